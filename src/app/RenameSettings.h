@@ -1,0 +1,49 @@
+#pragma once
+
+#include "charset/CharSet.h"
+
+#include <QString>
+
+#include <memory>
+
+class SettingsObserver;
+
+// The one record every part of a run takes its instructions from. Plain fields, no logic.
+class RenameSettings {
+public:
+    QString Drive;
+    QString Path;
+    qint16 MaxLengthOfFileName = 0;
+    qint16 AffectedFiles = 0;
+    qint16 ChangeBracket = 0;
+    qint16 EndBracket = 0;
+    qint16 EndBrace = 0;
+    qint16 EndParentheses = 0;
+    qint16 EndNumbers = 0;
+    qint16 ChangeUnderscore = 0;
+    qint16 RemoveDoubleUnderscore = 0;
+    qint16 RemoveDoubleSpace = 0;
+    qint16 RemoveFunnyChars = 0;
+    qint16 ChangeCase = 0;
+    qint16 IfLongRemoveSpaces = 0;
+    qint16 RestoreFileNames = 0;
+    QString RestoreIniFileName;
+
+    // The live character set. Never null: the first read creates an empty set, and every
+    // read hands out that same object, so changes through it change the live set.
+    CharSet& GoodCharSet() const;
+    void SetGoodCharSet(std::shared_ptr<CharSet> set) { m_goodCharSet = std::move(set); }
+
+    // The windows that show these settings, if any (none in tests and on the command line).
+    SettingsObserver* Views = nullptr;
+
+private:
+    mutable std::shared_ptr<CharSet> m_goodCharSet;
+};
+
+inline const QString DefaultIncludeRanges = QStringLiteral("32-33;35-41;45-46;48-57;64-91;93-96;123;125-126;");
+inline const QString DefaultExcludeRanges = QStringLiteral("44;");
+
+// Loads the built-in defaults (Drive, Path and RestoreIniFileName stay), then has the
+// windows show them: ShowSettings first, then ShowCharSet.
+void SetDefaultConfig(RenameSettings& settings);

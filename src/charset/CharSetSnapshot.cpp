@@ -1,0 +1,15 @@
+#include "charset/CharSetSnapshot.h"
+#include "app/RenameSettings.h"
+#include "app/SettingsObserver.h"
+
+void CharSetSnapshot::SaveCharSet(const RenameSettings& settings) {
+    m_saved = settings.GoodCharSet();
+}
+
+void CharSetSnapshot::RestoreCharSet(RenameSettings& settings) const {
+    if (!m_saved)
+        return;
+    settings.GoodCharSet() = *m_saved;
+    if (settings.Views)
+        settings.Views->ShowCharSet();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "names/EndItem.h"
+
+#include <stdexcept>
+#include <vector>
+
+// An ordered list of end items, indexed from 0. Item() hands out the stored item itself.
+class EndItems {
+public:
+    const std::vector<EndItem>& List() const { return m_list; }
+    int Count() const { return static_cast<int>(m_list.size()); }
+
+    // Throws std::out_of_range for an index outside 0..Count()-1.
+    EndItem& Item(int index) { return m_list.at(CheckedIndex(index)); }
+    const EndItem& Item(int index) const { return m_list.at(CheckedIndex(index)); }
+    void SetItem(int index, EndItem item) { m_list.at(CheckedIndex(index)) = std::move(item); }
+
+    void Add(EndItem item) { m_list.push_back(std::move(item)); }
+
+    auto begin() { return m_list.begin(); }
+    auto end() { return m_list.end(); }
+    auto begin() const { return m_list.begin(); }
+    auto end() const { return m_list.end(); }
+
+private:
+    size_t CheckedIndex(int index) const {
+        if (index < 0 || index >= Count())
+            throw std::out_of_range("end item index out of range");
+        return static_cast<size_t>(index);
+    }
+
+    std::vector<EndItem> m_list;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "names/EndItemsContainer.h"
+
+// What the rename pipeline knows about the one entry it is working on. A new context is made
+// for every entry, so nothing of the previous entry's analysis can leak into the next.
+struct EntryContext {
+    EndItemsContainer NameEnds;
+    // Set once an end-item search (bracket groups or lone numbers) ran for this entry; only
+    // then are end items put back into the name.
+    bool EndItemsScanned = false;
+};

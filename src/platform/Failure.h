@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+// A refused operation, carried up with the number and text the user will see.
+// 58 (an entry of the target name exists) is the one number callers tell apart.
+class Failure : public std::exception {
+public:
+    Failure(int number, QString text) : Number(number), Text(std::move(text)) {
+        m_what = QString(QString::number(Number) + u": " + Text).toStdString();
+    }
+
+    const char* what() const noexcept override { return m_what.c_str(); }
+
+    int Number;
+    QString Text;
+
+private:
+    std::string m_what;
+};
+
+namespace FailureNumber {
+constexpr int InvalidCall = 5;
+constexpr int BadFileName = 52;
+constexpr int FileNotFound = 53;
+constexpr int DeviceIo = 57;
+constexpr int FileExists = 58;
+constexpr int DiskFull = 61;
+constexpr int DeviceUnavailable = 68;
+constexpr int PermissionDenied = 70;
+constexpr int DifferentDrive = 74;
+constexpr int PathFileAccess = 75;
+constexpr int PathNotFound = 76;
+} // namespace FailureNumber
