@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The file-system operations the core uses, behind one interface so that tests can put a
+// failing file system in its place and a preview can run a whole run over a planned view.
+// Paths are full paths: a folder path ends in "/", an entry's path is its folder's path
+// followed by its name. Every refusal is thrown as a Failure (platform/Failure.h).
+class FileSystem {
+public:
+    static constexpr int DirectoryBit = 16;
+
+    virtual ~FileSystem() = default;
+
+    // One listing cursor serves the process: starting a listing abandons the one in
+    // progress. Returns the first name ("" when the folder is empty). Hidden entries (names
+    // starting with ".") and system entries (neither file, folder nor symbolic link) are not
+    // listed. Names come sorted by their upper-cased form, ties by the exact name.
+    virtual QString StartListing(const QString& folderPath) = 0;
+    // The next name of the listing started last, "" when it is exhausted.
+    virtual QString NextName() = 0;
+
+    // Attribute bits of an entry, read without following a symbolic link; DirectoryBit marks
+    // a folder (never a symbolic link).
+    virtual int Attributes(const QString& path) = 0;
+
+    // The name, as stored, of a plain, non-hidden file in path's folder whose name matches
+    // path's last component without regard to case; "" when there is none.
+    virtual QString FindPlainFile(const QString& path) = 0;
+
+    // Renames a file or folder without ever replacing an existing entry (Failure 58 then).
+    // A change of letter case alone works on case-insensitive file systems too.
+    virtual void Rename(const QString& oldPath, const QString& newPath) = 0;
+
+    virtual void DeleteFile(const QString& path) = 0;
+
+    // Text files: UTF-8, lines ended by CR LF. Reading gives the lines without their ends.
+    // Writing replaces the file atomically: a failed write leaves the earlier file whole.
+    virtual QStringList ReadTextLines(const QString& path) = 0;
+    virtual void WriteTextLines(const QString& path, const QStringList& lines) = 0;
+};
