@@ -21,6 +21,12 @@ public:
     // The next name of the listing started last, "" when it is exhausted.
     virtual QString NextName() = 0;
 
+    // Starts a listing of folderPath and leaves the cursor just past its count-th folder, so
+    // that NextName() continues with the entry after it. Returns false, with the listing
+    // exhausted, when the folder holds fewer folders. The plain version walks the listing;
+    // an implementation that keeps listings can do better.
+    virtual bool SeekPastFolder(const QString& folderPath, int count);
+
     // Attribute bits of an entry, read without following a symbolic link; DirectoryBit marks
     // a folder (never a symbolic link).
     virtual int Attributes(const QString& path) = 0;

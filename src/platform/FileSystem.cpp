@@ -1,0 +1,12 @@
+#include "platform/FileSystem.h"
+
+bool FileSystem::SeekPastFolder(const QString& folderPath, int count) {
+    int seen = 0;
+    for (QString name = StartListing(folderPath); !name.isEmpty(); name = NextName()) {
+        if (name == u"." || name == u"..")
+            continue;
+        if ((Attributes(folderPath + name) & DirectoryBit) && ++seen == count)
+            return true;
+    }
+    return count <= 0;
+}
