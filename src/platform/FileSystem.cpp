@@ -8,5 +8,5 @@ bool FileSystem::SeekPastFolder(const QString& folderPath, int count) {
         if ((Attributes(folderPath + name) & DirectoryBit) && ++seen == count)
             return true;
     }
-    return count <= 0;
+    return false;
 }
