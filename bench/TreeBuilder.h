@@ -1,0 +1,85 @@
+#pragma once
+
+// Builds the benchmark trees with plain POSIX calls, so the bare reference program and the
+// Dorvane run start from byte-identical trees.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace bench {
+
+inline void MakeFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0755) != 0)
+        throw std::runtime_error("mkdir failed: " + path);
+}
+
+inline void MakeFile(const std::string& path) {
+    int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    if (fd < 0)
+        throw std::runtime_error("create failed: " + path);
+    close(fd);
+}
+
+// A music-library name of 30 to 90 characters with underscores, brackets and a track number,
+// which the default rules always change (the underscores become spaces at least).
+inline std::string MusicName(std::mt19937& rng, int index, bool withExtension) {
+    static const char* words[] = {"love",   "night", "summer", "blue",  "dream",  "heart",
+                                  "fire",   "road",  "home",   "light", "river",  "stone",
+                                  "golden", "wild",  "silent", "city",  "dancer", "storm"};
+    static const char* tails[] = {"_[live]", "_(remastered)", "_{demo}", "_(2003)", "", "_[CD1]"};
+    std::uniform_int_distribution<int> word(0, sizeof words / sizeof *words - 1);
+    std::uniform_int_distribution<int> tail(0, sizeof tails / sizeof *tails - 1);
+    std::uniform_int_distribution<int> target(30, 90);
+
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d_", index % 100);
+    std::string name = number;
+    const std::string end =
+        std::string(tails[tail(rng)]) + "_" + std::to_string(index) + (withExtension ? ".MP3" : "");
+    const size_t length = static_cast<size_t>(target(rng));
+    while (name.size() + end.size() < length) {
+        name += words[word(rng)];
+        name += '_';
+    }
+    name.pop_back();
+    name += end;
+    return name;
+}
+
+// artists x albums folders (two levels), filesPerAlbum files in every album folder.
+inline void BuildLibrary(const std::string& root, int artists, int albums, int filesPerAlbum) {
+    std::mt19937 rng(20261222);
+    MakeFolder(root);
+    int n = 0;
+    for (int a = 0; a < artists; ++a) {
+        const std::string artist = root + "/" + MusicName(rng, n++, false);
+        MakeFolder(artist);
+        for (int b = 0; b < albums; ++b) {
+            const std::string album = artist + "/" + MusicName(rng, n++, false);
+            MakeFolder(album);
+            for (int f = 0; f < filesPerAlbum; ++f)
+                MakeFile(album + "/" + MusicName(rng, n++, true));
+        }
+    }
+}
+
+// One folder holding `folders` subfolders of `filesEach` files.
+inline void BuildWideFolder(const std::string& root, int folders, int filesEach) {
+    std::mt19937 rng(7);
+    MakeFolder(root);
+    int n = 0;
+    for (int d = 0; d < folders; ++d) {
+        const std::string sub = root + "/" + MusicName(rng, n++, false);
+        MakeFolder(sub);
+        for (int f = 0; f < filesEach; ++f)
+            MakeFile(sub + "/" + MusicName(rng, n++, true));
+    }
+}
+
+} // namespace bench

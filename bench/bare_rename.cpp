@@ -1,0 +1,73 @@
+// The reference for the whole-run benchmarks: the least any renamer has to do. It builds the
+// tree, then lists it once and renames every entry once with renameat2 (underscores to
+// spaces), folders after their contents, and prints the time the listing and renaming took.
+//
+//   bare_rename library|wide WORKDIR
+
+#include "TreeBuilder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+long renamed = 0;
+
+void RenameTree(int dirFd) {
+    DIR* dir = fdopendir(dup(dirFd));
+    std::vector<std::pair<std::string, bool>> entries;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        entries.emplace_back(e->d_name, e->d_type == DT_DIR);
+    }
+    closedir(dir);
+    for (auto& [name, isFolder] : entries) {
+        if (isFolder) {
+            int sub = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY);
+            RenameTree(sub);
+            close(sub);
+        }
+        std::string target = name;
+        std::replace(target.begin(), target.end(), '_', ' ');
+        if (target != name &&
+            renameat2(dirFd, name.c_str(), dirFd, target.c_str(), RENAME_NOREPLACE) == 0)
+            ++renamed;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bare_rename library|wide WORKDIR\n");
+        return 2;
+    }
+    const std::string kind = argv[1];
+    const std::string root = std::string(argv[2]) + "/tree";
+    if (kind == "library")
+        bench::BuildLibrary(root, 40, 50, 50);
+    else
+        bench::BuildWideFolder(root, 20000, 2);
+    sync();
+
+    const auto start = std::chrono::steady_clock::now();
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    RenameTree(fd);
+    close(fd);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("bare %s: %ld entries renamed in %.3f s (%.0f entries/s)\n", kind.c_str(), renamed,
+                seconds, renamed / seconds);
+    return 0;
+}
