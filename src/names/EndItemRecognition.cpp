@@ -1,0 +1,93 @@
+#include "names/EndItemRecognition.h"
+
+#include "app/RenameSettings.h"
+#include "names/EntryContext.h"
+
+#include <QString>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Rounds to the nearest whole number, halves to the even neighbour (6.5 gives 6, 19.5 gives
+// 20), independent of the floating-point environment's rounding mode.
+int RoundHalfToEven(double x) {
+    const double floor = std::floor(x);
+    const double fraction = x - floor;
+    int whole = static_cast<int>(floor);
+    if (fraction > 0.5 || (fraction == 0.5 && whole % 2 != 0))
+        ++whole;
+    return whole;
+}
+
+// 1-based position of the first ch at or after the 1-based position from, 0 when none.
+int Find(const QString& text, QChar ch, int from) {
+    if (from > text.size())
+        return 0;
+    return static_cast<int>(text.indexOf(ch, from - 1)) + 1;
+}
+
+// Keeps the earlier of two search results, 0 meaning "not found".
+void TakeEarlier(int& current, int found) {
+    if (found != 0 && (current == 0 || found < current))
+        current = found;
+}
+
+} // namespace
+
+QString FindBracketGroups(const QString& name, const RenameSettings& settings,
+                          EntryContext& entry) {
+    entry.EndItemsScanned = true;
+    const int length = static_cast<int>(name.size());
+    if (length == 0)
+        return name;
+
+    const bool parentheses = settings.EndParentheses > 0;
+    // Once square and curly brackets have been turned into parentheses, only "(" opens.
+    const bool otherKinds = settings.ChangeBracket < 1;
+    const bool squareOpens = otherKinds && settings.EndBracket > 0;
+    const bool curlyOpens = otherKinds && settings.EndBrace > 0;
+
+    std::vector<EndItem> found;
+    int position = RoundHalfToEven(length * 0.65);
+    for (;;) {
+        int open = parentheses ? Find(name, u'(', position) : 0;
+        if (squareOpens)
+            TakeEarlier(open, Find(name, u'[', position));
+        if (curlyOpens)
+            TakeEarlier(open, Find(name, u'{', position));
+        if (open == 0)
+            break;
+
+        // Any closing kind in play ends any opening kind; nesting is not tracked.
+        int close = parentheses ? Find(name, u')', open) : 0;
+        if (otherKinds) {
+            TakeEarlier(close, Find(name, u']', open));
+            TakeEarlier(close, Find(name, u'}', open));
+        }
+        if (close == 0)
+            break;
+
+        const int start = (open > 1 && name[open - 2] == u' ') ? open - 1 : open;
+        EndItem item;
+        item.Start = start;
+        item.Length = close - start + 1;
+        item.Text = name.mid(start - 1, item.Length);
+        position = item.Start + item.Length;
+        found.push_back(std::move(item));
+    }
+
+    QString rest;
+    rest.reserve(name.size());
+    int next = 1;
+    for (const EndItem& item : found) {
+        rest += QStringView(name).mid(next - 1, item.Start - next);
+        next = item.Start + item.Length;
+    }
+    rest += QStringView(name).mid(next - 1);
+
+    for (EndItem& item : found)
+        entry.NameEnds.Items().Add(std::move(item));
+    return rest;
+}

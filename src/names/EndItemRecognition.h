@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+class RenameSettings;
+struct EntryContext;
+
+// Cuts the bracketed groups that open in the last 35 percent of name out into
+// entry.NameEnds.Items() (each with the one space in front of it, if any) and returns the
+// rest. Which brackets open a group follows EndParentheses, EndBracket, EndBrace and
+// ChangeBracket. Marks the entry's end items as scanned, even when name is empty.
+QString FindBracketGroups(const QString& name, const RenameSettings& settings, EntryContext& entry);

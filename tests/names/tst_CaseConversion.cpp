@@ -1,0 +1,136 @@
+#include "app/RenameSettings.h"
+#include "names/CaseConversion.h"
+#include "names/EntryContext.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TextCase {
+    const char16_t* input;
+    const char16_t* expected;
+};
+
+class InitCapsTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(InitCapsTest, CapitalisesFirstAsciiLetterAfterSpace) {
+    EXPECT_EQ(InitCaps(QString::fromUtf16(GetParam().input)),
+              QString::fromUtf16(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, InitCapsTest,
+    testing::Values(TextCase{u"the best of me", u"The Best Of Me"},
+                    TextCase{u"ABC DEF", u"Abc Def"}, TextCase{u"hello-world", u"Hello-world"},
+                    TextCase{u"o'neil", u"O'neil"}, TextCase{u"1st place", u"1St Place"},
+                    TextCase{u"  two  spaces", u"  Two  Spaces"},
+                    TextCase{u"(live at home)", u"(Live At Home)"},
+                    TextCase{u"élan vital", u"éLan Vital"}, TextCase{u"ÉLAN VITAL", u"éLan Vital"},
+                    TextCase{u"", u""},
+                    // Only the space starts a word.
+                    TextCase{u"a\tb_c.d", u"A\tb_c.d"}, TextCase{u"x\u00A0y", u"X\u00A0y"},
+                    TextCase{u"STRASSE straße", u"Strasse Straße"}));
+
+class OneUnitCaseTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(OneUnitCaseTest, UpperThenLowerKeepsEveryLength) {
+    const QString input = QString::fromUtf16(GetParam().input);
+    const QString upper = UCase(input);
+    EXPECT_EQ(upper, QString::fromUtf16(GetParam().expected));
+    EXPECT_EQ(upper.size(), input.size());
+    EXPECT_EQ(LCase(input).size(), input.size());
+    EXPECT_EQ(InitCaps(input).size(), input.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, OneUnitCaseTest,
+    testing::Values(TextCase{u"straße", u"STRAßE"}, TextCase{u"élan", u"ÉLAN"},
+                    // Characters whose full upper case is longer map to themselves.
+                    TextCase{u"\uFB01n", u"\uFB01N"}, TextCase{u"\u0149", u"\u0149"},
+                    // A surrogate pair stays whole.
+                    TextCase{u"a\U00010428b", u"A\U00010428B"},
+                    TextCase{u"\U0001F600x", u"\U0001F600X"}));
+
+// One set of pieces: a body, a group that is not a number, a number group, a lone number
+// with a letter and an extension.
+struct ModeCase {
+    int mode;
+    const char16_t* body;
+    const char16_t* group;
+    const char16_t* numberGroup;
+    const char16_t* loneNumber;
+    const char16_t* extension;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << "mode " << c.mode;
+}
+
+EndItem MakeItem(const char16_t* text, int start) {
+    const QString t = QString::fromUtf16(text);
+    return EndItem{t, start, static_cast<int>(t.size())};
+}
+
+class ConvertCaseTest : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(ConvertCaseTest, ConvertsBodyItemsAndExtension) {
+    const ModeCase& c = GetParam();
+    RenameSettings settings;
+    EntryContext entry;
+    entry.NameEnds.Items().Add(MakeItem(u" (live at home)", 12));
+    entry.NameEnds.Items().Add(MakeItem(u" (V2)", 27));
+    entry.NameEnds.NItems().Add(MakeItem(u" 128K", 4));
+    entry.NameEnds.Extension = QStringLiteral(".MP3");
+
+    EXPECT_EQ(ConvertCase(QStringLiteral("the best of"), c.mode, entry, settings),
+              QString::fromUtf16(c.body));
+    EndItemsContainer& ends = entry.NameEnds;
+    EXPECT_EQ(ends.Item(0).Text, QString::fromUtf16(c.group));
+    EXPECT_EQ(ends.Item(1).Text, QString::fromUtf16(c.numberGroup));
+    EXPECT_EQ(ends.NItem(0).Text, QString::fromUtf16(c.loneNumber));
+    EXPECT_EQ(ends.Extension, QString::fromUtf16(c.extension));
+
+    EXPECT_EQ(ends.Item(0).Start, 12);
+    EXPECT_EQ(ends.Item(1).Start, 27);
+    EXPECT_EQ(ends.NItem(0).Start, 4);
+    EXPECT_EQ(ends.TotalLength(), 15 + 5 + 5 + 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ConvertCaseTest,
+    testing::Values(ModeCase{0, u"The Best Of", u" (Live At Home)", u" (v2)", u" 128k", u".mp3"},
+                    ModeCase{1, u"The Best Of", u" (live at home)", u" (v2)", u" 128k", u".mp3"},
+                    ModeCase{2, u"The Best Of", u" (LIVE AT HOME)", u" (v2)", u" 128k", u".mp3"},
+                    ModeCase{3, u"THE BEST OF", u" (LIVE AT HOME)", u" (V2)", u" 128K", u".MP3"},
+                    ModeCase{4, u"the best of", u" (live at home)", u" (v2)", u" 128k", u".mp3"},
+                    ModeCase{5, u"the best of", u" (live at home)", u" (V2)", u" 128K", u".MP3"},
+                    ModeCase{-1, u"the best of", u" (live at home)", u" (V2)", u" 128K", u".MP3"},
+                    ModeCase{6, u"the best of", u" (live at home)", u" (V2)", u" 128K", u".MP3"}));
+
+// Whether a group counts as a number follows ChangeBracket, so "[v2]" is upper-cased as text
+// once square brackets stay in the core.
+TEST(ConvertCase, NumberGroupsFollowChangeBracket) {
+    for (qint16 changeBracket : {0, 1}) {
+        RenameSettings settings;
+        settings.ChangeBracket = changeBracket;
+        EntryContext entry;
+        entry.NameEnds.Items().Add(MakeItem(u" [v2]", 5));
+        ConvertCase(QStringLiteral("song"), 2, entry, settings);
+        EXPECT_EQ(entry.NameEnds.Item(0).Text,
+                  changeBracket ? QStringLiteral(" [V2]") : QStringLiteral(" [v2]"));
+    }
+}
+
+TEST(ConvertCase, EntryWithoutEndItemsChangesBodyAndExtension) {
+    RenameSettings settings;
+    EntryContext entry;
+    entry.NameEnds.Extension = QStringLiteral(".TXT");
+    EXPECT_EQ(ConvertCase(QStringLiteral("MY NOTES"), 0, entry, settings),
+              QStringLiteral("My Notes"));
+    EXPECT_EQ(entry.NameEnds.Extension, QStringLiteral(".txt"));
+    EXPECT_EQ(entry.NameEnds.Items().Count(), 0);
+    EXPECT_EQ(entry.NameEnds.NItems().Count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include "names/EndItemsContainer.h"
+#include "names/EntryContext.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+EndItem MakeItem(const QString& text, int start) {
+    return EndItem{text, start, static_cast<int>(text.size())};
+}
+
+TEST(EndItemsContainer, NewContainerIsEmpty) {
+    EntryContext entry;
+    EXPECT_EQ(entry.NameEnds.Items().Count(), 0);
+    EXPECT_EQ(entry.NameEnds.NItems().Count(), 0);
+    EXPECT_TRUE(entry.NameEnds.Items().List().empty());
+    EXPECT_TRUE(entry.NameEnds.Extension.isEmpty());
+    EXPECT_EQ(entry.NameEnds.TotalLength(), 0);
+    EXPECT_FALSE(entry.EndItemsScanned);
+}
+
+TEST(EndItemsContainer, TotalLengthAddsItemLengthsOfBothListsAndExtension) {
+    EndItemsContainer ends;
+    ends.Extension = QStringLiteral(".txt");
+    EXPECT_EQ(ends.TotalLength(), 4);
+
+    ends.Extension = QStringLiteral(".mp3");
+    ends.Items().Add(MakeItem(QStringLiteral(" (Live)"), 11));
+    ends.NItems().Add(MakeItem(QStringLiteral(" 2003"), 5));
+    EXPECT_EQ(ends.TotalLength(), 16);
+}
+
+TEST(EndItemsContainer, TotalLengthCountsLengthFieldNotCurrentText) {
+    EndItemsContainer ends;
+    ends.Items().Add(MakeItem(QStringLiteral(" (Live)"), 11));
+    ends.Item(0).Text = QStringLiteral("(L)");
+    EXPECT_EQ(ends.TotalLength(), 7);
+}
+
+TEST(EndItemsContainer, ItemHandsOutTheStoredItem) {
+    EndItemsContainer ends;
+    ends.Items().Add(MakeItem(QStringLiteral(" (Live)"), 11));
+    ends.NItems().Add(MakeItem(QStringLiteral(" 02"), 3));
+
+    ends.Item(0).Text = QStringLiteral(" (LIVE)");
+    ends.Item(0).Start = 4;
+    ends.NItem(0).Text = QStringLiteral(" 03");
+    EXPECT_EQ(ends.Item(0).Text, QStringLiteral(" (LIVE)"));
+    EXPECT_EQ(ends.Items().Item(0).Start, 4);
+    EXPECT_EQ(ends.NItems().Item(0).Text, QStringLiteral(" 03"));
+
+    ends.Items().SetItem(0, MakeItem(QStringLiteral("(x)"), 9));
+    EXPECT_EQ(ends.Item(0).Text, QStringLiteral("(x)"));
+    EXPECT_EQ(ends.Items().Count(), 1);
+}
+
+TEST(EndItemsContainer, IndexOutsideTheListIsAnError) {
+    EndItemsContainer ends;
+    EXPECT_THROW(ends.Item(0), std::out_of_range);
+    EXPECT_THROW(ends.NItem(0), std::out_of_range);
+
+    ends.Items().Add(MakeItem(QStringLiteral(" (a)"), 5));
+    EXPECT_NO_THROW(ends.Item(0));
+    EXPECT_THROW(ends.Item(1), std::out_of_range);
+    EXPECT_THROW(ends.Item(-1), std::out_of_range);
+    EXPECT_THROW(ends.Items().SetItem(1, EndItem{}), std::out_of_range);
+    EXPECT_THROW(ends.NItem(0), std::out_of_range);
+    EXPECT_EQ(ends.Items().Count(), 1);
+}
+
+TEST(EndItemsContainer, ChangeStartMovesEveryItemOfBothLists) {
+    EndItemsContainer ends;
+    ends.Items().Add(MakeItem(QStringLiteral(" (x)"), 13));
+    ends.Items().Add(MakeItem(QStringLiteral(" (z)"), 19));
+    ends.NItems().Add(MakeItem(QStringLiteral(" 1"), 5));
+    ends.Extension = QStringLiteral(".mp3");
+
+    ends.ChangeStart(0);
+    EXPECT_EQ(ends.Item(0).Start, 13);
+    EXPECT_EQ(ends.Item(1).Start, 19);
+    EXPECT_EQ(ends.NItem(0).Start, 5);
+
+    ends.ChangeStart(-2);
+    EXPECT_EQ(ends.Item(0).Start, 11);
+    EXPECT_EQ(ends.Item(1).Start, 17);
+    EXPECT_EQ(ends.NItem(0).Start, 3);
+    EXPECT_EQ(ends.Item(0).Text, QStringLiteral(" (x)"));
+    EXPECT_EQ(ends.Item(1).Length, 4);
+    EXPECT_EQ(ends.TotalLength(), 14);
+}
+
+} // namespace

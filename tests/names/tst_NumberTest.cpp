@@ -1,0 +1,121 @@
+#include "app/RenameSettings.h"
+#include "names/EndItem.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace {
+
+struct NumberCase {
+    QString text;
+    qint16 changeBracket;
+    QString core;
+    bool isNumber;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << '"' << c.text.toStdString() << "\" ChangeBracket " << c.changeBracket;
+}
+
+NumberCase Case(const char16_t* text, const char16_t* core, bool isNumber,
+                qint16 changeBracket = 0) {
+    return {QString::fromUtf16(text), changeBracket, QString::fromUtf16(core), isNumber};
+}
+
+class NumberTest : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberTest, StripsToCoreAndComparesWithWrittenValue) {
+    const NumberCase& c = GetParam();
+    RenameSettings settings;
+    settings.ChangeBracket = c.changeBracket;
+    EXPECT_EQ(StripNumberText(c.text, settings), c.core);
+    const EndItem item{c.text, 1, static_cast<int>(c.text.size())};
+    EXPECT_EQ(item.IsNumber(settings), c.isNumber);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, NumberTest,
+    testing::Values(Case(u" 2", u"2", true), Case(u" 02", u"2", true), Case(u" 007", u"7", true),
+                    Case(u" (1999)", u"1999", true), Case(u" 0", u"0", true),
+                    Case(u" 00", u"0", true), Case(u" (v2)", u"2", true),
+                    Case(u" (V1.0)", u"10", true), Case(u" 128k", u"128", true),
+                    Case(u" (1&2)", u"12", true), Case(u" (-3)", u"-3", true),
+                    Case(u" [2003]", u"2003", true), Case(u" {2003}", u"2003", true),
+                    // Mixed and unbalanced brackets are simply dropped.
+                    Case(u" (Remix]", u"REMIX", false), Case(u" (12]", u"12", true),
+                    // 15 digits are written back plain, 16 in exponent form.
+                    Case(u" (123456789012345)", u"123456789012345", true),
+                    Case(u" (999999999999999)", u"999999999999999", true),
+                    Case(u" (-123456789012345)", u"-123456789012345", true),
+                    Case(u" (1234567890123456)", u"1234567890123456", false),
+                    Case(u" (1000000000000000)", u"1000000000000000", false),
+                    Case(u" (0001234567890123456)", u"1234567890123456", false),
+                    // Only a core that is the exponent form of its own value matches.
+                    Case(u" (1E+15)", u"1E+15", true), Case(u" (1e+15)", u"1E+15", true),
+                    Case(u" (-1E+15)", u"-1E+15", true), Case(u" (1E-05)", u"1E-05", true),
+                    Case(u" (2E+300)", u"2E+300", true), Case(u" (1E15)", u"1E15", false),
+                    Case(u" (1E-5)", u"1E-5", false), Case(u" (1E+14)", u"1E+14", false),
+                    Case(u" (15E+14)", u"15E+14", false), Case(u" (1E+015)", u"1E+015", false)));
+
+INSTANTIATE_TEST_SUITE_P(
+    NotNumbers, NumberTest,
+    testing::Values(
+        // "+3" is read as 3 and written back without its sign.
+        Case(u" (+3)", u"+3", false), Case(u" (2 of 5)", u"2OF5", false),
+        Case(u" (CD1)", u"CD1", false), Case(u" (Live)", u"LIE", false),
+        Case(u" (1,000)", u"1,000", false), Case(u" ()", u"", false), Case(u" (VK&)", u"", false),
+        Case(u"", u"", false),
+        // Zero is written without a sign.
+        Case(u" (-0)", u"-0", false), Case(u" (-00)", u"-00", false),
+        // Spellings other number readers take are not numbers here.
+        Case(u" (INF)", u"INF", false), Case(u" (inf)", u"INF", false),
+        Case(u" (NAN)", u"NAN", false), Case(u" (0X1A)", u"X1A", false),
+        Case(u" (0x10)", u"X10", false), Case(u" (\t5)", u"\t5", false), Case(u" (-)", u"-", false),
+        Case(u" (1E)", u"1E", false), Case(u" (1E+)", u"1E+", false),
+        Case(u" (12A)", u"12A", false), Case(u" (E5)", u"E5", false),
+        // Digits of other scripts are not read.
+        Case(u" (\u0661\u0662)", u"\u0661\u0662", false),
+        Case(u" (\uFF11\uFF12)", u"\uFF11\uFF12", false),
+        // Out of the range of a double, too small to keep its digits, or past the range.
+        Case(u" (9E+999)", u"9E+999", false), Case(u" (1E-999)", u"1E-999", false),
+        Case(u" (1E-310)", u"1E-310", false)));
+
+INSTANTIATE_TEST_SUITE_P(BracketsKeptInCore, NumberTest,
+                         testing::Values(Case(u" [2003]", u"[2003]", false, 1),
+                                         Case(u" {7}", u"{7}", false, 1),
+                                         Case(u" (2003)", u"2003", true, 1),
+                                         Case(u" (v2)", u"2", true, 1)));
+
+TEST(NumberTest, RunOfHundredsOfDigitsIsNotANumber) {
+    RenameSettings settings;
+    for (int digits : {309, 400}) {
+        const EndItem item{u' ' + QString(digits, u'9'), 1, digits + 1};
+        EXPECT_FALSE(item.IsNumber(settings)) << digits << " digits";
+    }
+}
+
+TEST(NumberTest, ReadsSettingAfreshOnEveryCall) {
+    RenameSettings settings;
+    const EndItem item{QStringLiteral(" [2003]"), 1, 7};
+    EXPECT_TRUE(item.IsNumber(settings));
+    settings.ChangeBracket = 1;
+    EXPECT_FALSE(item.IsNumber(settings));
+}
+
+// A comma as decimal separator must not turn "1,5" into the number 1.5.
+TEST(NumberTest, UserLocaleDoesNotChangeTheResult) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8"))
+        GTEST_SKIP() << "no locale with a decimal comma installed";
+    RenameSettings settings;
+    const bool comma = EndItem{QStringLiteral(" (1,5)"), 1, 6}.IsNumber(settings);
+    const bool exponent = EndItem{QStringLiteral(" (1E-05)"), 1, 8}.IsNumber(settings);
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_FALSE(comma);
+    EXPECT_TRUE(exponent);
+}
+
+} // namespace
