@@ -30,20 +30,22 @@ bool ReadLeadingNumber(const QString& core, double& value) {
             matched += '-';
         ++i;
     }
-    int mantissaDigits = 0;
-    for (; i < n && IsAsciiDigit(core[i]); ++i, ++mantissaDigits)
+    int wholeDigits = 0;
+    for (; i < n && IsAsciiDigit(core[i]); ++i, ++wholeDigits)
         matched += static_cast<char>(core[i].unicode());
+    int fractionDigits = 0;
     if (i < n && core[i] == u'.') {
         std::string fraction = ".";
         qsizetype j = i + 1;
-        for (; j < n && IsAsciiDigit(core[j]); ++j, ++mantissaDigits)
+        for (; j < n && IsAsciiDigit(core[j]); ++j, ++fractionDigits)
             fraction += static_cast<char>(core[j].unicode());
-        if (mantissaDigits > 0) {
-            matched += fraction;
+        // "5." reads as 5; a point with no digit on either side is no number.
+        if (wholeDigits > 0 || fractionDigits > 0)
             i = j;
-        }
+        if (fractionDigits > 0)
+            matched += fraction;
     }
-    if (mantissaDigits == 0) {
+    if (wholeDigits == 0 && fractionDigits == 0) {
         value = 0.0;
         return true;
     }
