@@ -1,0 +1,87 @@
+#include "run/LoneNumbers.h"
+#include "app/RenameSettings.h"
+#include "names/EntryContext.h"
+
+#include <vector>
+
+namespace {
+
+// The text that ends a word beginning with `next`, the character after the word's space.
+QString Terminator(QChar next, const RenameSettings& settings) {
+    if (next == u'(')
+        return QStringLiteral(") ");
+    if (settings.ChangeBracket == 0) {
+        if (next == u'[')
+            return QStringLiteral("] ");
+        if (next == u'{')
+            return QStringLiteral("} ");
+    }
+    return QStringLiteral(" ");
+}
+
+} // namespace
+
+QString FindLoneNumbers(const QString& body, const RenameSettings& settings, EntryContext& entry) {
+    entry.EndItemsScanned = true;
+
+    // Positions are 1-based, as the items' Start is.
+    const int length = static_cast<int>(body.size());
+    EndItems& found = entry.NameEnds.NItems();
+    const int firstNew = found.Count();
+    int p = 1;
+    bool firstWord = true;
+    bool wordOnly = false;
+
+    for (;;) {
+        int s = 1;
+        if (!firstWord) {
+            s = static_cast<int>(body.indexOf(u' ', p - 1)) + 1;
+            if (s == 0)
+                break;
+        }
+
+        // The first word, and the first word of a group looked at again, end at a space
+        // whatever follows their start.
+        QChar next = s < length ? body.at(s) : QChar();
+        if (firstWord || wordOnly)
+            next = u' ';
+        firstWord = false;
+        wordOnly = false;
+        const QString terminator = Terminator(next, settings);
+        const int termLength = static_cast<int>(terminator.size());
+
+        int e = static_cast<int>(body.indexOf(terminator, s)) + 1;
+        // Not found: where the terminator would stand if the body were followed by a space.
+        if (e == 0)
+            e = length - termLength + 2;
+        const int end = e + termLength - 1;
+
+        EndItem item;
+        item.Start = s;
+        item.Length = end - s;
+        item.Text = body.mid(s - 1, item.Length);
+
+        if (item.Text != body && item.IsNumber(settings)) {
+            found.Add(item);
+            p = end;
+        } else if (item.Text != body && termLength == 2) {
+            // A group that is not a number as a whole may still hold one: scan it word by
+            // word, starting again at its space.
+            p = s;
+            wordOnly = true;
+        } else {
+            p = end;
+        }
+    }
+
+    QString rest;
+    rest.reserve(body.size());
+    int from = 1;
+    for (int i = firstNew; i < found.Count(); ++i) {
+        const EndItem& item = found.Item(i);
+        rest += QStringView(body).mid(from - 1, item.Start - from);
+        from = item.Start + item.Length;
+    }
+    rest += QStringView(body).mid(from - 1);
+    return rest;
+}
