@@ -1,0 +1,50 @@
+#include "names/EndItemFiltering.h"
+#include "charset/FunnyFilter.h"
+#include "names/EndItemsContainer.h"
+
+namespace {
+
+// Moves the items after the removed character at `p` one place towards the start and answers
+// the character's position in the text that also holds these items.
+int ShiftList(int p, EndItems& items) {
+    for (EndItem& item : items) {
+        if (p >= item.Start)
+            p += item.Length;
+        else
+            --item.Start;
+    }
+    return p;
+}
+
+} // namespace
+
+void ShiftEndItems(int pos, EndItemsContainer& nameEnds) {
+    const int p = ShiftList(pos, nameEnds.NItems());
+    ShiftList(p, nameEnds.Items());
+}
+
+void EndItemsContainer::RemoveFunnyEnds(const CharSet& set) {
+    int shift = 0;
+    for (EndItem& item : m_items) {
+        item.Start -= shift;
+        item.Text = FilterFunnyChars(item.Text, set, nullptr);
+        const int oldLength = item.Length;
+        item.Length = static_cast<int>(item.Text.size());
+        shift += oldLength - item.Length;
+    }
+
+    // A character taken out of a lone number is also taken out of the text the groups count
+    // in, so the groups after it move as they do for a character of the body. Without this a
+    // group that is followed by more of the name goes back one place too far for every
+    // character a lone number before it lost.
+    shift = 0;
+    for (EndItem& item : m_nItems) {
+        item.Start -= shift;
+        const int start = item.Start;
+        item.Text = FilterFunnyCharsReporting(
+            item.Text, set, [this, start](int pos) { ShiftList(start + pos - 1, m_items); });
+        const int oldLength = item.Length;
+        item.Length = static_cast<int>(item.Text.size());
+        shift += oldLength - item.Length;
+    }
+}

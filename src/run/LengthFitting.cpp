@@ -1,0 +1,65 @@
+#include "run/LengthFitting.h"
+#include "app/RenameSettings.h"
+#include "charset/FunnyFilter.h"
+#include "names/EndItemsContainer.h"
+
+#include <algorithm>
+
+QString SplitExtension(const QString& name, EndItemsContainer& nameEnds) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0) {
+        nameEnds.Extension.clear();
+        return name;
+    }
+    nameEnds.Extension = name.mid(dot);
+    return name.left(dot);
+}
+
+QString TruncateBody(const QString& body, int maxLength, const EndItemsContainer& nameEnds) {
+    const qsizetype budget = std::max(0, maxLength - nameEnds.TotalLength());
+    if (body.size() <= budget)
+        return body;
+    qsizetype keep = budget;
+    if (keep > 0 && body.at(keep - 1).isHighSurrogate() && body.at(keep).isLowSurrogate())
+        --keep;
+    return body.left(keep);
+}
+
+namespace {
+
+void InsertItems(QString& s, const EndItems& items) {
+    for (const EndItem& item : items) {
+        // Start is at least 1 for every item the program makes; anything below goes in front
+        // rather than being lost.
+        const qsizetype at = std::clamp<qsizetype>(item.Start - 1, 0, s.size());
+        s.insert(at, item.Text);
+    }
+}
+
+} // namespace
+
+QString ReinsertEndItems(const QString& body, const EndItemsContainer& nameEnds) {
+    QString s = body;
+    // The lone numbers count their Start in the text the groups were cut from, so they go
+    // back first.
+    InsertItems(s, nameEnds.NItems());
+    InsertItems(s, nameEnds.Items());
+    return s;
+}
+
+QString AppendExtension(const QString& body, const EndItemsContainer& nameEnds) {
+    return body + nameEnds.Extension;
+}
+
+QString FitBody(const QString& body, const RenameSettings& settings, EndItemsContainer& nameEnds) {
+    const int maxLength = settings.MaxLengthOfFileName;
+    if (maxLength <= 0)
+        return body;
+    QString fitted = body;
+    if (fitted.size() + nameEnds.TotalLength() > maxLength && settings.IfLongRemoveSpaces > 0)
+        fitted = RemoveAllSpaces(fitted, nameEnds);
+    // Removing spaces shortens the end items as well.
+    if (fitted.size() + nameEnds.TotalLength() > maxLength)
+        fitted = TruncateBody(fitted, maxLength, nameEnds);
+    return fitted;
+}
