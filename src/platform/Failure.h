@@ -10,7 +10,7 @@
 class Failure : public std::exception {
 public:
     Failure(int number, QString text) : Number(number), Text(std::move(text)) {
-        m_what = QString(QString::number(Number) + u": " + Text).toStdString();
+        m_what = QString(QString::number(Number) + QStringLiteral(": ") + Text).toStdString();
     }
 
     const char* what() const noexcept override { return m_what.c_str(); }
