@@ -1,0 +1,42 @@
+// The name pipeline alone, without the disk: how many names a second the rules work out.
+
+#include "TreeBuilder.h"
+
+#include "app/RenameSettings.h"
+#include "run/ProcessFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<QString> MusicNames(int count) {
+    std::mt19937 rng(42);
+    std::vector<QString> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(QString::fromStdString(bench::MusicName(rng, i, i % 5 != 0)));
+    return names;
+}
+
+void BM_ProposeNameDefaults(benchmark::State& state) {
+    RenameSettings settings;
+    SetDefaultConfig(settings);
+    // A run works with the set in literal form.
+    CharSet& set = settings.GoodCharSet();
+    set.OnlyIncludeChars = AsciiRangesToChars(set.OnlyIncludeChars, set.IgnoreCase);
+    set.ExcludeChars = AsciiRangesToChars(set.ExcludeChars, set.IgnoreCase);
+    set.Ascii = 0;
+    const std::vector<QString> names = MusicNames(10000);
+    size_t i = 0;
+    for (auto _ : state) {
+        NameProposal p = ProposeName(names[i], settings);
+        benchmark::DoNotOptimize(p);
+        i = (i + 1) % names.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ProposeNameDefaults);
+
+} // namespace

@@ -1,0 +1,100 @@
+#include "run/ProcessFile.h"
+#include "app/RenameSettings.h"
+#include "charset/FunnyFilter.h"
+#include "names/CaseConversion.h"
+#include "names/EndItemRecognition.h"
+#include "names/EntryContext.h"
+#include "run/LengthFitting.h"
+#include "run/LoneNumbers.h"
+#include "run/TextRules.h"
+
+namespace {
+
+constexpr int kNoChange = 5;
+
+bool IsAffected(const QString& name, const RenameSettings& s) {
+    switch (s.AffectedFiles) {
+    case 1:
+        return true;
+    case 2:
+        return s.MaxLengthOfFileName != 0 && name.size() > s.MaxLengthOfFileName;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool IsUsableName(const QString& candidate, const QString& oldName) {
+    if (candidate.isEmpty() || candidate == u"." || candidate == u"..")
+        return false;
+    if (candidate.contains(u'/') || candidate.contains(QChar(0)))
+        return false;
+    if (candidate.startsWith(u'.') && !oldName.startsWith(u'.'))
+        return false;
+    return !candidate.back().isHighSurrogate();
+}
+
+NameProposal ProposeName(const QString& name, const RenameSettings& s) {
+    NameProposal p;
+    EntryContext& entry = p.Entry;
+    EndItemsContainer& ends = entry.NameEnds;
+    QString w = name;
+
+    const bool affected = IsAffected(name, s);
+    if (affected) {
+        if (s.ChangeUnderscore > 0)
+            w = UnderscoresToSpaces(w);
+        else if (s.RemoveDoubleUnderscore > 0)
+            w = CollapseUnderscores(w);
+        if (s.RemoveDoubleSpace > 0)
+            w = CollapseSpaces(w);
+    }
+
+    w = SplitExtension(w, ends);
+
+    if (affected) {
+        if (s.ChangeBracket > 0) {
+            w = ChangeBrackets(w);
+            if (s.EndParentheses > 0)
+                w = FindBracketGroups(w, s, entry);
+        } else if (s.EndParentheses > 0 || s.EndBracket > 0 || s.EndBrace > 0) {
+            w = FindBracketGroups(w, s, entry);
+        }
+        if (s.EndNumbers > 0)
+            w = FindLoneNumbers(w, s, entry);
+        if (s.ChangeCase != kNoChange)
+            w = ConvertCase(w, s.ChangeCase, entry, s);
+        if (s.RemoveFunnyChars > 0) {
+            w = FilterFunnyChars(w, s.GoodCharSet(), &ends);
+            ends.RemoveFunnyEnds(s.GoodCharSet());
+        }
+    }
+
+    if (s.MaxLengthOfFileName != 0)
+        w = FitBody(w, s, ends);
+
+    p.FittedBody = w;
+    p.PutBack = affected && entry.EndItemsScanned;
+    if (p.PutBack)
+        w = ReinsertEndItems(w, ends);
+
+    // The cuts and the putting back may leave doubled spaces or underscores where two pieces
+    // meet; the extension was cleaned with the whole name before it was split off.
+    if (affected) {
+        if (s.ChangeUnderscore == 0 && s.RemoveDoubleUnderscore > 0)
+            w = CollapseUnderscores(w);
+        if (s.RemoveDoubleSpace > 0)
+            w = CollapseSpaces(w);
+    }
+
+    p.NewName = AppendExtension(w, ends);
+    return p;
+}
+
+QString CollisionCandidate(const NameProposal& p, qsizetype attempt) {
+    QString w = p.FittedBody.left(p.FittedBody.size() - attempt);
+    if (p.PutBack)
+        w = ReinsertEndItems(w, p.Entry.NameEnds);
+    return AppendExtension(w, p.Entry.NameEnds);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class RenameSettings;
+
+// What a run touches outside the core: the main window's pointer, folder list and restore
+// box, and the character-set dialog's "Use Ascii value ranges" box. The windows give one that
+// acts on their controls; tests and the command line give a plain one.
+class RunHost {
+public:
+    virtual ~RunHost() = default;
+
+    // The folder list's current path: the root of every pass.
+    virtual QString FolderListPath() = 0;
+    // Busy pointer on at the start of a run; the previous pointer back at its end.
+    virtual void SetBusy(bool /*busy*/) {}
+    virtual void SetRestoreBoxEnabled(bool /*enabled*/) {}
+    // Turns a live set written as code ranges into literal characters, as clearing the
+    // dialog's "Use Ascii value ranges" box does. This plain version converts the set itself.
+    virtual void ClearAsciiRanges(RenameSettings& settings);
+};

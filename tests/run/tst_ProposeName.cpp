@@ -1,0 +1,114 @@
+// The names the whole pipeline works out, without the disk: every rule in its place and order.
+
+#include "app/RenameSettings.h"
+#include "run/ProcessFile.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class Base { Defaults, RulesOff };
+
+struct Case {
+    Base base;
+    std::function<void(RenameSettings&)> tweak;
+    const char16_t* name;
+    const char16_t* expected;
+};
+
+RenameSettings Make(const Case& c) {
+    RenameSettings s;
+    SetDefaultConfig(s);
+    // A run filters with the set in literal form.
+    CharSet& set = s.GoodCharSet();
+    set.OnlyIncludeChars = AsciiRangesToChars(set.OnlyIncludeChars, set.IgnoreCase);
+    set.ExcludeChars = AsciiRangesToChars(set.ExcludeChars, set.IgnoreCase);
+    set.Ascii = 0;
+    if (c.base == Base::RulesOff) {
+        s.ChangeBracket = s.EndParentheses = s.EndNumbers = s.ChangeUnderscore = 0;
+        s.RemoveDoubleSpace = s.RemoveFunnyChars = 0;
+        s.ChangeCase = 5;
+    }
+    if (c.tweak)
+        c.tweak(s);
+    return s;
+}
+
+class ProposeNameTest : public testing::TestWithParam<Case> {};
+
+TEST_P(ProposeNameTest, GivesTheExpectedName) {
+    const Case& c = GetParam();
+    EXPECT_EQ(ProposeName(QString::fromUtf16(c.name), Make(c)).NewName,
+              QString::fromUtf16(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProposeNameTest,
+    testing::Values(Case{Base::Defaults, {}, u"my_song (live).MP3", u"My Song (live).mp3"},
+                    Case{Base::Defaults, {}, u"My Song (live).mp3", u"My Song (live).mp3"},
+                    Case{Base::Defaults,
+                         {},
+                         u"07_-_the_band_-_track_[remix].FLAC",
+                         u"07 - The Band - Track (remix).flac"},
+                    Case{Base::Defaults, {}, u"Track 07 Intro.mp3", u"Track 07 Intro.mp3"},
+                    Case{Base::Defaults, {}, u"SONG.MP3", u"Song.mp3"},
+                    Case{Base::Defaults, {}, u"a+b=c, d.txt", u"Abc D.txt"},
+                    // The underscore rule reaches the extension; brackets in the extension stay.
+                    Case{Base::RulesOff, [](RenameSettings& s) { s.ChangeUnderscore = 1; },
+                         u"My_File.tar_gz", u"My File.tar gz"},
+                    Case{Base::RulesOff, [](RenameSettings& s) { s.ChangeBracket = 1; },
+                         u"Song [Live].[x]", u"Song (Live).[x]"},
+                    // No rules, but every name is fitted while a maximum is set.
+                    Case{Base::RulesOff, [](RenameSettings& s) { s.AffectedFiles = 0; },
+                         u"aaaaaaaaaabbbbbbbbbbccccccccccdddddddddd_eeeeee.txt",
+                         u"aaaaaaaaaabbbbbbbbbbccccccccccdddddddd.txt"},
+                    Case{Base::RulesOff,
+                         [](RenameSettings& s) {
+                             s.MaxLengthOfFileName = 20;
+                             s.EndParentheses = 1;
+                         },
+                         u"A very long title (1999).mp3", u"A very lo (1999).mp3"},
+                    Case{Base::RulesOff, [](RenameSettings& s) { s.MaxLengthOfFileName = 20; },
+                         u"A very long title (1999).mp3", u"A very long titl.mp3"},
+                    Case{Base::RulesOff, [](RenameSettings& s) { s.ChangeCase = 4; },
+                         u"SONG (LIVE) 02.MP3", u"song (live) 02.mp3"},
+                    // Cut pieces meet with two spaces between them; the second clean-up joins them.
+                    Case{Base::RulesOff,
+                         [](RenameSettings& s) {
+                             s.RemoveDoubleSpace = 1;
+                             s.RemoveFunnyChars = 1;
+                             s.EndNumbers = 1;
+                         },
+                         u"Song + 2 Live.txt", u"Song 2 Live.txt"}));
+
+struct UsableCase {
+    const char16_t* candidate;
+    const char16_t* oldName;
+    bool usable;
+};
+
+class IsUsableNameTest : public testing::TestWithParam<UsableCase> {};
+
+TEST_P(IsUsableNameTest, RefusesNamesThatWouldLoseOrHideTheEntry) {
+    const UsableCase& c = GetParam();
+    EXPECT_EQ(IsUsableName(QString::fromUtf16(c.candidate), QString::fromUtf16(c.oldName)),
+              c.usable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IsUsableNameTest,
+    testing::Values(UsableCase{u"a.txt", u"a_.txt", true}, UsableCase{u"", u"+++", false},
+                    UsableCase{u".", u"+.", false}, UsableCase{u"..", u"+..", false},
+                    UsableCase{u".txt", u"+++.txt", false},
+                    UsableCase{u".profile", u".PROFILE", true}, UsableCase{u"a/b", u"a_b", false},
+                    UsableCase{u"x\xD83D", u"x\xD83D\xDE00y", false},
+                    UsableCase{u"x\xD83D\xDE00", u"x\xD83D\xDE00y", true},
+                    // An undecodable byte of a name is a lone low surrogate, a valid name.
+                    UsableCase{u"x\xDCFF", u"x\xDCFF_", true}));
+
+TEST(IsUsableNameTest, RefusesNul) {
+    EXPECT_FALSE(IsUsableName(QStringLiteral("a") + QChar(0) + QChar(u'b'), QStringLiteral("a_b")));
+}
+
+} // namespace
