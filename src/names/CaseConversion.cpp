@@ -5,29 +5,44 @@
 
 #include <QString>
 
-QString UCase(const QString& text) {
+namespace {
+
+// Maps every unit of text on its own. A text that the mapping leaves as it is (an extension
+// already in lower case, a number) is handed back shared rather than copied.
+template <typename MapUnit> QString MapUnits(const QString& text, MapUnit map) {
+    const QChar* units = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && map(units[i]) == units[i])
+        ++i;
+    if (i == n)
+        return text;
     QString result = text;
-    for (QChar& c : result)
-        c = c.toUpper();
+    QChar* out = result.data();
+    for (; i < n; ++i)
+        out[i] = map(out[i]);
     return result;
 }
 
+} // namespace
+
+QString UCase(const QString& text) {
+    return MapUnits(text, UpperUnit);
+}
+
 QString LCase(const QString& text) {
-    QString result = text;
-    for (QChar& c : result)
-        c = c.toLower();
-    return result;
+    return MapUnits(text, LowerUnit);
 }
 
 QString InitCaps(const QString& text) {
     QString result = text;
     bool capitaliseNext = true;
     for (QChar& c : result) {
-        c = c.toLower();
+        c = LowerUnit(c);
         if (c == u' ') {
             capitaliseNext = true;
         } else if (capitaliseNext && c >= u'a' && c <= u'z') {
-            c = c.toUpper();
+            c = UpperUnit(c);
             capitaliseNext = false;
         }
     }

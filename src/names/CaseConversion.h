@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QString>
 
 class RenameSettings;
@@ -19,3 +20,20 @@ QString InitCaps(const QString& text);
 // and positions kept for end items rely on that.
 QString UCase(const QString& text);
 QString LCase(const QString& text);
+
+// One 16-bit unit in upper or lower case, exactly as QChar::toUpper / toLower map it. Names
+// are mostly ASCII, and the library call costs more than the rest of the work on a unit, so
+// ASCII is mapped here and everything else goes to QChar.
+inline QChar UpperUnit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= u'a' && u <= u'z') ? QChar(static_cast<char16_t>(u - 0x20)) : c;
+    return c.toUpper();
+}
+
+inline QChar LowerUnit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return (u >= u'A' && u <= u'Z') ? QChar(static_cast<char16_t>(u + 0x20)) : c;
+    return c.toLower();
+}

@@ -133,4 +133,36 @@ TEST(ConvertCase, EntryWithoutEndItemsChangesBodyAndExtension) {
     EXPECT_EQ(entry.NameEnds.NItems().Count(), 0);
 }
 
+// Names are mostly ASCII, which the case helpers map without asking the library; for every
+// 16-bit unit the answer must be the library's.
+TEST(CaseOfOneUnit, MatchesQCharForEveryUnit) {
+    QString every(0x10000, Qt::Uninitialized);
+    for (int u = 0; u <= 0xFFFF; ++u) {
+        const QChar c(static_cast<char16_t>(u));
+        every[u] = c;
+        ASSERT_EQ(UpperUnit(c).unicode(), c.toUpper().unicode()) << "unit " << u;
+        ASSERT_EQ(LowerUnit(c).unicode(), c.toLower().unicode()) << "unit " << u;
+    }
+    const QString upper = UCase(every);
+    const QString lower = LCase(every);
+    for (int u = 0; u <= 0xFFFF; ++u) {
+        ASSERT_EQ(upper[u].unicode(), every[u].toUpper().unicode()) << "unit " << u;
+        ASSERT_EQ(lower[u].unicode(), every[u].toLower().unicode()) << "unit " << u;
+    }
+}
+
+// A text is copied only from its first unit that changes; the units before and after it must
+// come out right wherever that unit stands.
+TEST(CaseOfText, ChangesEveryUnitWhereverTheFirstChangeStands) {
+    EXPECT_EQ(LCase(QStringLiteral("abc")), QStringLiteral("abc"));
+    EXPECT_EQ(LCase(QStringLiteral("Abc")), QStringLiteral("abc"));
+    EXPECT_EQ(LCase(QStringLiteral("abC")), QStringLiteral("abc"));
+    EXPECT_EQ(LCase(QStringLiteral("aB.C")), QStringLiteral("ab.c"));
+    EXPECT_EQ(UCase(QStringLiteral("ABéc")), QStringLiteral("ABÉC"));
+    EXPECT_EQ(UCase(QString()), QString());
+    const QString shared = QStringLiteral(".mp3");
+    const QString lowered = LCase(shared);
+    EXPECT_EQ(lowered, shared);
+}
+
 } // namespace
