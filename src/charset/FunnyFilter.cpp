@@ -1,47 +1,106 @@
 #include "charset/FunnyFilter.h"
+#include "names/CaseConversion.h"
 #include "names/EndItemFiltering.h"
 #include "names/EndItemsContainer.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
+
+// Which 16-bit units a list holds. ASCII units are answered from a bitmap; any other unit is
+// looked for in the list itself, and only when the list holds units outside ASCII at all.
+struct ListMembers {
+    std::array<quint64, 2> ascii{};
+    bool hasOthers = false;
+
+    static ListMembers Of(const QString& list) {
+        ListMembers members;
+        for (QChar c : list) {
+            const char16_t u = c.unicode();
+            if (u < 0x80)
+                members.ascii[u >> 6] |= quint64{1} << (u & 63);
+            else
+                members.hasOthers = true;
+        }
+        return members;
+    }
+
+    bool Contains(QChar probe, const QString& list) const {
+        const char16_t u = probe.unicode();
+        if (u < 0x80)
+            return (ascii[u >> 6] >> (u & 63)) & 1;
+        return hasOthers && list.contains(probe);
+    }
+};
+
+// A run filters thousands of names through the same list, so its members are worked out once
+// per list text. The caller gets a copy: a report callback that filters through another list
+// cannot change the members under a filter that is still running.
+ListMembers MembersOf(const QString& list) {
+    thread_local QString cachedList;
+    thread_local ListMembers cached;
+    if (list != cachedList) {
+        cached = ListMembers::Of(list);
+        cachedList = list;
+    }
+    return cached;
+}
 
 template <typename Report>
 QString Filter(const QString& text, const CharSet& set, Report&& report) {
     const QString& list = set.OnlyInclude ? set.OnlyIncludeChars : set.ExcludeChars;
+    const ListMembers members = MembersOf(list);
     const bool ignoreCase = set.IgnoreCase > 0;
 
-    // Kept units go in back to front; one reversal at the end puts them (pairs included) back
-    // in order.
-    QString reversed;
-    reversed.reserve(text.size());
-    qsizetype i = text.size() - 1;
+    const QChar* in = text.constData();
+    const qsizetype n = text.size();
+    // Kept units are written back to front into the end of `result`, which is made only when
+    // the first unit goes; a text that loses nothing is handed back shared.
+    QString result;
+    QChar* out = nullptr;
+    const auto removing = [&](qsizetype removedFrom, qsizetype removedCount) {
+        if (out)
+            return;
+        result = QString(n, Qt::Uninitialized);
+        out = std::copy_backward(in + removedFrom + removedCount, in + n, result.data() + n);
+    };
+
+    qsizetype i = n - 1;
     while (i >= 0) {
-        const QChar c = text.at(i);
-        if (c.isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate()) {
-            const QChar high = text.at(i - 1);
+        const QChar c = in[i];
+        if (c.isLowSurrogate() && i > 0 && in[i - 1].isHighSurrogate()) {
+            const QChar high = in[i - 1];
             const char32_t code = QChar::surrogateToUcs4(high, c);
             const char32_t probeCode = ignoreCase ? QChar::toUpper(code) : code;
             const bool found = list.contains(QString::fromUcs4(&probeCode, 1));
             if (found == set.OnlyInclude) {
-                reversed += c;
-                reversed += high;
+                if (out) {
+                    *--out = c;
+                    *--out = high;
+                }
             } else {
+                removing(i - 1, 2);
                 report(static_cast<int>(i + 1));
                 report(static_cast<int>(i));
             }
             i -= 2;
             continue;
         }
-        const QChar probe = ignoreCase ? c.toUpper() : c;
-        if (list.contains(probe) == set.OnlyInclude)
-            reversed += c;
-        else
+        const QChar probe = ignoreCase ? UpperUnit(c) : c;
+        if (members.Contains(probe, list) == set.OnlyInclude) {
+            if (out)
+                *--out = c;
+        } else {
+            removing(i, 1);
             report(static_cast<int>(i + 1));
+        }
         --i;
     }
-    std::reverse(reversed.begin(), reversed.end());
-    return reversed;
+    if (!out)
+        return text;
+    result.remove(0, out - result.constData());
+    return result;
 }
 
 } // namespace

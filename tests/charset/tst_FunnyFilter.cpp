@@ -159,4 +159,49 @@ TEST(RemoveAllSpaces, ReportsEverySpaceLastToFirst) {
     EXPECT_EQ(starts, (std::vector<int>{1, 2, 2, 3, 3, 3, 4}));
 }
 
+// The filter only copies a text once it removes a unit from it; the kept units on both sides
+// of the first removal must all arrive, in order.
+INSTANTIATE_TEST_SUITE_P(
+    WhereTheFirstRemovalFalls, FilterFunnyCharsTest,
+    testing::Values(FilterCase{"nothing removed", Exclude(u"+"_s, 0), u"ab", u"ab", {}},
+                    FilterCase{"first unit only", Exclude(u"+"_s, 0), u"+ab", u"ab", {1}},
+                    FilterCase{"last unit only", Exclude(u"+"_s, 0), u"ab+", u"ab", {3}},
+                    FilterCase{"every unit", Exclude(u"+"_s, 0), u"++", u"", {2, 1}},
+                    FilterCase{"pair at the end", DefaultLiteral(), u"ab😀", u"ab", {4, 3}},
+                    FilterCase{
+                        "pairs kept around a removal", Include(u"😀"_s, 0), u"😀a😀", u"😀😀", {3}},
+                    FilterCase{"unit outside ASCII in the list",
+                               Include(u"\u00C9a"_s, 1),
+                               u"\u00E9\u00C9A",
+                               u"\u00E9\u00C9",
+                               {3}}));
+
+// What the filter works out about a list is kept between calls; a list changed in place, or
+// another set in force for a while, must be seen at once.
+TEST(FilterFunnyChars, FollowsTheListInForceWhenItChanges) {
+    CharSet set = Include(u"ab"_s, 0);
+    EXPECT_EQ(FilterFunnyChars(u"abc"_s, set, nullptr), u"ab"_s);
+    set.OnlyIncludeChars += u'c';
+    EXPECT_EQ(FilterFunnyChars(u"abc"_s, set, nullptr), u"abc"_s);
+    set.OnlyIncludeChars = u"é"_s;
+    EXPECT_EQ(FilterFunnyChars(u"aé"_s, set, nullptr), u"é"_s);
+    set.OnlyInclude = false;
+    EXPECT_EQ(FilterFunnyChars(u"a@ é"_s, set, nullptr), u"a é"_s);
+    EndItemsContainer ends;
+    EXPECT_EQ(RemoveAllSpaces(u"a@ b"_s, ends), u"a@b"_s);
+    EXPECT_EQ(FilterFunnyChars(u"a@ b"_s, set, nullptr), u"a b"_s);
+}
+
+TEST(FilterFunnyCharsReporting, ACallbackFilteringThroughAnotherListLeavesTheFilterAlone) {
+    const CharSet outer = Exclude(u"+"_s, 0);
+    const CharSet inner = Exclude(u"a"_s, 0);
+    std::vector<int> reported;
+    const QString result = FilterFunnyCharsReporting(u"a+a+a"_s, outer, [&](int pos) {
+        reported.push_back(pos);
+        EXPECT_EQ(FilterFunnyChars(u"a+"_s, inner, nullptr), u"+"_s);
+    });
+    EXPECT_EQ(result, u"aaa"_s);
+    EXPECT_EQ(reported, (std::vector<int>{4, 2}));
+}
+
 } // namespace
