@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 class RenameSettings;
 
@@ -17,3 +18,7 @@ struct EndItem {
 };
 
 QString StripNumberText(const QString& text, const RenameSettings& settings);
+
+// The test IsNumber makes, on a text that need not be an item yet: the lone-number scan tests
+// every word of a name before it keeps one.
+bool IsNumberText(QStringView text, const RenameSettings& settings);

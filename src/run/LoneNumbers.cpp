@@ -2,21 +2,23 @@
 #include "app/RenameSettings.h"
 #include "names/EntryContext.h"
 
-#include <vector>
+#include <QStringView>
+
+#include <utility>
 
 namespace {
 
 // The text that ends a word beginning with `next`, the character after the word's space.
-QString Terminator(QChar next, const RenameSettings& settings) {
+QStringView Terminator(QChar next, const RenameSettings& settings) {
     if (next == u'(')
-        return QStringLiteral(") ");
+        return u") ";
     if (settings.ChangeBracket == 0) {
         if (next == u'[')
-            return QStringLiteral("] ");
+            return u"] ";
         if (next == u'{')
-            return QStringLiteral("} ");
+            return u"} ";
     }
-    return QStringLiteral(" ");
+    return u" ";
 }
 
 } // namespace
@@ -47,7 +49,7 @@ QString FindLoneNumbers(const QString& body, const RenameSettings& settings, Ent
             next = u' ';
         firstWord = false;
         wordOnly = false;
-        const QString terminator = Terminator(next, settings);
+        const QStringView terminator = Terminator(next, settings);
         const int termLength = static_cast<int>(terminator.size());
 
         int e = static_cast<int>(body.indexOf(terminator, s)) + 1;
@@ -56,15 +58,18 @@ QString FindLoneNumbers(const QString& body, const RenameSettings& settings, Ent
             e = length - termLength + 2;
         const int end = e + termLength - 1;
 
-        EndItem item;
-        item.Start = s;
-        item.Length = end - s;
-        item.Text = body.mid(s - 1, item.Length);
+        // Most words are no number, so the item is only made for one that is.
+        const QStringView word = QStringView(body).mid(s - 1, end - s);
+        const bool wholeBody = word == QStringView(body);
 
-        if (item.Text != body && item.IsNumber(settings)) {
-            found.Add(item);
+        if (!wholeBody && IsNumberText(word, settings)) {
+            EndItem item;
+            item.Start = s;
+            item.Length = end - s;
+            item.Text = word.toString();
+            found.Add(std::move(item));
             p = end;
-        } else if (item.Text != body && termLength == 2) {
+        } else if (!wholeBody && termLength == 2) {
             // A group that is not a number as a whole may still hold one: scan it word by
             // word, starting again at its space.
             p = s;
