@@ -1,27 +1,49 @@
 #include "run/TextRules.h"
 
+#include <QStringView>
+
 namespace {
 
-// One pass that keeps the first unit of every run of `unit`. Gives the same text as
-// replacing two by one until no pair is left.
+// Rewrites every unit on its own. Most names hold none of the units a rule rewrites; those
+// come back shared instead of copied.
+template <typename Rewrite> QString RewriteUnits(const QString& text, Rewrite rewrite) {
+    const QChar* units = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && rewrite(units[i]) == units[i])
+        ++i;
+    if (i == n)
+        return text;
+    QString result = text;
+    QChar* out = result.data();
+    for (; i < n; ++i)
+        out[i] = rewrite(out[i]);
+    return result;
+}
+
+// Keeps the first unit of every run of `unit`, in one pass. Gives the same text as replacing
+// two by one until no pair is left.
 QString CollapseRuns(const QString& text, QChar unit) {
-    QString result;
-    result.reserve(text.size());
-    QChar previous;
-    for (QChar c : text) {
-        if (c == unit && previous == unit)
+    const QChar pair[] = {unit, unit};
+    const qsizetype first = text.indexOf(QStringView(pair, 2));
+    if (first < 0)
+        return text;
+    QString result = text;
+    QChar* units = result.data();
+    qsizetype kept = first + 1;
+    for (qsizetype i = kept; i < result.size(); ++i) {
+        if (units[i] == unit && units[kept - 1] == unit)
             continue;
-        result += c;
-        previous = c;
+        units[kept++] = units[i];
     }
+    result.truncate(kept);
     return result;
 }
 
 } // namespace
 
 QString UnderscoresToSpaces(const QString& text) {
-    QString result = text;
-    return result.replace(u'_', u' ');
+    return RewriteUnits(text, [](QChar c) { return c == u'_' ? QChar(u' ') : c; });
 }
 
 QString CollapseUnderscores(const QString& text) {
@@ -33,12 +55,11 @@ QString CollapseSpaces(const QString& text) {
 }
 
 QString ChangeBrackets(const QString& text) {
-    QString result = text;
-    for (QChar& c : result) {
+    return RewriteUnits(text, [](QChar c) {
         if (c == u'[' || c == u'{')
-            c = u'(';
-        else if (c == u']' || c == u'}')
-            c = u')';
-    }
-    return result;
+            return QChar(u'(');
+        if (c == u']' || c == u'}')
+            return QChar(u')');
+        return c;
+    });
 }
