@@ -40,7 +40,10 @@ struct ListMembers {
 ListMembers MembersOf(const QString& list) {
     thread_local QString cachedList;
     thread_local ListMembers cached;
-    if (list != cachedList) {
+    // The same list object is handed in name after name; its text need not be compared then.
+    const bool same =
+        list.constData() == cachedList.constData() && list.size() == cachedList.size();
+    if (!same && list != cachedList) {
         cached = ListMembers::Of(list);
         cachedList = list;
     }

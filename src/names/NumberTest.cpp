@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <system_error>
@@ -19,6 +20,10 @@ using CoreBuffer = QVarLengthArray<QChar, 64>;
 
 bool IsAsciiDigit(QChar c) {
     return c >= u'0' && c <= u'9';
+}
+
+bool IsWrittenNumberUnit(QChar c) {
+    return IsAsciiDigit(c) || c == u'-' || c == u'+' || c == u'E';
 }
 
 // Fills `core` with the text in upper case less the characters the number test ignores, and
@@ -145,6 +150,10 @@ bool IsNumberText(QStringView text, const RenameSettings& settings) {
     CoreBuffer buffer;
     const QStringView core = StripInto(text, settings.ChangeBracket < 1, buffer);
     if (core.isEmpty())
+        return false;
+    // A number is written with digits, "-", "E" and "+" alone. Most words of a name hold other
+    // letters and are turned away here, before anything is read or written.
+    if (!std::all_of(core.begin(), core.end(), IsWrittenNumberUnit))
         return false;
     double value = 0.0;
     if (!ReadLeadingNumber(core, value))

@@ -52,7 +52,10 @@ QString FindLoneNumbers(const QString& body, const RenameSettings& settings, Ent
         const QStringView terminator = Terminator(next, settings);
         const int termLength = static_cast<int>(terminator.size());
 
-        int e = static_cast<int>(body.indexOf(terminator, s)) + 1;
+        // A one-unit terminator is searched for as a character, which is much cheaper.
+        const qsizetype at =
+            termLength == 1 ? body.indexOf(terminator.front(), s) : body.indexOf(terminator, s);
+        int e = static_cast<int>(at) + 1;
         // Not found: where the terminator would stand if the body were followed by a space.
         if (e == 0)
             e = length - termLength + 2;
