@@ -35,3 +35,10 @@ constexpr int DifferentDrive = 74;
 constexpr int PathFileAccess = 75;
 constexpr int PathNotFound = 76;
 } // namespace FailureNumber
+
+// The text that goes with a failure number ("File already exists" for 58); numbers outside
+// the table get the text of 75.
+QString FailureText(int number);
+
+// The failure for an errno value: its number and text in Dorvane's one numbering.
+Failure FailureFromErrno(int err);

@@ -9,6 +9,8 @@
 // followed by its name. Every refusal is thrown as a Failure (platform/Failure.h).
 class FileSystem {
 public:
+    static constexpr int HiddenBit = 2;
+    static constexpr int SystemBit = 4;
     static constexpr int DirectoryBit = 16;
 
     virtual ~FileSystem() = default;
@@ -28,7 +30,8 @@ public:
     virtual bool SeekPastFolder(const QString& folderPath, int count);
 
     // Attribute bits of an entry, read without following a symbolic link; DirectoryBit marks
-    // a folder (never a symbolic link).
+    // a folder (never a symbolic link), HiddenBit a name starting with ".", SystemBit an entry
+    // that is neither file, folder nor symbolic link.
     virtual int Attributes(const QString& path) = 0;
 
     // The name, as stored, of a plain, non-hidden file in path's folder whose name matches
@@ -41,8 +44,19 @@ public:
 
     virtual void DeleteFile(const QString& path) = 0;
 
-    // Text files: UTF-8, lines ended by CR LF. Reading gives the lines without their ends.
-    // Writing replaces the file atomically: a failed write leaves the earlier file whole.
+    // Text files: UTF-8, lines ended by CR LF. Reading gives the lines without their ends; a
+    // file that is not such text (a CR or LF alone, a NUL, a last line without its end) is
+    // refused with Failure 75 naming the file and the line. Writing replaces the file
+    // atomically: a failed write leaves the earlier file whole.
     virtual QStringList ReadTextLines(const QString& path) = 0;
     virtual void WriteTextLines(const QString& path, const QStringList& lines) = 0;
+
+    // The absolute path of an existing entry with every symbolic link, "." and ".." resolved,
+    // without a closing separator (except for the root "/").
+    virtual QString RealPath(const QString& path) = 0;
+
+    // Drops whatever an implementation remembers of folders it listed, so that the next
+    // listing reads each folder afresh. A run starts with it: changes that other programs
+    // made since the last run must be seen even on file systems that keep no folder times.
+    virtual void ForgetListings() {}
 };

@@ -1,0 +1,66 @@
+#include "platform/Failure.h"
+
+#include <cerrno>
+
+QString FailureText(int number) {
+    switch (number) {
+    case FailureNumber::InvalidCall:
+        return QStringLiteral("Invalid procedure call or argument");
+    case FailureNumber::BadFileName:
+        return QStringLiteral("Bad file name or number");
+    case FailureNumber::FileNotFound:
+        return QStringLiteral("File not found");
+    case FailureNumber::DeviceIo:
+        return QStringLiteral("Device I/O error");
+    case FailureNumber::FileExists:
+        return QStringLiteral("File already exists");
+    case FailureNumber::DiskFull:
+        return QStringLiteral("Disk full");
+    case FailureNumber::DeviceUnavailable:
+        return QStringLiteral("Device unavailable");
+    case FailureNumber::PermissionDenied:
+        return QStringLiteral("Permission denied");
+    case FailureNumber::DifferentDrive:
+        return QStringLiteral("Can't rename with different drive");
+    case FailureNumber::PathNotFound:
+        return QStringLiteral("Path not found");
+    default:
+        return QStringLiteral("Path/File access error");
+    }
+}
+
+namespace {
+
+int NumberForErrno(int err) {
+    switch (err) {
+    case ENAMETOOLONG:
+        return FailureNumber::BadFileName;
+    case ENOENT:
+        return FailureNumber::FileNotFound;
+    case EIO:
+        return FailureNumber::DeviceIo;
+    case EEXIST:
+    case ENOTEMPTY:
+        return FailureNumber::FileExists;
+    case ENOSPC:
+    case EDQUOT:
+        return FailureNumber::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return FailureNumber::PermissionDenied;
+    case EXDEV:
+        return FailureNumber::DifferentDrive;
+    case ENOTDIR:
+        return FailureNumber::PathNotFound;
+    default:
+        return FailureNumber::PathFileAccess;
+    }
+}
+
+} // namespace
+
+Failure FailureFromErrno(int err) {
+    const int number = NumberForErrno(err);
+    return Failure(number, FailureText(number));
+}

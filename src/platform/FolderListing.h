@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <set>
+
+// The listed entries of one folder, kept in listing order (by the upper-cased name, unit by
+// unit, ties by the exact name), with a cursor that walks them. Entries can be added and
+// removed while the cursor walks: it always goes on with the first name sorting after the
+// last one it gave, so an entry renamed to a name sorting further on comes once more, one
+// sorting before it does not. Once it has answered "" it stays exhausted until started
+// again. Hidden and system entries are never put in here.
+class FolderListing {
+public:
+    enum class Kind : unsigned char { File, Folder, Link };
+
+    // Adds an entry, or changes the kind of the entry of that exact name.
+    void Insert(const QString& name, Kind kind);
+    // Removes the entry of that exact name; answers its kind, nothing when there was none.
+    std::optional<Kind> Erase(QStringView name);
+    std::optional<Kind> Find(QStringView name) const;
+    qsizetype Count() const { return static_cast<qsizetype>(m_entries.size()); }
+
+    // The stored name of an entry of the given kind that matches name without regard to
+    // case; the exact name when it is there, "" when there is none.
+    QString FindIgnoringCase(const QString& name, Kind kind) const;
+
+    // Puts the cursor on the first entry and answers its name ("" for an empty folder).
+    QString Start();
+    // The name under the cursor, moving it on; "" once every entry has been given.
+    QString Next();
+    // Leaves the cursor just past the count-th folder. Answers false, the cursor then past
+    // the last entry, when there are fewer folders.
+    bool SeekPastFolder(int count);
+    void Exhaust();
+
+    // Compares two names in listing order: negative, zero or positive.
+    static int CompareNames(QStringView a, QStringView b);
+    // Whether two names have the same upper-cased form, unit by unit.
+    static bool EqualIgnoringCase(QStringView a, QStringView b);
+
+private:
+    struct Entry {
+        QString Name;
+        mutable Kind EntryKind;
+    };
+    // Looks up the entry of exactly Name, without making an Entry of it.
+    struct ExactProbe {
+        QStringView Name;
+    };
+    // Looks up every name whose upper-cased form is that of Name.
+    struct UpperProbe {
+        QStringView Name;
+    };
+    struct Less {
+        using is_transparent = void;
+        bool operator()(const Entry& a, const Entry& b) const;
+        bool operator()(const Entry& a, const ExactProbe& b) const;
+        bool operator()(const ExactProbe& a, const Entry& b) const;
+        bool operator()(const Entry& a, const UpperProbe& b) const;
+        bool operator()(const UpperProbe& a, const Entry& b) const;
+    };
+    using Entries = std::set<Entry, Less>;
+
+    void Forget(Entries::iterator it);
+
+    Entries m_entries;
+    // The cursor is the last name it gave, not a place in the set: whatever comes and goes,
+    // the next name is the first one sorting after it.
+    QString m_lastGiven;
+    bool m_started = false;
+    bool m_exhausted = true;
+    // The folder SeekPastFolder found last and its rank among the folders, so that the walk,
+    // which seeks the 1st, 2nd, 3rd... folder in turn, does not count from the start each time.
+    Entries::iterator m_seekHint = m_entries.end();
+    int m_seekHintRank = 0;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+#include <memory>
+
+// The file system of the running Linux machine. Names are bytes decoded losslessly
+// (platform/NameCodec.h); renames never replace an entry; text files are written atomically.
+//
+// The folder walk lists a parent again after every subfolder and reads the attributes of
+// every entry, three passes per run, so each folder's sorted listing is kept and served again
+// while the folder is unchanged: a change made through this object updates the kept listing
+// in place, and one made by anyone else is seen through the folder's times (dev, inode,
+// modification and change time) when the folder is listed next. ForgetListings() drops all.
+class LinuxFileSystem : public FileSystem {
+public:
+    LinuxFileSystem();
+    ~LinuxFileSystem() override;
+
+    QString StartListing(const QString& folderPath) override;
+    QString NextName() override;
+    bool SeekPastFolder(const QString& folderPath, int count) override;
+    int Attributes(const QString& path) override;
+    QString FindPlainFile(const QString& path) override;
+    void Rename(const QString& oldPath, const QString& newPath) override;
+    void DeleteFile(const QString& path) override;
+    QStringList ReadTextLines(const QString& path) override;
+    void WriteTextLines(const QString& path, const QStringList& lines) override;
+    QString RealPath(const QString& path) override;
+    void ForgetListings() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

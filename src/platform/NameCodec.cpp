@@ -1,0 +1,147 @@
+#include "platform/NameCodec.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char16_t EscapeBase = 0xDC00;
+
+bool IsContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
+// Length of the valid UTF-8 sequence starting at p (at most end - p bytes), 0 when the byte
+// at p does not start one. Overlong forms, encoded surrogates and code points above U+10FFFF
+// are not valid.
+int ValidSequenceLength(const unsigned char* p, const unsigned char* end, char32_t& code) {
+    const unsigned char b = p[0];
+    const auto left = end - p;
+    if (b < 0x80) {
+        code = b;
+        return 1;
+    }
+    if (b >= 0xC2 && b <= 0xDF) {
+        if (left < 2 || !IsContinuation(p[1]))
+            return 0;
+        code = (char32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
+        return 2;
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
+        if (left < 3 || !IsContinuation(p[1]) || !IsContinuation(p[2]))
+            return 0;
+        if ((b == 0xE0 && p[1] < 0xA0) || (b == 0xED && p[1] > 0x9F))
+            return 0;
+        code = (char32_t(b & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        return 3;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        if (left < 4 || !IsContinuation(p[1]) || !IsContinuation(p[2]) || !IsContinuation(p[3]))
+            return 0;
+        if ((b == 0xF0 && p[1] < 0x90) || (b == 0xF4 && p[1] > 0x8F))
+            return 0;
+        code = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
+               (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+        return 4;
+    }
+    return 0;
+}
+
+bool IsAscii(const QByteArray& bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString DecodeName(const QByteArray& bytes) {
+    if (IsAscii(bytes))
+        return QString::fromLatin1(bytes);
+
+    // Never more units than bytes: a two-unit character takes four bytes.
+    QString name(bytes.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(name.data());
+    char16_t* const begin = out;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        char32_t code = 0;
+        const int length = ValidSequenceLength(p, end, code);
+        if (length == 0) {
+            *out++ = char16_t(EscapeBase + *p);
+            ++p;
+            continue;
+        }
+        if (QChar::requiresSurrogates(code)) {
+            *out++ = QChar::highSurrogate(code);
+            *out++ = QChar::lowSurrogate(code);
+        } else {
+            *out++ = char16_t(code);
+        }
+        p += length;
+    }
+    name.truncate(out - begin);
+    return name;
+}
+
+QByteArray EncodeName(const QString& name) {
+    const qsizetype n = name.size();
+    const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
+    if (std::all_of(units, units + n, [](char16_t u) { return u < 0x80; }))
+        return name.toLatin1();
+
+    // At most three bytes a unit: a pair of units takes four.
+    QByteArray bytes(n * 3, Qt::Uninitialized);
+    char* out = bytes.data();
+    char* const begin = out;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = units[i];
+        char32_t code = u;
+        if (u < 0x80) {
+            *out++ = char(u);
+            continue;
+        }
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+            code = QChar::surrogateToUcs4(u, units[i + 1]);
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            if (u >= EscapeBase + 0x80 && u <= EscapeBase + 0xFF) {
+                *out++ = char(u - EscapeBase);
+                continue;
+            }
+            code = 0xFFFD;
+        }
+        if (code < 0x800) {
+            *out++ = char(0xC0 | (code >> 6));
+        } else if (code < 0x10000) {
+            *out++ = char(0xE0 | (code >> 12));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
+        } else {
+            *out++ = char(0xF0 | (code >> 18));
+            *out++ = char(0x80 | ((code >> 12) & 0x3F));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
+        }
+        *out++ = char(0x80 | (code & 0x3F));
+    }
+    bytes.truncate(out - begin);
+    return bytes;
+}
+
+bool CanEncodeName(const QString& name) {
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = name.at(i).unicode();
+        if (u == 0)
+            return false;
+        if (!QChar::isSurrogate(u))
+            continue;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && name.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (u < EscapeBase + 0x80 || u > EscapeBase + 0xFF)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// File names on Linux are bytes; Dorvane works on QString. A name's bytes are read as UTF-8,
+// and every byte that is not part of valid UTF-8 becomes the lone surrogate U+DC80 + byte, so
+// a name in a broken encoding survives listing, renaming, recording and reading back.
+
+QString DecodeName(const QByteArray& bytes);
+
+// The bytes of a name: UTF-8, with each lone surrogate U+DC80..U+DCFF turned back into its
+// byte. A lone surrogate outside that range cannot come from DecodeName and has no byte form;
+// it is written as U+FFFD. Check CanEncodeName first where that would change a name.
+QByteArray EncodeName(const QString& name);
+
+// Whether EncodeName gives bytes for every unit of name (no stray surrogate, no NUL).
+bool CanEncodeName(const QString& name);

@@ -1,0 +1,139 @@
+#include "platform/FolderListing.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using Kind = FolderListing::Kind;
+
+QStringList AllNames(FolderListing& listing) {
+    QStringList names;
+    for (QString name = listing.Start(); !name.isEmpty(); name = listing.Next())
+        names.append(name);
+    return names;
+}
+
+TEST(FolderListingTest, SortsByUpperCasedNameThenExactName) {
+    FolderListing listing;
+    for (const char16_t* name : {u"b", u"a", u"A", u"_x", u"Z", u"\u00e9t\u00e9", u"\u00c9T\u00c9",
+                                 u"z1", u"\xdcff", u"B"})
+        listing.Insert(QStringView(name).toString(), Kind::File);
+    // "_" (0x5F) sorts after "Z" (0x5A) once "z" is upper-cased; É after every ASCII letter.
+    const QStringList expected{u"A"_s,
+                               u"a"_s,
+                               u"B"_s,
+                               u"b"_s,
+                               u"Z"_s,
+                               u"z1"_s,
+                               u"_x"_s,
+                               u"\u00c9T\u00c9"_s,
+                               u"\u00e9t\u00e9"_s,
+                               QStringView(u"\xdcff").toString()};
+    EXPECT_EQ(AllNames(listing), expected);
+}
+
+TEST(FolderListingTest, CursorGoesOnAfterTheLastNameGivenWhileEntriesChange) {
+    FolderListing listing;
+    for (const char16_t* name : {u"a", u"c", u"e", u"g"})
+        listing.Insert(QStringView(name).toString(), Kind::File);
+    ASSERT_EQ(listing.Start(), u"a"_s);
+    ASSERT_EQ(listing.Next(), u"c"_s);
+    // "c" renamed to "b": sorts before the cursor, so it is not given again.
+    listing.Erase(u"c"_s);
+    listing.Insert(u"b"_s, Kind::File);
+    // "e", the next in line, goes away, and "d" and "f" come: both sort after "c".
+    listing.Erase(u"e"_s);
+    listing.Insert(u"f"_s, Kind::File);
+    listing.Insert(u"d"_s, Kind::File);
+    EXPECT_EQ(listing.Next(), u"d"_s);
+    EXPECT_EQ(listing.Next(), u"f"_s);
+    // "f", just given, renamed to "h": it comes once more.
+    listing.Erase(u"f"_s);
+    listing.Insert(u"h"_s, Kind::File);
+    EXPECT_EQ(listing.Next(), u"g"_s);
+    EXPECT_EQ(listing.Next(), u"h"_s);
+    EXPECT_EQ(listing.Next(), QString());
+    // Exhausted stays exhausted, even when a name sorting last comes afterwards.
+    listing.Insert(u"z"_s, Kind::File);
+    EXPECT_EQ(listing.Next(), QString());
+    EXPECT_EQ(listing.Start(), u"a"_s);
+}
+
+TEST(FolderListingTest, FindsPlainNameIgnoringCaseAndPrefersTheExactOne) {
+    FolderListing listing;
+    listing.Insert(u"RESTORE.INI"_s, Kind::File);
+    listing.Insert(u"Restore.ini"_s, Kind::Folder);
+    EXPECT_EQ(listing.FindIgnoringCase(u"restore.ini"_s, Kind::File), u"RESTORE.INI"_s);
+    listing.Insert(u"restore.ini"_s, Kind::File);
+    EXPECT_EQ(listing.FindIgnoringCase(u"restore.ini"_s, Kind::File), u"restore.ini"_s);
+    EXPECT_EQ(listing.FindIgnoringCase(u"restore.inix"_s, Kind::File), QString());
+    EXPECT_EQ(listing.FindIgnoringCase(u"error.txt"_s, Kind::File), QString());
+}
+
+// The seek hint must give what counting folders from the start gives, whatever changes
+// come between two seeks.
+TEST(FolderListingTest, SeekPastFolderMatchesCountingFromTheStartUnderRandomChanges) {
+    std::mt19937 rng(11);
+    FolderListing listing;
+    std::map<QString, Kind> model;
+    auto randomName = [&] {
+        static const char16_t letters[] = u"aAbBcC_";
+        QString name;
+        for (int i = std::uniform_int_distribution<int>(1, 3)(rng); i > 0; --i)
+            name += QChar(letters[std::uniform_int_distribution<int>(0, 6)(rng)]);
+        return name;
+    };
+    auto sortedModel = [&] {
+        std::vector<std::pair<QString, Kind>> entries(model.begin(), model.end());
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            return FolderListing::CompareNames(a.first, b.first) < 0;
+        });
+        return entries;
+    };
+    for (int step = 0; step < 5000; ++step) {
+        const int op = std::uniform_int_distribution<int>(0, 3)(rng);
+        if (op == 0 || model.size() < 3) {
+            const QString name = randomName();
+            const Kind kind =
+                std::uniform_int_distribution<int>(0, 1)(rng) ? Kind::Folder : Kind::File;
+            listing.Insert(name, kind);
+            model[name] = kind;
+        } else if (op == 1) {
+            const QString name = randomName();
+            EXPECT_EQ(listing.Erase(name).has_value(), model.erase(name) == 1);
+        } else {
+            const auto entries = sortedModel();
+            const int folders = int(std::count_if(
+                entries.begin(), entries.end(), [](auto& e) { return e.second == Kind::Folder; }));
+            // Mostly the next folder after the last one sought, the way the walk seeks.
+            static int lastCount = 0;
+            const int count = std::uniform_int_distribution<int>(0, 2)(rng)
+                                  ? lastCount + 1
+                                  : std::uniform_int_distribution<int>(0, folders + 1)(rng);
+            lastCount = count > folders ? 0 : count;
+            QStringList expectedRest;
+            int seen = 0;
+            bool found = false;
+            for (const auto& [name, kind] : entries) {
+                if (found)
+                    expectedRest.append(name);
+                else if (kind == Kind::Folder && ++seen == count)
+                    found = true;
+            }
+            ASSERT_EQ(listing.SeekPastFolder(count), found) << "step " << step;
+            QStringList rest;
+            for (QString name = listing.Next(); !name.isEmpty(); name = listing.Next())
+                rest.append(name);
+            ASSERT_EQ(rest, expectedRest) << "step " << step << ", count " << count;
+        }
+    }
+}
+
+} // namespace

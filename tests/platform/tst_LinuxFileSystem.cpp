@@ -1,0 +1,554 @@
+#include "platform/Failure.h"
+#include "platform/LinuxFileSystem.h"
+#include "support/QtPrinters.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <thread>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The number of the Failure that f throws, 0 when it throws none.
+int FailureNumberOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Failure& failure) {
+        return failure.Number;
+    }
+    return 0;
+}
+
+QString FailureTextOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Failure& failure) {
+        return failure.Text;
+    }
+    return {};
+}
+
+QStringList Listing(FileSystem& fs, const QString& folder) {
+    QStringList names;
+    for (QString name = fs.StartListing(folder); !name.isEmpty(); name = fs.NextName())
+        names.append(name);
+    return names;
+}
+
+// Every entry of the tree with its content, to show that a refused operation changed nothing.
+QList<QByteArray> Snapshot(const TempTree& tree, const QByteArray& folder = {}) {
+    QList<QByteArray> all;
+    for (const QByteArray& name : tree.Names(folder)) {
+        const QByteArray path = folder + name;
+        if (tree.IsFolder(path)) {
+            all.append(path + '/');
+            all.append(Snapshot(tree, path + '/'));
+        } else {
+            all.append(path + '=' + tree.Read(path));
+        }
+    }
+    return all;
+}
+
+TEST(LinuxListingTest, ListsSortedWithoutHiddenAndSystemEntries) {
+    TempTree tree{"b", "A", "a", "C/", "C/inside", ".hidden", ".hiddenDir/", "\xff"};
+    tree.MakeLink("link", "C");
+    ASSERT_EQ(::mkfifo(tree.Bytes("pipe").constData(), 0644), 0);
+    LinuxFileSystem fs;
+
+    EXPECT_EQ(Listing(fs, tree.Root()),
+              (QStringList{u"A"_s, u"a"_s, u"b"_s, u"C"_s, u"link"_s, u"\xdcff"_s}));
+    EXPECT_EQ(fs.NextName(), QString());
+    EXPECT_EQ(Listing(fs, tree.Path("C/")), QStringList{u"inside"_s});
+}
+
+TEST(LinuxListingTest, StartingAListingAbandonsTheOneInProgress) {
+    TempTree tree{"a", "b", "F/", "F/x", "F/y"};
+    LinuxFileSystem fs;
+    EXPECT_EQ(fs.StartListing(tree.Root()), u"a"_s);
+    EXPECT_EQ(fs.StartListing(tree.Path("F/")), u"x"_s);
+    EXPECT_EQ(fs.NextName(), u"y"_s);
+    EXPECT_EQ(fs.NextName(), QString());
+    EXPECT_EQ(fs.StartListing(tree.Root()), u"a"_s);
+    EXPECT_EQ(fs.FindPlainFile(tree.Path("B")), u"b"_s);
+    // Finding a file lists its folder too.
+    EXPECT_EQ(fs.NextName(), QString());
+}
+
+struct AttributeCase {
+    const char* name;
+    int bits;
+};
+
+// true: read while the folder is being listed (from what the listing learnt); false: read
+// from the disk.
+class LinuxAttributesTest : public testing::TestWithParam<std::tuple<AttributeCase, bool>> {};
+
+TEST_P(LinuxAttributesTest, AreReadWithoutFollowingLinks) {
+    TempTree tree{"file", "Folder/", ".hidden", ".hiddenFolder/"};
+    tree.MakeLink("linkToFolder", "Folder");
+    tree.MakeLink("brokenLink", "nowhere");
+    ASSERT_EQ(::mkfifo(tree.Bytes("pipe").constData(), 0644), 0);
+    LinuxFileSystem fs;
+    const auto [entry, listed] = GetParam();
+    if (listed)
+        fs.StartListing(tree.Root());
+    EXPECT_EQ(fs.Attributes(tree.Path(entry.name)), entry.bits) << entry.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, LinuxAttributesTest,
+    testing::Combine(testing::Values(AttributeCase{"file", 0},
+                                     AttributeCase{"Folder", FileSystem::DirectoryBit},
+                                     AttributeCase{"linkToFolder", 0},
+                                     AttributeCase{"brokenLink", 0},
+                                     AttributeCase{".hidden", FileSystem::HiddenBit},
+                                     AttributeCase{".hiddenFolder", FileSystem::HiddenBit |
+                                                                        FileSystem::DirectoryBit},
+                                     AttributeCase{"pipe", FileSystem::SystemBit}),
+                     testing::Bool()));
+
+struct RefusalCase {
+    const char* what;
+    std::function<void(FileSystem&, const TempTree&)> operation;
+    int number;
+};
+
+class LinuxRefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(LinuxRefusalTest, IsReportedWithItsNumberAndChangesNothing) {
+    TempTree tree{"file", "other", "Folder/", "Folder/inside", "Empty/"};
+    tree.MakeLink("link", "file");
+    const auto before = Snapshot(tree);
+    LinuxFileSystem fs;
+    // Listed first, so that a refusal must not leave the kept listing wrong either.
+    const QStringList listedBefore = Listing(fs, tree.Root());
+
+    EXPECT_EQ(FailureNumberOf([&] { GetParam().operation(fs, tree); }), GetParam().number)
+        << GetParam().what;
+    EXPECT_EQ(Snapshot(tree), before) << GetParam().what;
+    EXPECT_EQ(Listing(fs, tree.Root()), listedBefore) << GetParam().what;
+}
+
+const QString TooLongName = QString(300, u'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, LinuxRefusalTest,
+    testing::Values(
+        RefusalCase{"list a missing folder",
+                    [](FileSystem& fs, const TempTree& t) { fs.StartListing(t.Path("none/")); },
+                    76},
+        RefusalCase{"list a file as a folder",
+                    [](FileSystem& fs, const TempTree& t) { fs.StartListing(t.Path("file/")); },
+                    76},
+        RefusalCase{"attributes of a missing entry",
+                    [](FileSystem& fs, const TempTree& t) { fs.Attributes(t.Path("none")); }, 53},
+        RefusalCase{"attributes in a missing folder",
+                    [](FileSystem& fs, const TempTree& t) { fs.Attributes(t.Path("none/x")); }, 76},
+        RefusalCase{
+            "rename a missing entry",
+            [](FileSystem& fs, const TempTree& t) { fs.Rename(t.Path("none"), t.Path("new")); },
+            53},
+        RefusalCase{
+            "rename from a missing folder",
+            [](FileSystem& fs, const TempTree& t) { fs.Rename(t.Path("none/x"), t.Path("new")); },
+            76},
+        RefusalCase{"rename into a missing folder",
+                    [](FileSystem& fs, const TempTree& t) {
+                        fs.Rename(t.Path("file"), t.Path("none/file"));
+                    },
+                    76},
+        RefusalCase{"rename to a name too long",
+                    [](FileSystem& fs, const TempTree& t) {
+                        fs.Rename(t.Path("file"), t.Root() + TooLongName);
+                    },
+                    52},
+        RefusalCase{"rename to an empty name",
+                    [](FileSystem& fs, const TempTree& t) { fs.Rename(t.Path("file"), t.Root()); },
+                    52},
+        RefusalCase{
+            "rename to ..",
+            [](FileSystem& fs, const TempTree& t) { fs.Rename(t.Path("file"), t.Path("..")); }, 52},
+        RefusalCase{"rename to a name holding NUL",
+                    [](FileSystem& fs, const TempTree& t) {
+                        fs.Rename(t.Path("file"), t.Path("other") + QChar(u'\0') + u"x"_s);
+                    },
+                    52},
+        RefusalCase{"rename to a name with half a surrogate pair",
+                    [](FileSystem& fs, const TempTree& t) {
+                        fs.Rename(t.Path("file"), t.Path("x") + QChar(char16_t(0xD83D)));
+                    },
+                    52},
+        RefusalCase{"rename a folder into itself",
+                    [](FileSystem& fs, const TempTree& t) {
+                        fs.Rename(t.Path("Folder"), t.Path("Folder/sub"));
+                    },
+                    75},
+        RefusalCase{"delete a missing file",
+                    [](FileSystem& fs, const TempTree& t) { fs.DeleteFile(t.Path("none")); }, 53},
+        RefusalCase{"delete a folder",
+                    [](FileSystem& fs, const TempTree& t) { fs.DeleteFile(t.Path("Empty")); }, 75},
+        RefusalCase{"read a missing file",
+                    [](FileSystem& fs, const TempTree& t) { fs.ReadTextLines(t.Path("none")); },
+                    53},
+        RefusalCase{"read a folder",
+                    [](FileSystem& fs, const TempTree& t) { fs.ReadTextLines(t.Path("Folder")); },
+                    75},
+        RefusalCase{"read through a symbolic link",
+                    [](FileSystem& fs, const TempTree& t) { fs.ReadTextLines(t.Path("link")); },
+                    75},
+        RefusalCase{"write into a missing folder",
+                    [](FileSystem& fs, const TempTree& t) {
+                        fs.WriteTextLines(t.Path("none/restore.ini"), {u"a"_s});
+                    },
+                    76},
+        RefusalCase{
+            "write over a folder",
+            [](FileSystem& fs, const TempTree& t) { fs.WriteTextLines(t.Path("Empty"), {u"a"_s}); },
+            75},
+        RefusalCase{
+            "write over a symbolic link",
+            [](FileSystem& fs, const TempTree& t) { fs.WriteTextLines(t.Path("link"), {u"a"_s}); },
+            75},
+        RefusalCase{"write a line holding a line break",
+                    [](FileSystem& fs, const TempTree& t) {
+                        fs.WriteTextLines(t.Path("other"), {u"a\nb"_s});
+                    },
+                    5}));
+
+struct ReplaceCase {
+    const char* from;
+    const char* to;
+};
+
+class LinuxNoReplaceTest : public testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(LinuxNoReplaceTest, AnExistingTargetIsNeverReplaced) {
+    TempTree tree{"file", "other", "Empty/", "Full/", "Full/inside", "Folder/", "Folder/mine"};
+    tree.MakeLink("link", "file");
+    const auto before = Snapshot(tree);
+    LinuxFileSystem fs;
+    EXPECT_EQ(
+        FailureNumberOf([&] { fs.Rename(tree.Path(GetParam().from), tree.Path(GetParam().to)); }),
+        FailureNumber::FileExists);
+    EXPECT_EQ(Snapshot(tree), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, LinuxNoReplaceTest,
+                         testing::Values(ReplaceCase{"file", "other"}, ReplaceCase{"file", "Empty"},
+                                         ReplaceCase{"Folder", "Empty"},
+                                         ReplaceCase{"Folder", "Full"},
+                                         ReplaceCase{"Folder", "file"},
+                                         ReplaceCase{"link", "other"},
+                                         ReplaceCase{"file", "link"}));
+
+TEST(LinuxRenameTest, ChangesLetterCaseOnACaseSensitiveFileSystem) {
+    TempTree tree{"song.mp3", "Pair", "PAIR"};
+    LinuxFileSystem fs;
+    fs.Rename(tree.Path("song.mp3"), tree.Path("Song.mp3"));
+    EXPECT_EQ(tree.Read("Song.mp3"), QByteArray("song.mp3"));
+    // Here both spellings are separate entries: the other one stays.
+    EXPECT_EQ(FailureNumberOf([&] { fs.Rename(tree.Path("Pair"), tree.Path("PAIR")); }), 58);
+    EXPECT_EQ(tree.Read("Pair"), QByteArray("Pair"));
+    EXPECT_EQ(tree.Read("PAIR"), QByteArray("PAIR"));
+    EXPECT_EQ(tree.Names(), (QList<QByteArray>{"PAIR", "Pair", "Song.mp3"}));
+}
+
+TEST(LinuxRenameTest, NameThatIsNotUtf8SurvivesByteForByte) {
+    TempTree tree{"caf\xe9", "Fold\xff/"};
+    LinuxFileSystem fs;
+    const QStringList names = Listing(fs, tree.Root());
+    ASSERT_EQ(names, (QStringList{u"caf\xdce9"_s, u"Fold\xdcff"_s}));
+
+    fs.Rename(tree.Root() + names[0], tree.Root() + u"café"_s);
+    EXPECT_EQ(tree.Names(), (QList<QByteArray>{"Fold\xff", "caf\xc3\xa9"}));
+    fs.Rename(tree.Root() + u"café"_s, tree.Root() + names[0]);
+    fs.Rename(tree.Root() + names[1], tree.Root() + names[1] + u"\xdcfe"_s);
+    EXPECT_EQ(tree.Names(), (QList<QByteArray>{"Fold\xff\xfe", "caf\xe9"}));
+    EXPECT_EQ(tree.Read("caf\xe9"), QByteArray("caf\xe9"));
+}
+
+TEST(LinuxCacheTest, ARenameShowsInTheNextListingAndInAttributes) {
+    TempTree tree{"a", "b", "c", "Sub/", "Sub/x"};
+    LinuxFileSystem fs;
+    ASSERT_EQ(Listing(fs, tree.Root()), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"Sub"_s}));
+    fs.Rename(tree.Path("b"), tree.Path("z"));
+    fs.Rename(tree.Path("c"), tree.Path("Sub/c"));
+    EXPECT_EQ(Listing(fs, tree.Root()), (QStringList{u"a"_s, u"Sub"_s, u"z"_s}));
+    EXPECT_EQ(fs.Attributes(tree.Path("z")), 0);
+    EXPECT_EQ(FailureNumberOf([&] { fs.Attributes(tree.Path("b")); }), 53);
+    EXPECT_EQ(Listing(fs, tree.Path("Sub/")), (QStringList{u"c"_s, u"x"_s}));
+}
+
+TEST(LinuxCacheTest, AFolderRenameLeavesNoListingUnderItsOldPath) {
+    TempTree tree{"F/", "F/x", "F/G/", "F/G/y"};
+    LinuxFileSystem fs;
+    ASSERT_EQ(Listing(fs, tree.Path("F/G/")), QStringList{u"y"_s});
+    ASSERT_EQ(Listing(fs, tree.Path("F/")), (QStringList{u"G"_s, u"x"_s}));
+    ASSERT_EQ(fs.Attributes(tree.Path("F/x")), 0);
+
+    fs.Rename(tree.Path("F"), tree.Path("H"));
+    EXPECT_EQ(FailureNumberOf([&] { fs.StartListing(tree.Path("F/")); }), 76);
+    EXPECT_EQ(FailureNumberOf([&] { fs.StartListing(tree.Path("F/G/")); }), 76);
+    EXPECT_EQ(FailureNumberOf([&] { fs.Attributes(tree.Path("F/x")); }), 76);
+    EXPECT_EQ(Listing(fs, tree.Path("H/")), (QStringList{u"G"_s, u"x"_s}));
+    EXPECT_EQ(Listing(fs, tree.Path("H/G/")), QStringList{u"y"_s});
+
+    // A new folder under the old name is a folder of its own.
+    tree.MakeFolder("F");
+    tree.MakeFile("F/new");
+    EXPECT_EQ(Listing(fs, tree.Path("F/")), QStringList{u"new"_s});
+    fs.Rename(tree.Path("H/x"), tree.Path("H/x2"));
+    EXPECT_EQ(Listing(fs, tree.Path("H/")), (QStringList{u"G"_s, u"x2"_s}));
+    EXPECT_EQ(Listing(fs, tree.Path("F/")), QStringList{u"new"_s});
+}
+
+TEST(LinuxCacheTest, TheListingInProgressGoesOnAfterTheRenamedEntry) {
+    TempTree tree{"a", "b", "c"};
+    LinuxFileSystem fs;
+    ASSERT_EQ(fs.StartListing(tree.Root()), u"a"_s);
+    fs.Rename(tree.Path("a"), tree.Path("zz"));
+    EXPECT_EQ(fs.NextName(), u"b"_s);
+    fs.Rename(tree.Path("b"), tree.Path("a1"));
+    EXPECT_EQ(fs.NextName(), u"c"_s);
+    EXPECT_EQ(fs.NextName(), u"zz"_s);
+    EXPECT_EQ(fs.NextName(), QString());
+}
+
+TEST(LinuxCacheTest, ChangesMadeByOthersAreSeen) {
+    TempTree tree{"a", "F/"};
+    LinuxFileSystem fs;
+    ASSERT_EQ(Listing(fs, tree.Root()), (QStringList{u"a"_s, u"F"_s}));
+    // Kernels before 6.13 keep folder times in ticks of a few milliseconds; a change within
+    // the tick of the listing would not show.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    tree.MakeFile("b");
+    ::unlink(tree.Bytes("a").constData());
+    EXPECT_EQ(Listing(fs, tree.Root()), (QStringList{u"b"_s, u"F"_s}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::rmdir(tree.Bytes("F").constData());
+    tree.MakeFile("F");
+    EXPECT_EQ(Listing(fs, tree.Root()), (QStringList{u"b"_s, u"F"_s}));
+    EXPECT_EQ(fs.Attributes(tree.Path("F")), 0);
+    fs.ForgetListings();
+    EXPECT_EQ(Listing(fs, tree.Root()), (QStringList{u"b"_s, u"F"_s}));
+}
+
+TEST(LinuxCacheTest, DeletingAndWritingFilesShowInTheNextListing) {
+    TempTree tree{"a", "b"};
+    LinuxFileSystem fs;
+    ASSERT_EQ(Listing(fs, tree.Root()), (QStringList{u"a"_s, u"b"_s}));
+    fs.DeleteFile(tree.Path("a"));
+    fs.WriteTextLines(tree.Path("restore.ini"), {u"x"_s});
+    fs.WriteTextLines(tree.Path(".hidden"), {u"x"_s});
+    EXPECT_EQ(Listing(fs, tree.Root()), (QStringList{u"b"_s, u"restore.ini"_s}));
+}
+
+// Random renames, deletes and writes through one object; after each, every folder must list,
+// seek and answer attributes as a fresh object reading the disk does.
+TEST(LinuxCacheTest, NeverServesAStaleListingUnderRandomChanges) {
+    TempTree tree{"A/", "A/a1", "A/a2", "A/Sub/", "A/Sub/s1", "B/", "B/b1", "B/B2/", "c", "d"};
+    LinuxFileSystem fs;
+    std::mt19937 rng(3);
+    const QStringList folders{tree.Root(), tree.Path("A/"), tree.Path("B/")};
+    auto pick = [&](const QStringList& from) {
+        return from.at(std::uniform_int_distribution<qsizetype>(0, from.size() - 1)(rng));
+    };
+    const QStringList newNames{u"n"_s, u"N"_s, u"m"_s, u"0"_s, u"zz"_s, u"Mid"_s, u"x"_s};
+    for (int step = 0; step < 400; ++step) {
+        const QString folder = pick(folders);
+        const QStringList names = Listing(fs, folder);
+        const int op = std::uniform_int_distribution<int>(0, 5)(rng);
+        try {
+            if (names.isEmpty() || op == 0) {
+                fs.WriteTextLines(folder + pick(newNames), {u"line"_s});
+            } else if (op == 1) {
+                const QString name = pick(names);
+                if (!(fs.Attributes(folder + name) & FileSystem::DirectoryBit))
+                    fs.DeleteFile(folder + name);
+            } else {
+                // Within the folder, or into another top-level folder; folders move as well.
+                const QString target = op == 2 ? pick(folders) : folder;
+                const QString name = pick(names);
+                if (target.startsWith(folder + name + u'/') ||
+                    folders.contains(folder + name + u'/'))
+                    continue;
+                fs.Rename(folder + name, target + pick(newNames) + QString::number(step % 3));
+            }
+        } catch (const Failure& failure) {
+            ASSERT_EQ(failure.Number, FailureNumber::FileExists) << failure.what();
+        }
+
+        for (const QString& check : folders) {
+            LinuxFileSystem fresh;
+            const QStringList expected = Listing(fresh, check);
+            ASSERT_EQ(Listing(fs, check), expected) << "step " << step;
+            for (const QString& name : expected)
+                ASSERT_EQ(fs.Attributes(check + name), fresh.Attributes(check + name));
+            for (int count = 1; count <= 3; ++count) {
+                const bool found = fresh.FileSystem::SeekPastFolder(check, count);
+                const QString next = fresh.NextName();
+                ASSERT_EQ(fs.SeekPastFolder(check, count), found) << "step " << step;
+                ASSERT_EQ(fs.NextName(), next) << "step " << step << ", count " << count;
+            }
+        }
+    }
+}
+
+TEST(LinuxFindPlainFileTest, MatchesWithoutRegardToCaseAndAnswersTheStoredName) {
+    TempTree tree{"RESTORE.INI", "error.txt/", ".hidden.ini"};
+    tree.MakeLink("link.ini", "RESTORE.INI");
+    LinuxFileSystem fs;
+    EXPECT_EQ(fs.FindPlainFile(tree.Path("restore.ini")), u"RESTORE.INI"_s);
+    EXPECT_EQ(fs.FindPlainFile(tree.Path("error.txt")), QString());
+    EXPECT_EQ(fs.FindPlainFile(tree.Path("LINK.INI")), QString());
+    EXPECT_EQ(fs.FindPlainFile(tree.Path(".hidden.ini")), QString());
+    EXPECT_EQ(fs.FindPlainFile(tree.Path("none/restore.ini")), QString());
+    tree.MakeFile("restore.ini");
+    EXPECT_EQ(fs.FindPlainFile(tree.Path("restore.ini")), u"restore.ini"_s);
+}
+
+TEST(LinuxRealPathTest, ResolvesLinksAndDots) {
+    TempTree tree{"F/", "F/G/", "b"};
+    tree.MakeLink("link", "F/G");
+    LinuxFileSystem fs;
+    const QString root = fs.RealPath(tree.Root());
+    EXPECT_FALSE(root.endsWith(u'/'));
+    EXPECT_EQ(fs.RealPath(tree.Path("link")), root + u"/F/G"_s);
+    EXPECT_EQ(fs.RealPath(tree.Path("link/../../b")), root + u"/b"_s);
+    EXPECT_EQ(fs.RealPath(tree.Path("F/./G/..")), root + u"/F"_s);
+    EXPECT_EQ(fs.RealPath(u"/"_s), u"/"_s);
+    EXPECT_EQ(FailureNumberOf([&] { fs.RealPath(tree.Path("none")); }), 53);
+}
+
+TEST(LinuxTextFileTest, WritesUtf8WithCrLfAndReadsBackExactly) {
+    TempTree tree;
+    LinuxFileSystem fs;
+    const QStringList lines{u"first\tsecond"_s, u"caf\u00e9 \\ \xdcff"_s, QString(), u"last"_s};
+    fs.WriteTextLines(tree.Path("restore.ini"), lines);
+    EXPECT_EQ(tree.Read("restore.ini"),
+              QByteArray("first\tsecond\r\ncaf\xc3\xa9 \\ \xff\r\n\r\nlast\r\n"));
+    EXPECT_EQ(fs.ReadTextLines(tree.Path("restore.ini")), lines);
+
+    fs.WriteTextLines(tree.Path("restore.ini"), {});
+    EXPECT_EQ(tree.Read("restore.ini"), QByteArray());
+    EXPECT_EQ(fs.ReadTextLines(tree.Path("restore.ini")), QStringList());
+    // The temporary file is gone once the file is in place.
+    EXPECT_EQ(tree.Names(), QList<QByteArray>{"restore.ini"});
+}
+
+TEST(LinuxTextFileTest, ReplacingKeepsTheFilePermissions) {
+    TempTree tree{"restore.ini"};
+    ASSERT_EQ(::chmod(tree.Bytes("restore.ini").constData(), 0640), 0);
+    LinuxFileSystem fs;
+    fs.WriteTextLines(tree.Path("restore.ini"), {u"new"_s});
+    struct stat st;
+    ASSERT_EQ(::stat(tree.Bytes("restore.ini").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(tree.Read("restore.ini"), QByteArray("new\r\n"));
+}
+
+struct DamageCase {
+    const char* bytes;
+    int size;
+    int line;
+    const char* problem;
+};
+
+class LinuxDamagedTextTest : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(LinuxDamagedTextTest, IsRefusedNamingFileLineAndProblem) {
+    TempTree tree;
+    tree.WriteFile("restore.ini", QByteArray(GetParam().bytes, GetParam().size));
+    LinuxFileSystem fs;
+    const QString text = FailureTextOf([&] { fs.ReadTextLines(tree.Path("restore.ini")); });
+    EXPECT_EQ(FailureNumberOf([&] { fs.ReadTextLines(tree.Path("restore.ini")); }), 75);
+    EXPECT_TRUE(text.contains(tree.Path("restore.ini"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"line "_s + QString::number(GetParam().line) + u':'))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1StringView(GetParam().problem))) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LinuxDamagedTextTest,
+                         testing::Values(DamageCase{"a\nb\r\n", 5, 1, "line feed"},
+                                         DamageCase{"a\r\nb\rc\r\n", 8, 2, "carriage return"},
+                                         DamageCase{"a\r\nb\0c\r\n", 8, 2, "NUL"},
+                                         DamageCase{"a\r\nb\r\nhalf", 10, 3, "no line end"},
+                                         DamageCase{"a\r\n\r", 4, 2, "carriage return"}));
+
+TEST(LinuxTextFileTest, AFailedWriteLeavesTheEarlierFileWhole) {
+    TempTree tree{"F/"};
+    const QByteArray earlier("earlier\tline\r\n");
+    tree.WriteFile("F/restore.ini", earlier);
+    Immutable frozen(tree.Bytes("F"));
+    if (!frozen.IsSet())
+        GTEST_SKIP() << "chattr +i does not work here (needs root on ext4 or similar)";
+    LinuxFileSystem fs;
+    EXPECT_EQ(FailureNumberOf([&] { fs.WriteTextLines(tree.Path("F/restore.ini"), {u"new"_s}); }),
+              FailureNumber::PermissionDenied);
+    EXPECT_EQ(tree.Read("F/restore.ini"), earlier);
+    EXPECT_EQ(tree.Names("F/"), QList<QByteArray>{"restore.ini"});
+}
+
+TEST(LinuxTextFileTest, AFileThatCannotBeReplacedStaysWhole) {
+    TempTree tree;
+    const QByteArray earlier("earlier\r\n");
+    tree.WriteFile("restore.ini", earlier);
+    Immutable frozen(tree.Bytes("restore.ini"));
+    if (!frozen.IsSet())
+        GTEST_SKIP() << "chattr +i does not work here (needs root on ext4 or similar)";
+    LinuxFileSystem fs;
+    EXPECT_EQ(FailureNumberOf([&] { fs.WriteTextLines(tree.Path("restore.ini"), {u"new"_s}); }),
+              FailureNumber::PermissionDenied);
+    EXPECT_EQ(tree.Read("restore.ini"), earlier);
+    EXPECT_EQ(tree.Names(), QList<QByteArray>{"restore.ini"});
+}
+
+// A tmpfs of a few pages, as full a disk as a test can make. Mounting needs root.
+class SmallTmpfs {
+public:
+    SmallTmpfs() {
+        if (!m_dir.isValid())
+            return;
+        m_mounted = std::system(("mount -t tmpfs -o size=16k tmpfs '" +
+                                 QFile::encodeName(m_dir.path()) + "' 2>/dev/null")
+                                    .constData()) == 0;
+    }
+    ~SmallTmpfs() {
+        if (m_mounted)
+            std::system(("umount '" + QFile::encodeName(m_dir.path()) + "'").constData());
+    }
+    bool IsMounted() const { return m_mounted; }
+    QString Root() const { return m_dir.path() + u'/'; }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+TEST(LinuxTextFileTest, AWriteOnAFullDiskFailsWithDiskFullAndLeavesTheEarlierFileWhole) {
+    SmallTmpfs disk;
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    LinuxFileSystem fs;
+    const QString file = disk.Root() + u"restore.ini"_s;
+    fs.WriteTextLines(file, {u"earlier\tline"_s});
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines.append(u"/a/long/path/to/an/entry/number/"_s + QString::number(i));
+    EXPECT_EQ(FailureNumberOf([&] { fs.WriteTextLines(file, lines); }), FailureNumber::DiskFull);
+    EXPECT_EQ(fs.ReadTextLines(file), QStringList{u"earlier\tline"_s});
+    EXPECT_EQ(Listing(fs, disk.Root()), QStringList{u"restore.ini"_s});
+    LinuxFileSystem fresh;
+    EXPECT_EQ(Listing(fresh, disk.Root()), QStringList{u"restore.ini"_s});
+}
+
+} // namespace
