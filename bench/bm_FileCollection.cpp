@@ -1,0 +1,136 @@
+// The rename records of a large run: one million entries renamed and recorded, one million
+// records updated (each moves to the end of the list), the restore file written and loaded.
+// The renames themselves go to a file system that only counts them, so what is measured is
+// the bookkeeping; the restore file goes to a real temporary file.
+
+#include "logs/FileCollection.h"
+#include "logs/RestoreRecords.h"
+#include "platform/LinuxFileSystem.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr int Records = 1000000;
+
+// Renames succeed without touching the disk; text files are real.
+class CountingFileSystem : public FileSystem {
+public:
+    QString StartListing(const QString&) override { return {}; }
+    QString NextName() override { return {}; }
+    int Attributes(const QString&) override { return 0; }
+    QString FindPlainFile(const QString&) override { return {}; }
+    void Rename(const QString&, const QString&) override { ++Renames; }
+    void DeleteFile(const QString& path) override { m_disk.DeleteFile(path); }
+    QStringList ReadTextLines(const QString& path) override { return m_disk.ReadTextLines(path); }
+    void WriteTextLines(const QString& path, const QStringList& lines) override {
+        m_disk.WriteTextLines(path, lines);
+    }
+    QString RealPath(const QString& path) override { return m_disk.RealPath(path); }
+
+    long Renames = 0;
+
+private:
+    LinuxFileSystem m_disk;
+};
+
+// Paths shaped like a music library's, about 60 characters each.
+std::vector<QString> MakePaths(const QString& stem) {
+    std::vector<QString> paths;
+    paths.reserve(Records);
+    for (int i = 0; i < Records; ++i)
+        paths.push_back(u"/media/usb/Music/Artist "_s + QString::number(i / 1000) + u"/Album "_s +
+                        QString::number(i / 20) + u'/' + stem + QString::number(i) + u".mp3"_s);
+    return paths;
+}
+
+void BM_RecordRenameNewEntries(benchmark::State& state) {
+    const auto before = MakePaths(u"01_track_name_"_s);
+    const auto after = MakePaths(u"01 Track Name "_s);
+    for (auto _ : state) {
+        CountingFileSystem fs;
+        FileCollection files;
+        for (int i = 0; i < Records; ++i)
+            RecordRename(fs, files, before[size_t(i)], after[size_t(i)]);
+        benchmark::DoNotOptimize(files.Count());
+        state.PauseTiming();
+        { FileCollection release = std::move(files); }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * Records);
+}
+
+// Every entry renamed a second time, as in pass 2 of a run or after loading a restore file:
+// each update removes the record under its old key and adds it at the end.
+void BM_RecordRenameUpdates(benchmark::State& state) {
+    const auto first = MakePaths(u"01_track_name_"_s);
+    const auto second = MakePaths(u"01 Track Name "_s);
+    const auto third = MakePaths(u"01 Track Nam "_s);
+    for (auto _ : state) {
+        state.PauseTiming();
+        CountingFileSystem fs;
+        FileCollection files;
+        for (int i = 0; i < Records; ++i)
+            RecordRename(fs, files, first[size_t(i)], second[size_t(i)]);
+        state.ResumeTiming();
+        for (int i = 0; i < Records; ++i)
+            RecordRename(fs, files, second[size_t(i)], third[size_t(i)]);
+        benchmark::DoNotOptimize(files.Count());
+        state.PauseTiming();
+        { FileCollection release = std::move(files); }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * Records);
+}
+
+void BM_WriteRestoreFile(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(u"restore.ini"_s);
+    const auto before = MakePaths(u"01_track_name_"_s);
+    const auto after = MakePaths(u"01 Track Name "_s);
+    CountingFileSystem fs;
+    FileCollection files;
+    for (int i = 0; i < Records; ++i)
+        RecordRename(fs, files, before[size_t(i)], after[size_t(i)]);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WriteRestoreFile(fs, files, fileName));
+    state.SetItemsProcessed(state.iterations() * Records);
+    state.counters["bytes"] = double(QFileInfo(fileName).size());
+}
+
+void BM_LoadRestoreFile(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath(u"restore.ini"_s);
+    CountingFileSystem fs;
+    {
+        const auto before = MakePaths(u"01_track_name_"_s);
+        const auto after = MakePaths(u"01 Track Name "_s);
+        FileCollection files;
+        for (int i = 0; i < Records; ++i)
+            RecordRename(fs, files, before[size_t(i)], after[size_t(i)]);
+        WriteRestoreFile(fs, files, fileName);
+    }
+    for (auto _ : state) {
+        FileCollection files;
+        LoadRestoreFile(fs, files, fileName);
+        benchmark::DoNotOptimize(files.Count());
+        state.PauseTiming();
+        { FileCollection release = std::move(files); }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * Records);
+}
+
+BENCHMARK(BM_RecordRenameNewEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecordRenameUpdates)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteRestoreFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadRestoreFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -1,0 +1,269 @@
+#include "logs/FileCollection.h"
+#include "logs/RestoreRecords.h"
+#include "platform/Failure.h"
+#include "platform/LinuxFileSystem.h"
+#include "support/QtPrinters.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+Failure FailureOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Failure& failure) {
+        return failure;
+    }
+    return Failure(0, {});
+}
+
+// The records as "original > current", in list order.
+QStringList Records(const FileCollection& files) {
+    QStringList all;
+    for (const OriginalFile& record : files.NewEnum())
+        all.append(record.OriginalFileName + u" > "_s + record.CurrentFileName);
+    return all;
+}
+
+class RestoreRecordsTest : public testing::Test {
+protected:
+    QString P(const char* relative) const { return tree.Path(relative); }
+    QByteArray B(const char* relative) const { return tree.Bytes(relative); }
+    QString IniPath() const { return tree.Path("restore.ini"); }
+
+    TempTree tree;
+    LinuxFileSystem fs;
+};
+
+TEST_F(RestoreRecordsTest, TwoRenamesGiveTwoLinesTheLatestFirst) {
+    tree.Make({"A", "C"});
+    FileCollection files;
+    RecordRename(fs, files, P("A"), P("B"));
+    RecordRename(fs, files, P("C"), P("D"));
+    ASSERT_TRUE(WriteRestoreFile(fs, files, IniPath()));
+    EXPECT_EQ(tree.Read("restore.ini"),
+              B("C") + '\t' + B("D") + "\r\n" + B("A") + '\t' + B("B") + "\r\n");
+    EXPECT_EQ(tree.Read("B"), QByteArray("A"));
+    EXPECT_EQ(tree.Read("D"), QByteArray("C"));
+}
+
+TEST_F(RestoreRecordsTest, ALoadedRecordIsUpdatedNotDuplicated) {
+    tree.Make({"A", "C", "F"});
+    {
+        FileCollection first;
+        RecordRename(fs, first, P("A"), P("B"));
+        RecordRename(fs, first, P("C"), P("D"));
+        WriteRestoreFile(fs, first, IniPath());
+    }
+    FileCollection files;
+    LoadRestoreFile(fs, files, IniPath());
+    EXPECT_EQ(Records(files),
+              (QStringList{P("A") + u" > "_s + P("B"), P("C") + u" > "_s + P("D")}));
+    RecordRename(fs, files, P("D"), P("E"));
+    RecordRename(fs, files, P("F"), P("G"));
+    ASSERT_TRUE(WriteRestoreFile(fs, files, IniPath()));
+    EXPECT_EQ(tree.Read("restore.ini"), B("F") + '\t' + B("G") + "\r\n" + B("C") + '\t' + B("E") +
+                                            "\r\n" + B("A") + '\t' + B("B") + "\r\n");
+}
+
+TEST_F(RestoreRecordsTest, AnEntryRenamedInEveryPassAndRunKeepsOneRecord) {
+    tree.Make({"x"});
+    FileCollection files;
+    RecordRename(fs, files, P("x"), P("y"));
+    RecordRename(fs, files, P("y"), P("z"));
+    EXPECT_EQ(Records(files), QStringList{P("x") + u" > "_s + P("z")});
+    WriteRestoreFile(fs, files, IniPath());
+
+    FileCollection nextRun;
+    LoadRestoreFile(fs, nextRun, IniPath());
+    RecordRename(fs, nextRun, P("z"), P("w"));
+    EXPECT_EQ(Records(nextRun), QStringList{P("x") + u" > "_s + P("w")});
+    EXPECT_EQ(nextRun.Item(P("z"))->OriginalFileName, QString());
+}
+
+// A folder renamed in pass 1, an entry inside renamed in pass 1, the folder renamed again in
+// pass 2: the folder's record moves to the end, the entry's keeps the pass-1 folder name.
+TEST_F(RestoreRecordsTest, AFolderRenamedAgainMovesToTheEndAndLeavesInnerRecordsAsTheyWere) {
+    tree.Make({"D/", "D/x"});
+    FileCollection files;
+    RecordRename(fs, files, P("D"), P("E"));
+    RecordRename(fs, files, P("E/x"), P("E/y"));
+    RecordRename(fs, files, P("E"), P("G"));
+    EXPECT_EQ(Records(files),
+              (QStringList{P("E/x") + u" > "_s + P("E/y"), P("D") + u" > "_s + P("G")}));
+    WriteRestoreFile(fs, files, IniPath());
+    EXPECT_EQ(tree.Read("restore.ini"),
+              B("D") + '\t' + B("G") + "\r\n" + B("E/x") + '\t' + B("E/y") + "\r\n");
+}
+
+TEST_F(RestoreRecordsTest, ARefusedRenameIsPassedUpAndNothingIsRecorded) {
+    tree.Make({"a", "b"});
+    FileCollection files;
+    EXPECT_EQ(FailureOf([&] { RecordRename(fs, files, P("a"), P("b")); }).Number, 58);
+    EXPECT_EQ(FailureOf([&] { RecordRename(fs, files, P("none"), P("c")); }).Number, 53);
+    EXPECT_EQ(files.Count(), 0);
+    EXPECT_EQ(tree.Names(), (QList<QByteArray>{"a", "b"}));
+}
+
+// Records keep the paths of their latest update: after a folder rename, a record can name a
+// path that a new entry then takes. That path counts as taken, so neither record is lost.
+TEST_F(RestoreRecordsTest, APathHeldByAnotherRecordCountsAsTaken) {
+    tree.Make({"D/", "D/x", "F/", "F/y0"});
+    FileCollection files;
+    RecordRename(fs, files, P("D/x"), P("D/y"));
+    RecordRename(fs, files, P("D"), P("E"));
+    RecordRename(fs, files, P("F"), P("D"));
+    const QStringList before = Records(files);
+    EXPECT_EQ(FailureOf([&] { RecordRename(fs, files, P("D/y0"), P("D/y")); }).Number, 58);
+    EXPECT_EQ(Records(files), before);
+    EXPECT_EQ(tree.Names("D/"), QList<QByteArray>{"y0"});
+    RecordRename(fs, files, P("D/y0"), P("D/y1"));
+    EXPECT_EQ(files.Count(), 4);
+}
+
+TEST_F(RestoreRecordsTest, NoRecordsWriteNothingAndLeaveAnEarlierFileAsItWas) {
+    FileCollection files;
+    EXPECT_FALSE(WriteRestoreFile(fs, files, IniPath()));
+    EXPECT_FALSE(tree.Exists("restore.ini"));
+    tree.WriteFile("restore.ini", "earlier\r\n");
+    EXPECT_FALSE(WriteRestoreFile(fs, files, IniPath()));
+    EXPECT_EQ(tree.Read("restore.ini"), QByteArray("earlier\r\n"));
+}
+
+TEST_F(RestoreRecordsTest, AFailedWriteLeavesTheEarlierFileByteForByte) {
+    tree.Make({"F/", "F/a"});
+    const QByteArray earlier = B("F/old") + '\t' + B("F/a") + "\r\n";
+    tree.WriteFile("F/restore.ini", earlier);
+    FileCollection files;
+    files.Add(OriginalFile{P("F/a"), P("F/b")});
+    Immutable frozen(B("F"));
+    if (!frozen.IsSet())
+        GTEST_SKIP() << "chattr +i does not work here (needs root on ext4 or similar)";
+    EXPECT_EQ(FailureOf([&] { WriteRestoreFile(fs, files, P("F/restore.ini")); }).Number, 70);
+    EXPECT_EQ(tree.Read("F/restore.ini"), earlier);
+}
+
+// Linux allows every byte but "/" and NUL in a name; each must come back exactly.
+TEST_F(RestoreRecordsTest, OddPathsRoundTripThroughTheFile) {
+    const QList<QByteArray> names{"tab\there",  "new\nline", "cr\rname",      "back\\slash",
+                                  "trailing\\", "caf\xe9",   "\\t literally", "mixed\t\\\n\xff"};
+    tree.MakeFolder("in\tfolder");
+    for (const QByteArray& name : names)
+        tree.MakeFile("in\tfolder/" + name);
+    FileCollection files;
+    for (const QByteArray& name : names)
+        RecordRename(fs, files, tree.Path("in\tfolder/" + name),
+                     tree.Path("in\tfolder/" + name + " (2)"));
+    WriteRestoreFile(fs, files, IniPath());
+
+    const QByteArray written = tree.Read("restore.ini");
+    EXPECT_EQ(written.count("\r\n"), names.size());
+    EXPECT_EQ(written.count('\t'), names.size());
+    EXPECT_TRUE(written.contains("caf\xe9"));
+    EXPECT_TRUE(written.contains("in\\tfolder/tab\\there"));
+    EXPECT_TRUE(written.contains("back\\\\slash"));
+
+    FileCollection read;
+    ReadRestoreFile(fs, read, IniPath());
+    QStringList expected;
+    for (int position = files.Count(); position >= 1; --position)
+        expected.append(files.Item(position)->OriginalFileName + u" > "_s +
+                        files.Item(position)->CurrentFileName);
+    EXPECT_EQ(Records(read), expected);
+
+    // And the paths read back still name the entries on disk.
+    for (const OriginalFile& record : read.NewEnum())
+        fs.Rename(record.CurrentFileName, record.OriginalFileName);
+    QList<QByteArray> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(tree.Names("in\tfolder/"), sorted);
+}
+
+TEST_F(RestoreRecordsTest, OnlyTheFirstTabSeparatesThePaths) {
+    tree.WriteFile("restore.ini", "/a\t/b\tc\r\n");
+    FileCollection files;
+    ReadRestoreFile(fs, files, IniPath());
+    EXPECT_EQ(Records(files), QStringList{u"/a > /b\tc"_s});
+}
+
+TEST_F(RestoreRecordsTest, AnEmptyFileHoldsNoRecords) {
+    tree.WriteFile("restore.ini", "");
+    FileCollection files;
+    ReadRestoreFile(fs, files, IniPath());
+    EXPECT_EQ(files.Count(), 0);
+}
+
+TEST_F(RestoreRecordsTest, ReadingKeepsTheFileOrderAndLoadingReversesIt) {
+    tree.WriteFile("restore.ini", "/1\t/one\r\n/2\t/two\r\n/3\t/three\r\n");
+    FileCollection read;
+    ReadRestoreFile(fs, read, IniPath());
+    EXPECT_EQ(Records(read), (QStringList{u"/1 > /one"_s, u"/2 > /two"_s, u"/3 > /three"_s}));
+    FileCollection loaded;
+    LoadRestoreFile(fs, loaded, IniPath());
+    EXPECT_EQ(Records(loaded), (QStringList{u"/3 > /three"_s, u"/2 > /two"_s, u"/1 > /one"_s}));
+    EXPECT_EQ(loaded.Item(u"/two"_s), loaded.Item(2));
+}
+
+// Positions were once counted in 16 bits; nothing here stops at 32,767.
+TEST_F(RestoreRecordsTest, MoreRecordsThanSixteenBitsCountRoundTrip) {
+    FileCollection files;
+    for (int i = 0; i < 40000; ++i)
+        files.Add(OriginalFile{u"/o"_s + QString::number(i), u"/c"_s + QString::number(i)});
+    WriteRestoreFile(fs, files, IniPath());
+    FileCollection loaded;
+    LoadRestoreFile(fs, loaded, IniPath());
+    ASSERT_EQ(loaded.Count(), 40000);
+    EXPECT_EQ(loaded.Item(1)->CurrentFileName, u"/c0"_s);
+    EXPECT_EQ(loaded.Item(40000)->OriginalFileName, u"/o39999"_s);
+}
+
+struct DamageCase {
+    const char* bytes;
+    int size;
+    int line;
+    const char* problem;
+};
+
+class DamagedRestoreFileTest : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedRestoreFileTest, IsRefusedWholeNamingFileLineAndProblem) {
+    TempTree tree;
+    tree.WriteFile("restore.ini", QByteArray(GetParam().bytes, GetParam().size));
+    LinuxFileSystem fs;
+    FileCollection files;
+    files.Add(OriginalFile{u"/earlier"_s, u"/recorded"_s});
+
+    const Failure failure =
+        FailureOf([&] { ReadRestoreFile(fs, files, tree.Path("restore.ini")); });
+    EXPECT_EQ(failure.Number, 75);
+    EXPECT_TRUE(failure.Text.contains(tree.Path("restore.ini"))) << failure.what();
+    EXPECT_TRUE(failure.Text.contains(u"line "_s + QString::number(GetParam().line) + u':'))
+        << failure.what();
+    EXPECT_TRUE(failure.Text.contains(QLatin1StringView(GetParam().problem))) << failure.what();
+    EXPECT_EQ(Records(files), QStringList{u"/earlier > /recorded"_s});
+
+    FileCollection loaded;
+    loaded.Add(OriginalFile{u"/earlier"_s, u"/recorded"_s});
+    EXPECT_EQ(FailureOf([&] { LoadRestoreFile(fs, loaded, tree.Path("restore.ini")); }).Number, 75);
+    EXPECT_EQ(Records(loaded), QStringList{u"/earlier > /recorded"_s});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedRestoreFileTest,
+    testing::Values(DamageCase{"/a\t/b\r\n\r\n", 9, 2, "empty"},
+                    DamageCase{"/a/b\r\n", 6, 1, "no tab"},
+                    DamageCase{"/a\t/b\r\n/c\t/b\r\n", 14, 2, "stands on line 1"},
+                    DamageCase{"/x\t/recorded\r\n", 14, 1, "recorded already"},
+                    DamageCase{"/a\\x\t/b\r\n", 9, 1, "backslash at column 3"},
+                    DamageCase{"/a\t/b\\\r\n", 8, 1, "backslash at column 6"},
+                    DamageCase{"\t/b\r\n", 5, 1, "empty"}, DamageCase{"/a\t\r\n", 5, 1, "empty"},
+                    DamageCase{"/a\t/b\n", 6, 1, "line feed"},
+                    DamageCase{"/a\t/b\r\n/c\0\t/d\r\n", 15, 2, "NUL"},
+                    DamageCase{"/a\t/b\r\n/c\t/d", 12, 2, "no line end"}));
+
+} // namespace
