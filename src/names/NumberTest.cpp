@@ -7,7 +7,6 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <system_error>
@@ -26,32 +25,35 @@ bool IsWrittenNumberUnit(QChar c) {
     return IsAsciiDigit(c) || c == u'-' || c == u'+' || c == u'E';
 }
 
+// Whether a unit, already in upper case, is one the number test leaves out of the core.
+bool IsIgnored(QChar c, bool dropSquareAndCurly) {
+    switch (c.unicode()) {
+    case u'V':
+    case u'K':
+    case u'&':
+    case u'(':
+    case u')':
+    case u'.':
+    case u' ':
+        return true;
+    case u'[':
+    case u']':
+    case u'{':
+    case u'}':
+        return dropSquareAndCurly;
+    default:
+        return false;
+    }
+}
+
 // Fills `core` with the text in upper case less the characters the number test ignores, and
 // answers the core without its leading zeros (a lone "0" stays).
 QStringView StripInto(QStringView text, bool dropSquareAndCurly, CoreBuffer& core) {
     core.reserve(text.size());
     for (QChar c : text) {
         c = UpperUnit(c);
-        switch (c.unicode()) {
-        case u'V':
-        case u'K':
-        case u'&':
-        case u'(':
-        case u')':
-        case u'.':
-        case u' ':
-            continue;
-        case u'[':
-        case u']':
-        case u'{':
-        case u'}':
-            if (dropSquareAndCurly)
-                continue;
-            break;
-        default:
-            break;
-        }
-        core.append(c);
+        if (!IsIgnored(c, dropSquareAndCurly))
+            core.append(c);
     }
     qsizetype zeros = 0;
     while (core.size() - zeros > 1 && core[zeros] == u'0')
@@ -147,13 +149,17 @@ QString StripNumberText(const QString& text, const RenameSettings& settings) {
 }
 
 bool IsNumberText(QStringView text, const RenameSettings& settings) {
+    const bool dropSquareAndCurly = settings.ChangeBracket < 1;
+    // A number is written with digits, "-", "+" and "E" alone. Most words of a name hold other
+    // letters; they are turned away at the first one, before a core is built or read.
+    for (QChar c : text) {
+        c = UpperUnit(c);
+        if (!IsIgnored(c, dropSquareAndCurly) && !IsWrittenNumberUnit(c))
+            return false;
+    }
     CoreBuffer buffer;
-    const QStringView core = StripInto(text, settings.ChangeBracket < 1, buffer);
+    const QStringView core = StripInto(text, dropSquareAndCurly, buffer);
     if (core.isEmpty())
-        return false;
-    // A number is written with digits, "-", "E" and "+" alone. Most words of a name hold other
-    // letters and are turned away here, before anything is read or written.
-    if (!std::all_of(core.begin(), core.end(), IsWrittenNumberUnit))
         return false;
     double value = 0.0;
     if (!ReadLeadingNumber(core, value))
