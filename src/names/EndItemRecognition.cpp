@@ -78,6 +78,9 @@ QString FindBracketGroups(const QString& name, const RenameSettings& settings,
         found.push_back(std::move(item));
     }
 
+    if (found.empty())
+        return name;
+
     QString rest;
     rest.reserve(name.size());
     int next = 1;

@@ -39,7 +39,15 @@ void InsertItems(QString& s, const EndItems& items) {
 } // namespace
 
 QString ReinsertEndItems(const QString& body, const EndItemsContainer& nameEnds) {
-    QString s = body;
+    qsizetype total = body.size();
+    for (const EndItems* items : {&nameEnds.NItems(), &nameEnds.Items()}) {
+        for (const EndItem& item : *items)
+            total += item.Text.size();
+    }
+    // Room for every item up front, so the inserts below move units but never reallocate.
+    QString s;
+    s.reserve(total);
+    s.append(body);
     // The lone numbers count their Start in the text the groups were cut from, so they go
     // back first.
     InsertItems(s, nameEnds.NItems());

@@ -82,6 +82,9 @@ QString FindLoneNumbers(const QString& body, const RenameSettings& settings, Ent
         }
     }
 
+    if (found.Count() == firstNew)
+        return body;
+
     QString rest;
     rest.reserve(body.size());
     int from = 1;

@@ -1,7 +1,5 @@
 #include "run/TextRules.h"
 
-#include <QStringView>
-
 namespace {
 
 // Rewrites every unit on its own. Most names hold none of the units a rule rewrites; those
@@ -24,17 +22,21 @@ template <typename Rewrite> QString RewriteUnits(const QString& text, Rewrite re
 // Keeps the first unit of every run of `unit`, in one pass. Gives the same text as replacing
 // two by one until no pair is left.
 QString CollapseRuns(const QString& text, QChar unit) {
-    const QChar pair[] = {unit, unit};
-    const qsizetype first = text.indexOf(QStringView(pair, 2));
-    if (first < 0)
+    const QChar* units = text.constData();
+    const qsizetype n = text.size();
+    // The first unit to go is the second one of the first pair.
+    qsizetype i = 1;
+    while (i < n && !(units[i] == unit && units[i - 1] == unit))
+        ++i;
+    if (i >= n)
         return text;
     QString result = text;
-    QChar* units = result.data();
-    qsizetype kept = first + 1;
-    for (qsizetype i = kept; i < result.size(); ++i) {
-        if (units[i] == unit && units[kept - 1] == unit)
+    QChar* out = result.data();
+    qsizetype kept = i;
+    for (; i < n; ++i) {
+        if (out[i] == unit && out[kept - 1] == unit)
             continue;
-        units[kept++] = units[i];
+        out[kept++] = out[i];
     }
     result.truncate(kept);
     return result;
