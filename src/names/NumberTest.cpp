@@ -7,8 +7,10 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -141,6 +143,20 @@ bool IsWrittenAs(double value, QStringView core) {
     return true;
 }
 
+// The answer for a core that is a whole number, a "-" and digits or digits alone, which is
+// what a lone number nearly always is; nothing for any other core. The general format writes
+// such a value back digit for digit when it has at most 15 digits and in exponent form when it
+// has more, and writes zero without a sign. Leading zeros are already gone from a core without
+// a sign, except for a lone "0"; after a sign they never match.
+std::optional<bool> WholeNumberAnswer(QStringView core) {
+    const QStringView digits = core.startsWith(u'-') ? core.mid(1) : core;
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), IsAsciiDigit))
+        return std::nullopt;
+    if (digits.size() > 15)
+        return false;
+    return digits.front() != u'0' || core == u"0";
+}
+
 } // namespace
 
 QString StripNumberText(const QString& text, const RenameSettings& settings) {
@@ -161,6 +177,8 @@ bool IsNumberText(QStringView text, const RenameSettings& settings) {
     const QStringView core = StripInto(text, dropSquareAndCurly, buffer);
     if (core.isEmpty())
         return false;
+    if (const std::optional<bool> whole = WholeNumberAnswer(core))
+        return *whole;
     double value = 0.0;
     if (!ReadLeadingNumber(core, value))
         return false;
