@@ -41,10 +41,11 @@ ListMembers MembersOf(const QString& list) {
     thread_local QString cachedList;
     thread_local ListMembers cached;
     // The same list object is handed in name after name; its text need not be compared then.
-    const bool same =
-        list.constData() == cachedList.constData() && list.size() == cachedList.size();
-    if (!same && list != cachedList) {
-        cached = ListMembers::Of(list);
+    // A list of the same text in another object (the next run's) is adopted, so that its
+    // later calls take the short way too.
+    if (list.constData() != cachedList.constData() || list.size() != cachedList.size()) {
+        if (list != cachedList)
+            cached = ListMembers::Of(list);
         cachedList = list;
     }
     return cached;
