@@ -27,14 +27,24 @@ QString TruncateBody(const QString& body, int maxLength, const EndItemsContainer
 
 namespace {
 
-void InsertItems(QString& s, const EndItems& items) {
-    for (const EndItem& item : items) {
-        // Start is at least 1 for every item the program makes; anything below goes in front
-        // rather than being lost.
-        const qsizetype at = std::clamp<qsizetype>(item.Start - 1, 0, s.size());
-        s.insert(at, item.Text);
+// The text being put back together: `size` units in use at the front of a buffer that has room
+// for every item. Qt's own insert may reallocate when it makes room at the front, and a lone
+// number at the start of a name goes there.
+struct Reassembly {
+    QChar* units;
+    qsizetype size;
+
+    void Insert(const EndItems& items) {
+        for (const EndItem& item : items) {
+            // Start is at least 1 for every item the program makes; anything below goes in
+            // front rather than being lost.
+            const qsizetype at = std::clamp<qsizetype>(item.Start - 1, 0, size);
+            std::copy_backward(units + at, units + size, units + size + item.Text.size());
+            std::copy(item.Text.cbegin(), item.Text.cend(), units + at);
+            size += item.Text.size();
+        }
     }
-}
+};
 
 } // namespace
 
@@ -44,14 +54,15 @@ QString ReinsertEndItems(const QString& body, const EndItemsContainer& nameEnds)
         for (const EndItem& item : *items)
             total += item.Text.size();
     }
-    // Room for every item up front, so the inserts below move units but never reallocate.
-    QString s;
-    s.reserve(total);
-    s.append(body);
+    if (total == body.size())
+        return body;
+    QString s(total, Qt::Uninitialized);
+    Reassembly text{s.data(), body.size()};
+    std::copy(body.cbegin(), body.cend(), text.units);
     // The lone numbers count their Start in the text the groups were cut from, so they go
     // back first.
-    InsertItems(s, nameEnds.NItems());
-    InsertItems(s, nameEnds.Items());
+    text.Insert(nameEnds.NItems());
+    text.Insert(nameEnds.Items());
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "run/TextRules.h"
 
+#include <algorithm>
+
 namespace {
 
 // Rewrites every unit on its own. Most names hold none of the units a rule rewrites; those
@@ -24,12 +26,17 @@ template <typename Rewrite> QString RewriteUnits(const QString& text, Rewrite re
 QString CollapseRuns(const QString& text, QChar unit) {
     const QChar* units = text.constData();
     const qsizetype n = text.size();
-    // The first unit to go is the second one of the first pair.
-    qsizetype i = 1;
-    while (i < n && !(units[i] == unit && units[i - 1] == unit))
-        ++i;
-    if (i >= n)
+    // Spaces stand at no predictable place, so both units are tested in one comparison: a
+    // branch per unit would be mispredicted at nearly every space.
+    const char16_t u = unit.unicode();
+    const auto isPair = [u](QChar a, QChar b) {
+        return ((a.unicode() ^ u) | (b.unicode() ^ u)) == 0;
+    };
+    const QChar* pair = std::adjacent_find(units, units + n, isPair);
+    if (pair == units + n)
         return text;
+    // The first unit to go is the second one of the first pair.
+    qsizetype i = pair - units + 1;
     QString result = text;
     QChar* out = result.data();
     qsizetype kept = i;
