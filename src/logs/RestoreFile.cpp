@@ -77,7 +77,7 @@ qint16 ToErrorNumber(int number) {
 
 } // namespace
 
-void RestoreFile(FileSystem& fs, const OriginalFile& rec, ErrorCollection& restoreErrors,
+bool RestoreFile(FileSystem& fs, const OriginalFile& rec, ErrorCollection& restoreErrors,
                  const QString& chosenFolder) {
     const QString current = rec.CurrentFileName;
     const QString original = rec.OriginalFileName;
@@ -91,6 +91,7 @@ void RestoreFile(FileSystem& fs, const OriginalFile& rec, ErrorCollection& resto
             throw Failure(FailureNumber::PathFileAccess, OutsideText);
         // The rename goes to the checked paths, so what was judged inside is what moves.
         fs.Rename(*from, *to);
+        return true;
     } catch (const Failure& failure) {
         try {
             restoreErrors.Add(original, current, ToErrorNumber(failure.Number), failure.Text,
@@ -99,4 +100,5 @@ void RestoreFile(FileSystem& fs, const OriginalFile& rec, ErrorCollection& resto
             // An error under this earlier name is kept already: the first one stands.
         }
     }
+    return false;
 }

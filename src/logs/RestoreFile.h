@@ -16,5 +16,6 @@ struct OriginalFile;
 // after "." and ".." are resolved and the real path of each path's parent folder is taken: a
 // symbolic link inside the tree cannot lead a rename outside it. Any other record is left
 // alone on disk and becomes an error record with number 75.
-void RestoreFile(FileSystem& fs, const OriginalFile& rec, ErrorCollection& restoreErrors,
+// Answers whether the entry got its earlier name back.
+bool RestoreFile(FileSystem& fs, const OriginalFile& rec, ErrorCollection& restoreErrors,
                  const QString& chosenFolder);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <dirent.h>
@@ -111,6 +112,23 @@ public:
         ::closedir(dir);
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // Every entry below the root, hidden ones too, as decoded relative paths, folders with a
+    // closing "/", sorted. Symbolic links are listed, never followed.
+    QStringList Entries(const QByteArray& relativeFolder = {}) const {
+        QStringList out;
+        for (const QByteArray& name : Names(relativeFolder)) {
+            const QByteArray relative = relativeFolder + name;
+            if (IsFolder(relative)) {
+                out << DecodeName(relative + '/');
+                out << Entries(relative + '/');
+            } else {
+                out << DecodeName(relative);
+            }
+        }
+        std::sort(out.begin(), out.end());
+        return out;
     }
 
 private:

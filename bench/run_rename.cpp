@@ -1,0 +1,71 @@
+// A whole rename run as the window's "Start" makes it (three passes, restore file written),
+// over the same trees as bare_rename, reporting the time and the peak memory.
+//
+//   run_rename library|wide WORKDIR
+
+#include "TreeBuilder.h"
+
+#include "app/RenameSettings.h"
+#include "charset/CharSetSnapshot.h"
+#include "platform/LinuxFileSystem.h"
+#include "run/RunDriver.h"
+#include "run/RunHost.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+class BenchHost : public RunHost {
+public:
+    explicit BenchHost(QString folder) : m_folder(std::move(folder)) {}
+    QString FolderListPath() override { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: run_rename library|wide WORKDIR\n");
+        return 2;
+    }
+    const std::string kind = argv[1];
+    const std::string root = std::string(argv[2]) + "/tree";
+    if (kind == "library")
+        bench::BuildLibrary(root, 40, 50, 50);
+    else
+        bench::BuildWideFolder(root, 20000, 2);
+    sync();
+
+    RenameSettings settings;
+    SetDefaultConfig(settings);
+    settings.Path = QString::fromStdString(root);
+    BenchHost host(settings.Path);
+    LinuxFileSystem files;
+    CharSetSnapshot snapshot;
+
+    const auto start = std::chrono::steady_clock::now();
+    RunDriver driver(settings, files, snapshot, host);
+    const RunOutcome outcome = driver.Button1_Click();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    if (outcome.Error) {
+        std::fprintf(stderr, "run failed: %s\n", outcome.Error->what());
+        return 1;
+    }
+    std::printf("dorvane %s: %d renames (%lld records) in %.3f s, peak memory %.1f MB\n",
+                kind.c_str(), outcome.RenameCount,
+                static_cast<long long>(driver.RenamedFiles.Count()), seconds,
+                usage.ru_maxrss / 1024.0);
+    return 0;
+}

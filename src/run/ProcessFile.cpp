@@ -1,0 +1,31 @@
+#include "run/ProcessFile.h"
+#include "logs/RestoreRecords.h"
+#include "platform/Failure.h"
+#include "run/RenameRun.h"
+
+QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& run) {
+    const NameProposal proposal = ProposeName(name, run.Settings);
+    if (proposal.NewName == name)
+        return name;
+
+    // While the name is taken, try shorter ones: one more character off the end of the
+    // fitted body per attempt, end items and extension kept whole. A candidate the entry
+    // cannot bear is passed over; when none is left the entry keeps its name.
+    const QString oldPath = folderPath + name;
+    for (qsizetype attempt = 0; attempt <= proposal.FittedBody.size(); ++attempt) {
+        const QString w = attempt == 0 ? proposal.NewName : CollisionCandidate(proposal, attempt);
+        if (w == name || !IsUsableName(w, name))
+            continue;
+        try {
+            RecordRename(run.Files, run.RenamedFiles, oldPath, folderPath + w);
+        } catch (const Failure& failure) {
+            if (failure.Number == FailureNumber::FileExists)
+                continue;
+            throw;
+        }
+        if (run.Renamed)
+            run.Renamed(oldPath, folderPath + w);
+        return w;
+    }
+    return name;
+}

@@ -1,0 +1,120 @@
+#include "run/RunDriver.h"
+#include "app/RenameSettings.h"
+#include "charset/CharSetSnapshot.h"
+#include "logs/ErrorLog.h"
+#include "logs/RestoreFile.h"
+#include "logs/RestoreRecords.h"
+#include "platform/FileSystem.h"
+#include "run/FolderWalk.h"
+#include "run/RenameRun.h"
+#include "run/RunHost.h"
+
+RunDriver::RunDriver(RenameSettings& settings, FileSystem& files, CharSetSnapshot& savedCharSet,
+                     RunHost& host)
+    : m_settings(settings), m_files(files), m_savedCharSet(savedCharSet), m_host(host) {}
+
+QString RunDriver::InFolder(const QString& fileName) const {
+    return m_settings.Path + u'/' + fileName;
+}
+
+RunOutcome RunDriver::Button1_Click() {
+    RunOutcome outcome;
+    m_host.SetBusy(true);
+    RenamedFiles = FileCollection();
+    RestoreErrors = ErrorCollection();
+    m_savedCharSet.SaveCharSet(m_settings);
+    // Other programs may have changed the tree since the last run, on file systems that keep
+    // no folder times too.
+    m_files.ForgetListings();
+
+    try {
+        if (m_settings.RestoreFileNames > 0)
+            RestoreRun(outcome);
+        else
+            RenameRunPasses(outcome);
+    } catch (const Failure& failure) {
+        outcome.Result = RunOutcome::Kind::Failed;
+        outcome.Error = failure;
+    }
+
+    m_savedCharSet.RestoreCharSet(m_settings);
+    m_host.SetBusy(false);
+    return outcome;
+}
+
+void RunDriver::RenameRunPasses(RunOutcome& outcome) {
+    outcome.Result = RunOutcome::Kind::Renamed;
+    if (!m_settings.RestoreIniFileName.isEmpty())
+        LoadRestoreFile(m_files, RenamedFiles, m_settings.RestoreIniFileName);
+
+    if (m_settings.GoodCharSet().Ascii > 0)
+        m_host.ClearAsciiRanges(m_settings);
+
+    // A restore file found under another letter case is written back under its own name, so
+    // the records never split over two files.
+    const QString restoreFile = m_settings.RestoreIniFileName.isEmpty()
+                                    ? InFolder(QStringLiteral("restore.ini"))
+                                    : m_settings.RestoreIniFileName;
+
+    std::optional<Failure> passFailure;
+    try {
+        for (int pass = 1; pass <= PassCount; ++pass) {
+            const QString root = m_host.FolderListPath() + u'/';
+            RenameRun run{m_settings, m_files, RenamedFiles, root,
+                          [&](const QString& oldPath, const QString& newPath) {
+                              ++outcome.RenameCount;
+                              if (Renamed)
+                                  Renamed(oldPath, newPath);
+                          }};
+            ProcessFolder(root, run);
+        }
+    } catch (const Failure& failure) {
+        passFailure = failure;
+    }
+
+    // Whatever ended the passes, the renames already made are recorded.
+    bool written = false;
+    try {
+        written = WriteRestoreFile(m_files, RenamedFiles, restoreFile);
+    } catch (const Failure& writeFailure) {
+        if (!passFailure)
+            throw;
+        throw Failure(passFailure->Number,
+                      passFailure->Text + QStringLiteral("; and the restore file ") + restoreFile +
+                          QStringLiteral(" could not be written: ") + writeFailure.Text);
+    }
+    if (written) {
+        m_host.SetRestoreBoxEnabled(true);
+        m_settings.RestoreIniFileName = restoreFile;
+        outcome.RestoreFileWritten = restoreFile;
+    }
+    if (passFailure)
+        throw *passFailure;
+}
+
+void RunDriver::RestoreRun(RunOutcome& outcome) {
+    outcome.Result = RunOutcome::Kind::Restored;
+    const QString restoreFile = m_settings.RestoreIniFileName;
+    if (restoreFile.isEmpty()) {
+        outcome.Result = RunOutcome::Kind::NoRestoreFile;
+        return;
+    }
+
+    ReadRestoreFile(m_files, RenamedFiles, restoreFile);
+    const qsizetype count = RenamedFiles.Count();
+    for (qsizetype position = 1; position <= count; ++position) {
+        const OriginalFile& record = *RenamedFiles.Item(position);
+        const bool ok = RestoreFile(m_files, record, RestoreErrors, m_settings.Path);
+        ok ? ++outcome.RestoredCount : ++outcome.FailedRestoreCount;
+        if (Restored)
+            Restored(record.CurrentFileName, record.OriginalFileName, ok);
+    }
+
+    // The error log is the only place the paths of failed restores survive once the restore
+    // file is gone, so the restore file is deleted only after the log is safely written.
+    WriteErrorLog(m_files, RestoreErrors, InFolder(QStringLiteral("error.txt")));
+    m_files.DeleteFile(restoreFile);
+    SetDefaultConfig(m_settings);
+    m_settings.RestoreIniFileName.clear();
+    m_host.SetRestoreBoxEnabled(false);
+}
