@@ -6,7 +6,7 @@
 #include <QString>
 
 #include <cmath>
-#include <vector>
+#include <utility>
 
 namespace {
 
@@ -49,7 +49,8 @@ QString FindBracketGroups(const QString& name, const RenameSettings& settings,
     const bool squareOpens = otherKinds && settings.EndBracket > 0;
     const bool curlyOpens = otherKinds && settings.EndBrace > 0;
 
-    std::vector<EndItem> found;
+    EndItems& found = entry.NameEnds.Items();
+    const int firstNew = found.Count();
     int position = RoundHalfToEven(length * 0.65);
     for (;;) {
         int open = parentheses ? Find(name, u'(', position) : 0;
@@ -75,22 +76,20 @@ QString FindBracketGroups(const QString& name, const RenameSettings& settings,
         item.Length = close - start + 1;
         item.Text = name.mid(start - 1, item.Length);
         position = item.Start + item.Length;
-        found.push_back(std::move(item));
+        found.Add(std::move(item));
     }
 
-    if (found.empty())
+    if (found.Count() == firstNew)
         return name;
 
     QString rest;
     rest.reserve(name.size());
     int next = 1;
-    for (const EndItem& item : found) {
+    for (int i = firstNew; i < found.Count(); ++i) {
+        const EndItem& item = found.Item(i);
         rest += QStringView(name).mid(next - 1, item.Start - next);
         next = item.Start + item.Length;
     }
     rest += QStringView(name).mid(next - 1);
-
-    for (EndItem& item : found)
-        entry.NameEnds.Items().Add(std::move(item));
     return rest;
 }
