@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,14 @@
 #include <vector>
 
 namespace {
+
+// User and system CPU seconds used so far.
+std::pair<double, double> CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto s = [](timeval t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return {s(u.ru_utime), s(u.ru_stime)};
+}
 
 long renamed = 0;
 
@@ -61,6 +71,7 @@ int main(int argc, char** argv) {
         bench::BuildWideFolder(root, 20000, 2);
     sync();
 
+    const auto cpuStart = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
     RenameTree(fd);

@@ -14,11 +14,21 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 namespace {
+
+// User and system CPU seconds used so far.
+std::pair<double, double> CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto s = [](timeval t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return {s(u.ru_utime), s(u.ru_stime)};
+}
 
 class BenchHost : public RunHost {
 public:
@@ -51,6 +61,7 @@ int main(int argc, char** argv) {
     LinuxFileSystem files;
     CharSetSnapshot snapshot;
 
+    const auto cpuStart = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     RunDriver driver(settings, files, snapshot, host);
     const RunOutcome outcome = driver.Button1_Click();
@@ -63,9 +74,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "run failed: %s\n", outcome.Error->what());
         return 1;
     }
-    std::printf("dorvane %s: %d renames (%lld records) in %.3f s, peak memory %.1f MB\n",
+    const auto cpuEnd = CpuSeconds();
+    std::printf("dorvane %s: %d renames (%lld records) in %.3f s (user %.3f s, system %.3f s), "
+                "peak memory %.1f MB\n",
                 kind.c_str(), outcome.RenameCount,
                 static_cast<long long>(driver.RenamedFiles.Count()), seconds,
+                cpuEnd.first - cpuStart.first, cpuEnd.second - cpuStart.second,
                 usage.ru_maxrss / 1024.0);
     return 0;
 }
