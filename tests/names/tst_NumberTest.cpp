@@ -89,6 +89,18 @@ INSTANTIATE_TEST_SUITE_P(BracketsKeptInCore, NumberTest,
                                          Case(u" (2003)", u"2003", true, 1),
                                          Case(u" (v2)", u"2", true, 1)));
 
+// Whole numbers, a minus and digits or digits alone, are answered without the converters; the
+// answer must be the one writing the value back gives.
+INSTANTIATE_TEST_SUITE_P(
+    WholeNumbers, NumberTest,
+    testing::Values(Case(u" (-1)", u"-1", true), Case(u" (-0001)", u"-0001", false),
+                    Case(u" -999999999999999", u"-999999999999999", true),
+                    Case(u" -1000000000000000", u"-1000000000000000", false),
+                    Case(u" 100000000000000", u"100000000000000", true),
+                    Case(u" 000000000000000000001", u"1", true), Case(u" (1-2)", u"1-2", false),
+                    Case(u" (12-)", u"12-", false), Case(u" (--5)", u"--5", false),
+                    Case(u" (5E+0)", u"5E+0", false)));
+
 TEST(NumberTest, RunOfHundredsOfDigitsIsNotANumber) {
     RenameSettings settings;
     for (int digits : {309, 400}) {
