@@ -78,7 +78,9 @@ int main(int argc, char** argv) {
     close(fd);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("bare %s: %ld entries renamed in %.3f s (%.0f entries/s)\n", kind.c_str(), renamed,
-                seconds, renamed / seconds);
+    const auto cpuEnd = CpuSeconds();
+    std::printf("bare %s: %ld entries renamed in %.3f s (user %.3f s, system %.3f s)\n",
+                kind.c_str(), renamed, seconds, cpuEnd.first - cpuStart.first,
+                cpuEnd.second - cpuStart.second);
     return 0;
 }
