@@ -1,0 +1,359 @@
+// dorvane-cli: one rename run or one restore run over a folder, from scripts and terminals.
+// The same settings record, defaults, run driver and restore file as the window program.
+
+#include "app/RenameSettings.h"
+#include "charset/CharSetSnapshot.h"
+#include "logs/FindRestoreIni.h"
+#include "logs/RestoreRecords.h"
+#include "platform/Failure.h"
+#include "platform/LinuxFileSystem.h"
+#include "platform/PlannedFileSystem.h"
+#include "run/RunDriver.h"
+#include "run/RunHost.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+void Print(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fputc('\n', stream);
+}
+
+int UsageError(const QString& message) {
+    Print(stderr, QStringLiteral("dorvane-cli: ") + message);
+    Print(stderr, QStringLiteral("Try 'dorvane-cli --help' for more information."));
+    return kExitUsage;
+}
+
+class CliHost : public RunHost {
+public:
+    explicit CliHost(QString folder) : m_folder(std::move(folder)) {}
+    QString FolderListPath() override { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
+// A path printed on one line: the characters that would break the line or the field are
+// written as the restore file writes them.
+QString Escaped(const QString& path) {
+    QString out;
+    out.reserve(path.size());
+    for (QChar c : path) {
+        switch (c.unicode()) {
+        case u'\\':
+            out += u"\\\\";
+            break;
+        case u'\t':
+            out += u"\\t";
+            break;
+        case u'\r':
+            out += u"\\r";
+            break;
+        case u'\n':
+            out += u"\\n";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+struct FlagOption {
+    const char16_t* on;
+    const char16_t* off;
+    qint16 RenameSettings::*field;
+    const char16_t* what;
+};
+
+const FlagOption kFlags[] = {
+    {u"brackets-to-parens", u"no-brackets-to-parens", &RenameSettings::ChangeBracket,
+     u"change [] and {} to ()"},
+    {u"keep-end-parens", u"no-keep-end-parens", &RenameSettings::EndParentheses,
+     u"keep items in () at the end of a name whole"},
+    {u"keep-end-square", u"no-keep-end-square", &RenameSettings::EndBracket,
+     u"keep items in [] at the end of a name whole"},
+    {u"keep-end-curly", u"no-keep-end-curly", &RenameSettings::EndBrace,
+     u"keep items in {} at the end of a name whole"},
+    {u"keep-numbers", u"no-keep-numbers", &RenameSettings::EndNumbers,
+     u"keep lone numbers (track numbers, years) whole"},
+    {u"underscores-to-spaces", u"no-underscores-to-spaces", &RenameSettings::ChangeUnderscore,
+     u"change _ to a space"},
+    {u"collapse-underscores", u"no-collapse-underscores", &RenameSettings::RemoveDoubleUnderscore,
+     u"shrink runs of _ to one"},
+    {u"collapse-spaces", u"no-collapse-spaces", &RenameSettings::RemoveDoubleSpace,
+     u"shrink runs of spaces to one"},
+    {u"remove-funny", u"no-remove-funny", &RenameSettings::RemoveFunnyChars,
+     u"remove characters outside the allowed set"},
+    {u"drop-spaces-if-long", u"no-drop-spaces-if-long", &RenameSettings::IfLongRemoveSpaces,
+     u"drop the spaces of a name that is too long before cutting it"},
+};
+
+const std::map<QString, qint16> kApply = {
+    {QStringLiteral("none"), 0}, {QStringLiteral("all"), 1}, {QStringLiteral("too-long"), 2}};
+
+const std::map<QString, qint16> kCase = {
+    {QStringLiteral("initcaps"), 0},       {QStringLiteral("initcaps-lower"), 1},
+    {QStringLiteral("initcaps-upper"), 2}, {QStringLiteral("upper"), 3},
+    {QStringLiteral("lower"), 4},          {QStringLiteral("keep"), 5}};
+
+QString Choices(const std::map<QString, qint16>& map) {
+    QStringList names;
+    for (const auto& [name, value] : map)
+        names << name;
+    return names.join(u", ");
+}
+
+// The position of the last occurrence of an option on the command line, so that of two
+// contradicting options the later one wins, as users of such tools expect.
+int LastIndex(const QStringList& args, const QString& name) {
+    int last = -1;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--") + name ||
+            args[i].startsWith(QStringLiteral("--") + name + u'='))
+            last = i;
+        if (args[i] == u"--")
+            break;
+    }
+    return last;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // The window program keeps no command line; this one has no window.
+    QCoreApplication::setApplicationName(QStringLiteral("dorvane-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DORVANE_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Renames every file and folder below FOLDER so that each name fits a target file\n"
+        "system, recording every rename in FOLDER/restore.ini; --restore gives the recorded\n"
+        "names back. Options not given keep the values of \"Default Config\"."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Show the version and exit."));
+    const QCommandLineOption maxLength(QStringLiteral("max-length"),
+                                       QStringLiteral("Maximum name length, 0 to 9999 (0: none)."),
+                                       QStringLiteral("N"));
+    const QCommandLineOption apply(
+        QStringLiteral("apply"), QStringLiteral("Entries the rules apply to: none, all, too-long."),
+        QStringLiteral("WHICH"));
+    const QCommandLineOption caseOption(
+        QStringLiteral("case"),
+        QStringLiteral("Capitalisation: initcaps, initcaps-lower, initcaps-upper, upper, lower, "
+                       "keep."),
+        QStringLiteral("MODE"));
+    const QCommandLineOption include(QStringLiteral("include"),
+                                     QStringLiteral("Allow only these characters."),
+                                     QStringLiteral("LIST"));
+    const QCommandLineOption exclude(QStringLiteral("exclude"),
+                                     QStringLiteral("Remove these characters."),
+                                     QStringLiteral("LIST"));
+    const QCommandLineOption ranges(QStringLiteral("ranges"),
+                                    QStringLiteral("LISTs are character codes and ranges, "
+                                                   "e.g. \"48-57;65-90;\" (the default)."));
+    const QCommandLineOption literal(QStringLiteral("literal"),
+                                     QStringLiteral("LISTs are the characters themselves."));
+    const QCommandLineOption ignoreCase(QStringLiteral("ignore-case"),
+                                        QStringLiteral("Compare letters without regard to case "
+                                                       "(the default)."));
+    const QCommandLineOption noIgnoreCase(QStringLiteral("no-ignore-case"),
+                                          QStringLiteral("Compare letters exactly."));
+    const QCommandLineOption restore(QStringLiteral("restore"),
+                                     QStringLiteral("Give the names recorded in "
+                                                    "FOLDER/restore.ini back."));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
+                                    QStringLiteral("Touch nothing: print what the run would do."));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Print every rename as it is made."));
+    for (const auto& option : {help, version, maxLength, apply, caseOption})
+        parser.addOption(option);
+    for (const FlagOption& flag : kFlags) {
+        const QString what = QString::fromUtf16(flag.what);
+        QString capitalised = what;
+        capitalised[0] = capitalised[0].toUpper();
+        parser.addOption(QCommandLineOption(QString::fromUtf16(flag.on), capitalised + u'.'));
+        parser.addOption(QCommandLineOption(QString::fromUtf16(flag.off),
+                                            QStringLiteral("Do not ") + what + u'.'));
+    }
+    for (const auto& option :
+         {include, exclude, ranges, literal, ignoreCase, noIgnoreCase, restore, dryRun, verbose})
+        parser.addOption(option);
+    parser.addPositionalArgument(QStringLiteral("FOLDER"),
+                                 QStringLiteral("The folder to work on."));
+
+    const QStringList args = QCoreApplication::arguments();
+    if (!parser.parse(args))
+        return UsageError(parser.errorText());
+    if (parser.isSet(help)) {
+        Print(stdout, parser.helpText());
+        return kExitOk;
+    }
+    if (parser.isSet(version)) {
+        Print(stdout, QStringLiteral("dorvane-cli ") + QCoreApplication::applicationVersion());
+        return kExitOk;
+    }
+
+    RenameSettings settings;
+    SetDefaultConfig(settings);
+
+    if (parser.isSet(maxLength)) {
+        const QString text = parser.value(maxLength);
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        const bool digitsOnly =
+            !text.isEmpty() &&
+            std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (!ok || !digitsOnly || value > 9999)
+            return UsageError(QStringLiteral("--max-length: '") + text +
+                              QStringLiteral("' is not a whole number from 0 to 9999"));
+        settings.MaxLengthOfFileName = static_cast<qint16>(value);
+    }
+    if (parser.isSet(apply)) {
+        const auto it = kApply.find(parser.value(apply));
+        if (it == kApply.end())
+            return UsageError(QStringLiteral("--apply: '") + parser.value(apply) +
+                              QStringLiteral("' is not one of ") + Choices(kApply));
+        settings.AffectedFiles = it->second;
+    }
+    if (parser.isSet(caseOption)) {
+        const auto it = kCase.find(parser.value(caseOption));
+        if (it == kCase.end())
+            return UsageError(QStringLiteral("--case: '") + parser.value(caseOption) +
+                              QStringLiteral("' is not one of ") + Choices(kCase));
+        settings.ChangeCase = it->second;
+    }
+    for (const FlagOption& flag : kFlags) {
+        const QString on = QString::fromUtf16(flag.on);
+        const QString off = QString::fromUtf16(flag.off);
+        if (parser.isSet(on) || parser.isSet(off))
+            settings.*flag.field = LastIndex(args, on) > LastIndex(args, off) ? 1 : 0;
+    }
+    if (parser.isSet(restore))
+        settings.RestoreFileNames = 1;
+
+    // The character set: lists given in the form --ranges/--literal names; the list not given
+    // keeps its default, brought into that form.
+    CharSet& set = settings.GoodCharSet();
+    if (parser.isSet(ignoreCase) || parser.isSet(noIgnoreCase))
+        set.IgnoreCase = LastIndex(args, QStringLiteral("ignore-case")) >
+                                 LastIndex(args, QStringLiteral("no-ignore-case"))
+                             ? 1
+                             : 0;
+    const bool literalForm = parser.isSet(literal) && LastIndex(args, QStringLiteral("literal")) >
+                                                          LastIndex(args, QStringLiteral("ranges"));
+    if (literalForm) {
+        set.OnlyIncludeChars = AsciiRangesToChars(set.OnlyIncludeChars, set.IgnoreCase);
+        set.ExcludeChars = AsciiRangesToChars(set.ExcludeChars, set.IgnoreCase);
+        set.Ascii = 0;
+    }
+    auto takeList = [&](const QCommandLineOption& option, QString& list) -> bool {
+        if (!parser.isSet(option))
+            return true;
+        list = parser.value(option);
+        return literalForm || AsciiRangesToChars(list, set.IgnoreCase).size() > 0 || list.isEmpty();
+    };
+    if (!takeList(include, set.OnlyIncludeChars))
+        return UsageError(
+            QStringLiteral("--include: '") + set.OnlyIncludeChars +
+            QStringLiteral("' cannot be read as character codes and ranges (e.g. 48-57;65-90;)"));
+    if (!takeList(exclude, set.ExcludeChars))
+        return UsageError(
+            QStringLiteral("--exclude: '") + set.ExcludeChars +
+            QStringLiteral("' cannot be read as character codes and ranges (e.g. 44;)"));
+    if (parser.isSet(include) || parser.isSet(exclude))
+        set.OnlyInclude =
+            LastIndex(args, QStringLiteral("include")) > LastIndex(args, QStringLiteral("exclude"));
+    const QString& inForce = set.OnlyInclude ? set.OnlyIncludeChars : set.ExcludeChars;
+    if (inForce.isEmpty())
+        return UsageError(set.OnlyInclude ? QStringLiteral("--include: the list is empty")
+                                          : QStringLiteral("--exclude: the list is empty"));
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1)
+        return UsageError(positional.isEmpty() ? QStringLiteral("no FOLDER given")
+                                               : QStringLiteral("give exactly one FOLDER"));
+    const QFileInfo folderInfo(positional.front());
+    if (!folderInfo.isDir()) {
+        Print(stderr, QStringLiteral("dorvane-cli: ") +
+                          QString::number(FailureNumber::PathNotFound) +
+                          QStringLiteral(" Path not found: ") + positional.front());
+        return kExitFailure;
+    }
+    settings.Path = QDir::cleanPath(folderInfo.absoluteFilePath());
+    settings.Drive = settings.Path;
+
+    LinuxFileSystem disk;
+    PlannedFileSystem planned(disk);
+    const bool dry = parser.isSet(dryRun);
+    FileSystem& files = dry ? static_cast<FileSystem&>(planned) : disk;
+    settings.RestoreIniFileName = FindRestoreIni(files, settings.Path);
+
+    CliHost host(settings.Path);
+    CharSetSnapshot savedCharSet;
+    RunDriver driver(settings, files, savedCharSet, host);
+    const bool listEach = dry || parser.isSet(verbose);
+    if (listEach) {
+        driver.Renamed = [](const QString& from, const QString& to) {
+            Print(stdout, Escaped(from) + u'\t' + Escaped(to));
+        };
+        driver.Restored = [](const QString& from, const QString& to, bool ok) {
+            if (ok)
+                Print(stdout, Escaped(from) + u'\t' + Escaped(to));
+        };
+    }
+
+    const RunOutcome outcome = driver.Button1_Click();
+    const QString would = dry ? QStringLiteral("would be ") : QString();
+    switch (outcome.Result) {
+    case RunOutcome::Kind::Renamed:
+        Print(stdout, QString::number(outcome.RenameCount) + QStringLiteral(" entries ") + would +
+                          QStringLiteral("renamed; ") +
+                          (outcome.RestoreFileWritten.isEmpty()
+                               ? QStringLiteral("no restore file written")
+                               : QStringLiteral("restore file ") + would +
+                                     QStringLiteral("written: ") + outcome.RestoreFileWritten));
+        return kExitOk;
+    case RunOutcome::Kind::Restored:
+        if (listEach) {
+            for (qsizetype i = 1; i <= driver.RestoreErrors.Count(); ++i) {
+                const OriginalError& e = *driver.RestoreErrors.Item(i);
+                Print(stdout, QStringLiteral("failed ") + QString::number(e.ErrorNumber) + u' ' +
+                                  e.ErrorDesc + u'\t' + Escaped(e.CurrentFileName) + u'\t' +
+                                  Escaped(e.OriginalFileName));
+            }
+        }
+        Print(stdout, QString::number(outcome.RestoredCount) + QStringLiteral(" entries ") + would +
+                          QStringLiteral("restored, ") +
+                          QString::number(outcome.FailedRestoreCount) + QStringLiteral(" failed") +
+                          (outcome.FailedRestoreCount > 0 ? QStringLiteral(" (listed in error.txt)")
+                                                          : QString()));
+        return kExitOk;
+    case RunOutcome::Kind::NoRestoreFile:
+        Print(stderr, QStringLiteral("dorvane-cli: ") + settings.Path +
+                          QStringLiteral(" holds no restore.ini: nothing to restore"));
+        return kExitFailure;
+    case RunOutcome::Kind::Failed:
+        Print(stderr, QStringLiteral("dorvane-cli: ") + QString::number(outcome.Error->Number) +
+                          u' ' + outcome.Error->Text);
+        return kExitFailure;
+    }
+    return kExitFailure;
+}

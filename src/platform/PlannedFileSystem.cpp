@@ -1,0 +1,230 @@
+#include "platform/PlannedFileSystem.h"
+#include "platform/Failure.h"
+
+#include <cerrno>
+
+namespace {
+
+using Kind = FolderListing::Kind;
+
+// One spelling per path: separators collapsed, no closing separator except for the root.
+QString Normal(const QString& path) {
+    QString out;
+    out.reserve(path.size());
+    for (QChar c : path) {
+        if (c == u'/' && out.endsWith(u'/'))
+            continue;
+        out += c;
+    }
+    if (out.size() > 1 && out.endsWith(u'/'))
+        out.chop(1);
+    return out;
+}
+
+QString ParentOf(const QString& normal) {
+    const qsizetype slash = normal.lastIndexOf(u'/');
+    if (slash <= 0)
+        return QStringLiteral("/");
+    return normal.left(slash);
+}
+
+QString NameOf(const QString& normal) {
+    return normal.mid(normal.lastIndexOf(u'/') + 1);
+}
+
+bool IsHidden(const QString& name) {
+    return name.startsWith(u'.');
+}
+
+Failure Numbered(int number) {
+    return Failure(number, FailureText(number));
+}
+
+bool IsUnder(const QString& path, const QString& folder) {
+    return path == folder || path.startsWith(folder == u"/" ? folder : folder + u'/');
+}
+
+} // namespace
+
+PlannedFileSystem::PlannedFileSystem(FileSystem& disk) : m_disk(disk) {}
+PlannedFileSystem::~PlannedFileSystem() = default;
+
+QString PlannedFileSystem::DiskPath(const QString& planned) const {
+    for (QString q = planned;; q = ParentOf(q)) {
+        const auto it = m_moved.find(q);
+        if (it != m_moved.end())
+            return it->second + planned.mid(q.size());
+        if (q == u"/")
+            return planned;
+    }
+}
+
+// The kind of the entry at path as the plan sees it; nothing when the plan holds no such
+// entry. Hidden entries are not listed and are taken from the disk.
+std::optional<Kind> PlannedFileSystem::KindInPlan(const QString& path) {
+    if (path == u"/")
+        return Kind::Folder;
+    const QString name = NameOf(path);
+    if (IsHidden(name)) {
+        try {
+            const int bits = m_disk.Attributes(DiskPath(path));
+            return (bits & DirectoryBit) ? Kind::Folder : Kind::File;
+        } catch (const Failure&) {
+            return std::nullopt;
+        }
+    }
+    return Folder(ParentOf(path)).Find(name);
+}
+
+FolderListing& PlannedFileSystem::Folder(const QString& folderPath) {
+    const QString key = Normal(folderPath);
+    if (const auto it = m_folders.find(key); it != m_folders.end())
+        return *it->second;
+    // A folder the plan renamed away, or never had, must not be read from the disk under
+    // the name it had there. The nearest listed folder above it tells: below that level the
+    // plan changed nothing.
+    for (QString q = key; q != u"/"; q = ParentOf(q)) {
+        const auto parent = m_folders.find(ParentOf(q));
+        if (parent == m_folders.end())
+            continue;
+        if (!IsHidden(NameOf(q)) && parent->second->Find(NameOf(q)) != Kind::Folder)
+            throw Numbered(FailureNumber::PathNotFound);
+        break;
+    }
+
+    auto listing = std::make_unique<FolderListing>();
+    const QString diskFolder = DiskPath(key);
+    const QString prefix = diskFolder == u"/" ? diskFolder : diskFolder + u'/';
+    QStringList names;
+    for (QString name = m_disk.StartListing(prefix); !name.isEmpty(); name = m_disk.NextName())
+        names << name;
+    for (const QString& name : names) {
+        if (name == u"." || name == u"..")
+            continue;
+        const int bits = m_disk.Attributes(prefix + name);
+        listing->Insert(name, (bits & DirectoryBit) ? Kind::Folder : Kind::File);
+    }
+    return *m_folders.emplace(key, std::move(listing)).first->second;
+}
+
+QString PlannedFileSystem::StartListing(const QString& folderPath) {
+    m_cursor = nullptr;
+    m_cursor = &Folder(folderPath);
+    return m_cursor->Start();
+}
+
+QString PlannedFileSystem::NextName() {
+    return m_cursor ? m_cursor->Next() : QString();
+}
+
+bool PlannedFileSystem::SeekPastFolder(const QString& folderPath, int count) {
+    m_cursor = nullptr;
+    m_cursor = &Folder(folderPath);
+    m_cursor->Start();
+    return m_cursor->SeekPastFolder(count);
+}
+
+int PlannedFileSystem::Attributes(const QString& path) {
+    const QString p = Normal(path);
+    const auto kind = KindInPlan(p);
+    if (!kind)
+        throw Numbered(FailureNumber::FileNotFound);
+    int bits = *kind == Kind::Folder ? DirectoryBit : 0;
+    if (IsHidden(NameOf(p)))
+        bits |= HiddenBit;
+    return bits;
+}
+
+QString PlannedFileSystem::FindPlainFile(const QString& path) {
+    m_cursor = nullptr;
+    const QString p = Normal(path);
+    const QString name = NameOf(p);
+    if (name.isEmpty() || IsHidden(name))
+        return {};
+    try {
+        return Folder(ParentOf(p)).FindIgnoringCase(name, Kind::File);
+    } catch (const Failure& failure) {
+        if (failure.Number == FailureNumber::PathNotFound)
+            return {};
+        throw;
+    }
+}
+
+void PlannedFileSystem::MoveKeysUnder(const QString& from, const QString& to) {
+    auto move = [&](auto& map) {
+        using Map = std::remove_reference_t<decltype(map)>;
+        Map moved;
+        for (auto it = map.begin(); it != map.end();) {
+            if (IsUnder(it->first, from)) {
+                moved.emplace(to + it->first.mid(from.size()), std::move(it->second));
+                it = map.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto& [key, value] : moved)
+            map.insert_or_assign(key, std::move(value));
+    };
+    move(m_folders);
+    move(m_moved);
+    move(m_written);
+}
+
+void PlannedFileSystem::Rename(const QString& oldPath, const QString& newPath) {
+    const QString from = Normal(oldPath);
+    const QString to = Normal(newPath);
+    const QString newName = NameOf(to);
+    if (newName.isEmpty() || newName == u"." || newName == u"..")
+        throw Numbered(FailureNumber::BadFileName);
+
+    const auto kind = KindInPlan(from);
+    if (!kind)
+        throw Numbered(FailureNumber::FileNotFound);
+    FolderListing& target = Folder(ParentOf(to));
+    if (KindInPlan(to))
+        throw Numbered(FailureNumber::FileExists);
+    if (*kind == Kind::Folder && IsUnder(to, from))
+        throw FailureFromErrno(EINVAL);
+
+    const QString onDisk = DiskPath(from);
+    if (!IsHidden(NameOf(from)))
+        Folder(ParentOf(from)).Erase(NameOf(from));
+    if (!IsHidden(newName))
+        target.Insert(newName, *kind);
+    MoveKeysUnder(from, to);
+    m_moved[to] = onDisk;
+}
+
+void PlannedFileSystem::DeleteFile(const QString& path) {
+    const QString p = Normal(path);
+    const auto kind = KindInPlan(p);
+    if (!kind)
+        throw Numbered(FailureNumber::FileNotFound);
+    if (*kind == Kind::Folder)
+        throw FailureFromErrno(EISDIR);
+    Folder(ParentOf(p)).Erase(NameOf(p));
+    m_written.erase(p);
+}
+
+QStringList PlannedFileSystem::ReadTextLines(const QString& path) {
+    const QString p = Normal(path);
+    if (const auto it = m_written.find(p); it != m_written.end())
+        return it->second;
+    if (!KindInPlan(p))
+        throw Numbered(FailureNumber::FileNotFound);
+    return m_disk.ReadTextLines(DiskPath(p));
+}
+
+void PlannedFileSystem::WriteTextLines(const QString& path, const QStringList& lines) {
+    const QString p = Normal(path);
+    FolderListing& folder = Folder(ParentOf(p));
+    if (KindInPlan(p) == Kind::Folder)
+        throw FailureFromErrno(EISDIR);
+    m_written[p] = lines;
+    if (!IsHidden(NameOf(p)))
+        folder.Insert(NameOf(p), Kind::File);
+}
+
+QString PlannedFileSystem::RealPath(const QString& path) {
+    return m_disk.RealPath(DiskPath(Normal(path)));
+}

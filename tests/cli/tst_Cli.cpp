@@ -1,0 +1,226 @@
+// dorvane-cli as a user runs it: the built program on fixture trees, its output and its exit
+// statuses, and a dry run that must foresee exactly what the real run then does.
+
+#include "support/QtPrinters.h"
+#include "support/TempTree.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Result {
+    int Status = -1;
+    QString Out;
+    QString Err;
+};
+
+Result RunCli(const QStringList& args) {
+    QProcess process;
+    process.start(QStringLiteral(DORVANE_CLI_PATH), args);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString Folder(const TempTree& tree) {
+    return tree.Root().chopped(1);
+}
+
+// Every file's bytes with its path, so that a dry run can be shown to change nothing at all.
+QStringList Snapshot(const TempTree& tree) {
+    QStringList out;
+    for (const QString& entry : tree.Entries()) {
+        out << entry;
+        if (!entry.endsWith(u'/'))
+            out << QString::fromUtf8(tree.Read(entry.toUtf8()).toBase64());
+    }
+    return out;
+}
+
+TEST(CliTest, DefaultsRenameAndRecord) {
+    TempTree tree{"my_song (live).MP3"};
+    const Result r = RunCli({Folder(tree)});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, QStringLiteral("1 entries renamed; restore file written: ") +
+                         tree.Path("restore.ini") + u'\n');
+    EXPECT_EQ(tree.Entries(),
+              (QStringList{QStringLiteral("My Song (live).mp3"), QStringLiteral("restore.ini")}));
+}
+
+struct OptionCase {
+    std::vector<const char*> args;
+    const char* name;
+    const char* expected;
+};
+
+class CliOptionTest : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(CliOptionTest, EachOptionChangesWhatItsSettingChanges) {
+    const OptionCase& c = GetParam();
+    TempTree tree;
+    tree.Make({c.name});
+    QStringList args;
+    for (const char* a : c.args)
+        args << QString::fromUtf8(a);
+    args << Folder(tree);
+    const Result r = RunCli(args);
+    ASSERT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_TRUE(tree.Exists(c.expected))
+        << "got " << tree.Entries().join(u", ").toStdString() << " for " << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliOptionTest,
+    testing::Values(
+        OptionCase{{},
+                   "abcdefghij abcdefghij abcdefghij abcdefghij abc.txt",
+                   "Abcdefghij Abcdefghij Abcdefghij Abcde.txt"},
+        OptionCase{{"--max-length", "10"}, "abcdefghijklmnop.txt", "Abcdef.txt"},
+        OptionCase{{"--max-length", "0"},
+                   "abcdefghij abcdefghij abcdefghij abcdefghij abc.txt",
+                   "Abcdefghij Abcdefghij Abcdefghij Abcdefghij Abc.txt"},
+        OptionCase{{"--apply", "none"}, "my_song.MP3", "my_song.MP3"},
+        OptionCase{{"--apply", "too-long", "--max-length", "12"}, "a_b.txt", "a_b.txt"},
+        OptionCase{
+            {"--apply", "too-long", "--max-length", "12"}, "long_name_x.txt", "Long Nam.txt"},
+        OptionCase{{"--case", "upper"}, "my song.mp3", "MY SONG.MP3"},
+        OptionCase{{"--case", "lower"}, "My SONG.MP3", "my song.mp3"},
+        OptionCase{{"--case", "initcaps"}, "song (LIVE at home).MP3", "Song (Live At Home).mp3"},
+        OptionCase{
+            {"--case", "initcaps-upper"}, "my song title (live).MP3", "My Song Title (LIVE).mp3"},
+        OptionCase{{"--case", "keep"}, "my_song.MP3", "my song.MP3"},
+        OptionCase{{"--no-brackets-to-parens"}, "song [live].mp3", "Song [Live].mp3"},
+        OptionCase{{}, "my song title (LIVE).mp3", "My Song Title (live).mp3"},
+        OptionCase{
+            {"--no-keep-end-parens"}, "my song title (live).mp3", "My Song Title (Live).mp3"},
+        OptionCase{{"--no-brackets-to-parens", "--keep-end-square"},
+                   "my song title [LIVE].mp3",
+                   "My Song Title [live].mp3"},
+        OptionCase{{"--no-brackets-to-parens", "--keep-end-curly"},
+                   "my song title {LIVE}.mp3",
+                   "My Song Title {live}.mp3"},
+        OptionCase{{"--max-length", "12"}, "abcdefgh 2024.txt", "Abc 2024.txt"},
+        OptionCase{
+            {"--max-length", "12", "--no-keep-numbers"}, "abcdefgh 2024.txt", "Abcdefgh.txt"},
+        OptionCase{{"--no-underscores-to-spaces"}, "a_b.txt", "A_b.txt"},
+        OptionCase{{"--no-underscores-to-spaces", "--collapse-underscores"}, "a__b.txt", "A_b.txt"},
+        OptionCase{{"--no-collapse-spaces"}, "a  b.txt", "A  B.txt"},
+        OptionCase{{"--no-remove-funny"}, "a+b.txt", "A+b.txt"},
+        OptionCase{{}, "a+b.txt", "Ab.txt"},
+        OptionCase{{"--max-length", "10", "--drop-spaces-if-long"}, "ab cd ef.txt", "Abcdef.txt"},
+        OptionCase{{"--include", "46;65-90;"}, "a1b.txt", "Ab.txt"},
+        OptionCase{{"--exclude", "98;"}, "abc+.txt", "Ac+.txt"},
+        OptionCase{{"--literal", "--include", "ABC."}, "abcd.txt", "Abc.txt"},
+        OptionCase{{"--literal", "--no-ignore-case", "--include", "AB"}, "ab.txt", "A.txt"},
+        OptionCase{{"--literal", "--include", "AB"}, "ab.txt", "Ab.txt"}));
+
+TEST(CliTest, RestoreGivesTheFirstNamesBack) {
+    TempTree tree{"best_of/", "best_of/a_b.txt", "c_d.txt"};
+    ASSERT_EQ(RunCli({Folder(tree)}).Status, 0);
+    ASSERT_TRUE(tree.Exists("Best Of/A B.txt"));
+
+    const Result r = RunCli({QStringLiteral("--restore"), Folder(tree)});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, QStringLiteral("3 entries restored, 0 failed\n"));
+    EXPECT_EQ(tree.Entries(),
+              (QStringList{QStringLiteral("best_of/"), QStringLiteral("best_of/a_b.txt"),
+                           QStringLiteral("c_d.txt")}));
+}
+
+TEST(CliTest, FailedRestoresAreCountedAndStillExitZero) {
+    TempTree tree{"a_a.txt", "b_b.txt"};
+    ASSERT_EQ(RunCli({Folder(tree)}).Status, 0);
+    ::unlink(tree.Bytes("A A.txt").constData());
+    const Result r = RunCli({QStringLiteral("--restore"), Folder(tree)});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, QStringLiteral("1 entries restored, 1 failed (listed in error.txt)\n"));
+    EXPECT_TRUE(tree.Exists("error.txt"));
+}
+
+struct UsageCase {
+    std::vector<const char*> args;
+    int status;
+    const char* message;
+};
+
+class CliUsageTest : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(CliUsageTest, ExitStatusAndMessage) {
+    const UsageCase& c = GetParam();
+    TempTree tree{"a_b.txt"};
+    QStringList args;
+    for (const char* a : c.args)
+        args << (QByteArray(a) == "FOLDER" ? Folder(tree) : QString::fromUtf8(a));
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.Status, c.status) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.startsWith(QStringLiteral("dorvane-cli: "))) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QString::fromUtf8(c.message))) << r.Err.toStdString();
+    EXPECT_TRUE(tree.Exists("a_b.txt")) << "nothing was renamed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliUsageTest,
+    testing::Values(UsageCase{{"/no/such/folder"}, 1, "76 Path not found: /no/such/folder"},
+                    UsageCase{{"--frobnicate", "FOLDER"}, 2, "frobnicate"},
+                    UsageCase{{"--max-length", "12a", "FOLDER"}, 2, "--max-length"},
+                    UsageCase{{"--max-length", "10000", "FOLDER"}, 2, "--max-length"},
+                    UsageCase{{"--max-length", "-1", "FOLDER"}, 2, "--max-length"},
+                    UsageCase{{"--include", "65;;66;", "FOLDER"}, 2, "--include"},
+                    UsageCase{{"--exclude", "x", "FOLDER"}, 2, "--exclude"},
+                    UsageCase{{"--apply", "some", "FOLDER"}, 2, "--apply"},
+                    UsageCase{{"--case", "title", "FOLDER"}, 2, "--case"},
+                    UsageCase{{}, 2, "no FOLDER"},
+                    UsageCase{{"--restore", "FOLDER"}, 1, "no restore.ini"}));
+
+TEST(CliTest, DryRunForeseesTheRealRunAndTouchesNothing) {
+    // Collisions («a_b.txt» meets «a b.txt»), renamed folders at two levels, an entry renamed
+    // in an earlier run, and a name the rules would empty.
+    TempTree tree{"best_of/",
+                  "best_of/a_b.txt",
+                  "best_of/a b.txt",
+                  "best_of/deep_one/",
+                  "best_of/deep_one/x__y.MP3",
+                  "+++",
+                  "track_07 (live) [2003].flac"};
+    ASSERT_EQ(RunCli({QStringLiteral("--case"), QStringLiteral("keep"), Folder(tree)}).Status, 0);
+    tree.Make({"later_one.txt", "best_of/", "best_of/a_b.txt"});
+    const QStringList before = Snapshot(tree);
+
+    const Result dry = RunCli({QStringLiteral("--dry-run"), Folder(tree)});
+    ASSERT_EQ(dry.Status, 0) << dry.Err.toStdString();
+    EXPECT_EQ(Snapshot(tree), before) << "a dry run changes nothing on disk";
+
+    const Result real = RunCli({QStringLiteral("--verbose"), Folder(tree)});
+    ASSERT_EQ(real.Status, 0) << real.Err.toStdString();
+    QStringList dryLines = dry.Out.split(u'\n');
+    QStringList realLines = real.Out.split(u'\n');
+    ASSERT_GE(dryLines.size(), 4) << dry.Out.toStdString();
+    EXPECT_EQ(dryLines.mid(0, dryLines.size() - 2), realLines.mid(0, realLines.size() - 2));
+    EXPECT_EQ(
+        QString(dryLines.at(dryLines.size() - 2)).replace(QStringLiteral("would be "), QString()),
+        realLines.at(realLines.size() - 2));
+}
+
+TEST(CliTest, DryRestoreListsWhatWouldBeRestoredAndWhatWouldFail) {
+    TempTree tree{"a_a.txt", "b_b.txt"};
+    ASSERT_EQ(RunCli({Folder(tree)}).Status, 0);
+    tree.Make({"b_b.txt"});
+    const QStringList before = Snapshot(tree);
+
+    const Result r =
+        RunCli({QStringLiteral("--restore"), QStringLiteral("--dry-run"), Folder(tree)});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_EQ(Snapshot(tree), before);
+    const QString f = Folder(tree);
+    EXPECT_EQ(r.Out, f + QStringLiteral("/A A.txt\t") + f + QStringLiteral("/a_a.txt\n") +
+                         QStringLiteral("failed 58 File already exists\t") + f +
+                         QStringLiteral("/B B.txt\t") + f +
+                         QStringLiteral("/b_b.txt\n1 entries would be restored, 1 failed (listed "
+                                        "in error.txt)\n"));
+}
+
+} // namespace
