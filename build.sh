@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libqt6test6 libgl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fusefat dosfstools fuse3 e2fsprogs)
+          libgtest-dev libgmock-dev libbenchmark-dev fusefat dosfstools e2fsprogs)
 
 install_missing() {
     local missing=()
