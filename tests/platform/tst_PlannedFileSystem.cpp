@@ -1,0 +1,104 @@
+// The planned view: every change stays in memory, the disk is only read, and what the plan
+// shows after a change is what the disk would show after the same change.
+
+#include "platform/Failure.h"
+#include "platform/LinuxFileSystem.h"
+#include "platform/PlannedFileSystem.h"
+#include "support/QtPrinters.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Listing(FileSystem& fs, const QString& folder) {
+    QStringList names;
+    for (QString name = fs.StartListing(folder); !name.isEmpty(); name = fs.NextName())
+        names << name;
+    return names;
+}
+
+int FailureOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Failure& failure) {
+        return failure.Number;
+    }
+    return 0;
+}
+
+class PlannedFileSystemTest : public testing::Test {
+protected:
+    TempTree tree{"album/", "album/b.txt", "album/inner/", "album/inner/c.txt", "a.txt", ".hidden"};
+    LinuxFileSystem disk;
+    PlannedFileSystem plan{disk};
+};
+
+TEST_F(PlannedFileSystemTest, RenamedFolderIsListedUnderItsNewNameOnly) {
+    const QString r = tree.Root();
+    tree.WriteFile("album/inner/c.txt", "inside\r\n");
+    plan.Rename(r + QStringLiteral("album"), r + QStringLiteral("Album 2"));
+    EXPECT_EQ(Listing(plan, r), (QStringList{QStringLiteral("a.txt"), QStringLiteral("Album 2")}));
+    EXPECT_EQ(Listing(plan, r + QStringLiteral("Album 2/")),
+              (QStringList{QStringLiteral("b.txt"), QStringLiteral("inner")}));
+    EXPECT_EQ(Listing(plan, r + QStringLiteral("Album 2/inner/")),
+              QStringList{QStringLiteral("c.txt")});
+    EXPECT_EQ(FailureOf([&] { plan.StartListing(r + QStringLiteral("album/")); }),
+              FailureNumber::PathNotFound);
+    EXPECT_EQ(plan.Attributes(r + QStringLiteral("Album 2")) & FileSystem::DirectoryBit,
+              FileSystem::DirectoryBit);
+
+    // Deeper renames inside the renamed folder, then the folder once more.
+    plan.Rename(r + QStringLiteral("Album 2/inner/c.txt"),
+                r + QStringLiteral("Album 2/inner/C.txt"));
+    plan.Rename(r + QStringLiteral("Album 2"), r + QStringLiteral("Album 3"));
+    EXPECT_EQ(Listing(plan, r + QStringLiteral("Album 3/inner/")),
+              QStringList{QStringLiteral("C.txt")});
+    EXPECT_EQ(plan.ReadTextLines(r + QStringLiteral("Album 3/inner/C.txt")),
+              QStringList{QStringLiteral("inside")})
+        << "the content is read from where the entry lies on disk";
+
+    EXPECT_EQ(tree.Entries(),
+              (QStringList{QStringLiteral(".hidden"), QStringLiteral("a.txt"),
+                           QStringLiteral("album/"), QStringLiteral("album/b.txt"),
+                           QStringLiteral("album/inner/"), QStringLiteral("album/inner/c.txt")}))
+        << "the disk is never changed";
+}
+
+TEST_F(PlannedFileSystemTest, RefusesWhatTheDiskWouldRefuse) {
+    const QString r = tree.Root();
+    EXPECT_EQ(
+        FailureOf([&] { plan.Rename(r + QStringLiteral("a.txt"), r + QStringLiteral("album")); }),
+        FailureNumber::FileExists);
+    EXPECT_EQ(
+        FailureOf([&] { plan.Rename(r + QStringLiteral("a.txt"), r + QStringLiteral(".hidden")); }),
+        FailureNumber::FileExists);
+    EXPECT_EQ(FailureOf([&] {
+                  plan.Rename(r + QStringLiteral("gone.txt"), r + QStringLiteral("x.txt"));
+              }),
+              FailureNumber::FileNotFound);
+    EXPECT_EQ(FailureOf([&] {
+                  plan.Rename(r + QStringLiteral("a.txt"), r + QStringLiteral("nowhere/a.txt"));
+              }),
+              FailureNumber::PathNotFound);
+    plan.Rename(r + QStringLiteral("a.txt"), r + QStringLiteral("z.txt"));
+    EXPECT_EQ(FailureOf([&] { plan.Attributes(r + QStringLiteral("a.txt")); }),
+              FailureNumber::FileNotFound);
+    EXPECT_EQ(FailureOf([&] { plan.ReadTextLines(r + QStringLiteral("a.txt")); }),
+              FailureNumber::FileNotFound);
+}
+
+TEST_F(PlannedFileSystemTest, TextFilesAreWrittenAndDeletedInThePlanOnly) {
+    const QString r = tree.Root();
+    plan.WriteTextLines(r + QStringLiteral("restore.ini"), {QStringLiteral("x\ty")});
+    EXPECT_EQ(plan.FindPlainFile(r + QStringLiteral("RESTORE.INI")), QStringLiteral("restore.ini"));
+    EXPECT_EQ(plan.ReadTextLines(r + QStringLiteral("restore.ini")),
+              QStringList{QStringLiteral("x\ty")});
+    EXPECT_FALSE(tree.Exists("restore.ini"));
+    plan.DeleteFile(r + QStringLiteral("a.txt"));
+    EXPECT_EQ(Listing(plan, r),
+              (QStringList{QStringLiteral("album"), QStringLiteral("restore.ini")}));
+    EXPECT_TRUE(tree.Exists("a.txt"));
+}
+
+} // namespace
