@@ -1,11 +1,35 @@
-#include <QApplication>
-#include <QWidget>
+#include "app/Form1.h"
+#include "app/RenameSettings.h"
+#include "charset/CharSetSnapshot.h"
+#include "charset/Form2.h"
+#include "platform/LinuxFileSystem.h"
 
+#include <QApplication>
+
+#include <memory>
+
+// Main: the whole life of the process. The settings, the snapshot of the character set and
+// the file system live here and are handed to the windows; the main window makes the dialog.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Dorvane"));
-    window.resize(392, 309);
-    window.show();
-    return app.exec();
+    auto settings = std::make_unique<RenameSettings>();
+    auto savedCharSet = std::make_unique<CharSetSnapshot>();
+    auto files = std::make_unique<LinuxFileSystem>();
+    auto form1 = std::make_unique<Form1>(*settings, *savedCharSet, *files);
+
+    form1->show();
+    const int result = QApplication::exec();
+
+    // Closing the main window told the dialog that its coming close is no cancel; closing
+    // the hidden dialog now runs its close handling, which then restores nothing unless an
+    // empty list is in force.
+    form1->close();
+    if (form1->Form2)
+        form1->Form2->reject();
+
+    form1.reset();
+    files.reset();
+    savedCharSet.reset();
+    settings.reset();
+    return result;
 }

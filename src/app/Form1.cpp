@@ -1,0 +1,588 @@
+#include "app/Form1.h"
+#include "app/Form1WrappedCheckBox.h"
+#include "app/RenameSettings.h"
+#include "charset/CharSetSnapshot.h"
+#include "charset/Form2.h"
+#include "logs/FindRestoreIni.h"
+#include "platform/DirListBox.h"
+#include "platform/DriveListBox.h"
+#include "platform/Failure.h"
+#include "platform/WidgetKeyHook.h"
+#include "platform/WidgetTwips.h"
+#include "run/RunDriver.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The client area of the layout, in twips.
+constexpr int kClientWidth = 5880;
+constexpr int kClientHeight = 4635;
+
+constexpr int kNoFiles = 0;
+constexpr int kNoChange = 5;
+
+qint16 Flag(const QCheckBox* box) {
+    return box->isChecked() ? 1 : 0;
+}
+
+// The digits a text starts with, after any leading white space: what is left of a pasted
+// text that is not a plain number.
+QString LeadingDigits(const QString& text) {
+    qsizetype start = 0;
+    while (start < text.size() && text[start].isSpace())
+        ++start;
+    qsizetype end = start;
+    while (end < text.size() && text[end] >= u'0' && text[end] <= u'9')
+        ++end;
+    return text.mid(start, end - start);
+}
+
+bool IsPlainNumber(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+int LastIndexOf(const QComboBox* list, const QString& text) {
+    for (int i = list->count() - 1; i >= 0; --i) {
+        if (list->itemText(i) == text)
+            return i;
+    }
+    return -1;
+}
+
+// The height a control needs at its width to show all it holds.
+int NeededHeight(const QWidget* control) {
+    if (control->hasHeightForWidth())
+        return control->heightForWidth(control->width());
+    return control->sizeHint().height();
+}
+
+// The design stacks its controls 15 twips closer than they are high, so each box reaches a
+// little into the one below (or, for two captions, beside) it, though its content never
+// does. Each such box ends where its neighbour begins, as long as its content still fits, so
+// that a click always lands on the control it seems to.
+void EndBoxesAtTheirNeighbours(const QList<QWidget*>& controls) {
+    for (QWidget* control : controls) {
+        for (const QWidget* other : controls) {
+            const QRect box = control->geometry();
+            const QRect next = other->geometry();
+            if (other == control || !box.intersects(next))
+                continue;
+            if (next.y() > box.y()) {
+                const int height = next.y() - box.y();
+                if (NeededHeight(control) <= height)
+                    control->resize(box.width(), height);
+            } else if (next.x() > box.x() && !control->hasHeightForWidth()) {
+                const int width = next.x() - box.x();
+                if (control->sizeHint().width() <= width)
+                    control->resize(width, box.height());
+            }
+        }
+    }
+}
+
+} // namespace
+
+Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem& files,
+             std::shared_ptr<const Drives> drives, QWidget* parent)
+    : QWidget(parent), Settings(settings), SavedCharSet(savedCharSet), m_files(files) {
+    if (!drives)
+        drives = std::make_shared<const Drives>();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Dorvane"));
+
+    Label3 = new QLabel(QStringLiteral("Select location of files to rename"), this);
+    DriveListBox1 = new DriveListBox(drives, this);
+    DirListBox1 = new DirListBox(drives, this);
+    Label2 = new QLabel(QStringLiteral("Maxium length of filename (Enter 0 for no maxium)"), this);
+    TextBox1 = new QLineEdit(this);
+    CheckBox11 = new QCheckBox(QStringLiteral("Restore original filenames"), this);
+    Label1 = new QLabel(QStringLiteral("The following rules apply to"), this);
+    ComboBox1 = new QComboBox(this);
+    CheckBox5 = new QCheckBox(QStringLiteral("Change [] or {} to ()"), this);
+    CheckBox3 = new QCheckBox(QStringLiteral("Do not remove items in [] at end of file"), this);
+    CheckBox4 = new QCheckBox(QStringLiteral("Do not remove items in {} at end of file"), this);
+    CheckBox2 = new QCheckBox(QStringLiteral("Do not remove items in () at end of file"), this);
+    CheckBox10 = new QCheckBox(QStringLiteral("Do not remove lone numbers"), this);
+    CheckBox6 = new QCheckBox(QStringLiteral("Change _ to space"), this);
+    CheckBox9 = new QCheckBox(QStringLiteral("Remove double _"), this);
+    CheckBox7 = new QCheckBox(QStringLiteral("Remove double spaces"), this);
+    Label4 = new QLabel(QStringLiteral("Choose Case:"), this);
+    ComboBox2 = new QComboBox(this);
+    CheckBox1 = new QCheckBox(QStringLiteral("Remove funny characters from filename"), this);
+    // Laid out two lines high: the caption is far longer than the column is wide.
+    CheckBox8 = new Form1WrappedCheckBox(
+        QStringLiteral("If filename is to long remove all spaces before losing characters"), 2,
+        this);
+    Button2 = new QPushButton(QStringLiteral("Funny Chars"), this);
+    Button1 = new QPushButton(QStringLiteral("Start"), this);
+    Button3 = new QPushButton(QStringLiteral("Default Config"), this);
+
+    Label3->setObjectName(QStringLiteral("Label3"));
+    DriveListBox1->setObjectName(QStringLiteral("DriveListBox1"));
+    DirListBox1->setObjectName(QStringLiteral("DirListBox1"));
+    Label2->setObjectName(QStringLiteral("Label2"));
+    TextBox1->setObjectName(QStringLiteral("TextBox1"));
+    CheckBox11->setObjectName(QStringLiteral("CheckBox11"));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    CheckBox5->setObjectName(QStringLiteral("CheckBox5"));
+    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    CheckBox10->setObjectName(QStringLiteral("CheckBox10"));
+    CheckBox6->setObjectName(QStringLiteral("CheckBox6"));
+    CheckBox9->setObjectName(QStringLiteral("CheckBox9"));
+    CheckBox7->setObjectName(QStringLiteral("CheckBox7"));
+    Label4->setObjectName(QStringLiteral("Label4"));
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox8->setObjectName(QStringLiteral("CheckBox8"));
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button3->setObjectName(QStringLiteral("Button3"));
+
+    // The state before any code runs; the handlers are connected afterwards, so none of this
+    // runs one.
+    Label2->setWordWrap(true);
+    TextBox1->setMaxLength(4);
+    CheckBox11->setEnabled(false);
+    ComboBox1->addItems({QStringLiteral("No Files"), QStringLiteral("All Files"),
+                         QStringLiteral("Files that are too long")});
+    ComboBox2->addItems({QStringLiteral("InitCaps"), QStringLiteral("InitCaps, Lower itmes in ()"),
+                         QStringLiteral("InitCaps, Upper itmes in ()"), QStringLiteral("All Caps"),
+                         QStringLiteral("All Lowercase"), QStringLiteral("No Change")});
+    // Filling a list chooses its first entry; both start with none chosen.
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox2->setCurrentIndex(-1);
+
+    QList<TwipsPlacement> layout = {
+        {Label3, 120, 120, 2415, 255},       {DriveListBox1, 120, 480, 2415, 315},
+        {DirListBox1, 120, 840, 2415, 1890}, {Label2, 120, 2880, 1935, 495},
+        {TextBox1, 120, 3360, 2415, 285},    {CheckBox11, 120, 4320, 2415, 195},
+        {Label1, 2760, 120, 1935, 255},      {ComboBox1, 2760, 360, 1935, 315},
+        {CheckBox5, 2760, 720, 3015, 255},   {CheckBox3, 2760, 960, 3015, 255},
+        {CheckBox4, 2760, 1200, 3015, 255},  {CheckBox2, 2760, 1440, 3015, 255},
+        {CheckBox10, 2760, 1680, 3015, 255}, {CheckBox6, 2760, 1920, 3015, 255},
+        {CheckBox9, 2760, 2160, 3015, 255},  {CheckBox7, 2760, 2400, 3015, 255},
+        {Label4, 2760, 2640, 1095, 255},     {ComboBox2, 3840, 2640, 2055, 315},
+        {CheckBox1, 2760, 3000, 3135, 255},  {CheckBox8, 2760, 4200, 3135, 375},
+        {Button2, 4800, 120, 975, 495},      {Button1, 120, 3840, 975, 375},
+        {Button3, 1200, 3840, 1335, 375}};
+    QSize client(kClientWidth, kClientHeight);
+    // The rule lists must show their longest entry whole, as a caption must; the placement
+    // widens the layout only for captions, so the lists widen it beforehand, every left
+    // edge and width by the same factor. (The drive list is left out: a long mount path
+    // shows whole when the list drops down.)
+    double widen = 1.0;
+    for (const TwipsPlacement& control : layout) {
+        if (control.Widget != ComboBox1 && control.Widget != ComboBox2)
+            continue;
+        const int designed = TwipsToPixels(control.Width, logicalDpiX());
+        widen = std::max(widen, static_cast<double>(control.Widget->sizeHint().width()) / designed);
+    }
+    if (widen > 1.0) {
+        auto scaled = [widen](int twips) { return static_cast<int>(std::ceil(twips * widen)); };
+        for (TwipsPlacement& control : layout) {
+            control.Left = scaled(control.Left);
+            control.Width = scaled(control.Width);
+        }
+        client.setWidth(scaled(client.width()));
+    }
+    // The client area grows with any control that had to grow to show its caption.
+    setFixedSize(PlaceInTwips(layout, client));
+    QList<QWidget*> placed;
+    for (const TwipsPlacement& control : layout)
+        placed.append(control.Widget);
+    EndBoxesAtTheirNeighbours(placed);
+
+    const QList<QWidget*> tabOrder = {DriveListBox1, DirListBox1, TextBox1,  CheckBox11, ComboBox1,
+                                      CheckBox5,     CheckBox3,   CheckBox4, CheckBox2,  CheckBox10,
+                                      CheckBox6,     CheckBox9,   CheckBox7, ComboBox2,  CheckBox1,
+                                      CheckBox8,     Button2,     Button1,   Button3};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    NewForm2();
+
+    // Value changes by code and by the user alike run the handlers: toggled, textChanged and
+    // currentIndexChanged, never the user-only clicked, textEdited and activated.
+    connect(DriveListBox1, &DriveListBox::Changed, this, &Form1::DriveListBox1_Change);
+    connect(DirListBox1, &DirListBox::Changed, this, &Form1::DirListBox1_Change);
+    connect(TextBox1, &QLineEdit::textChanged, this, &Form1::TextBox1_Change);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &Form1::ComboBox1_Click);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &Form1::ComboBox2_Click);
+    connect(CheckBox5, &QCheckBox::toggled, this, &Form1::CheckBox5_Click);
+    connect(CheckBox3, &QCheckBox::toggled, this, &Form1::CheckBox3_Click);
+    connect(CheckBox4, &QCheckBox::toggled, this, &Form1::CheckBox4_Click);
+    connect(CheckBox2, &QCheckBox::toggled, this, &Form1::CheckBox2_Click);
+    connect(CheckBox10, &QCheckBox::toggled, this, &Form1::CheckBox10_Click);
+    connect(CheckBox6, &QCheckBox::toggled, this, &Form1::CheckBox6_Click);
+    connect(CheckBox9, &QCheckBox::toggled, this, &Form1::CheckBox9_Click);
+    connect(CheckBox7, &QCheckBox::toggled, this, &Form1::CheckBox7_Click);
+    connect(CheckBox1, &QCheckBox::toggled, this, &Form1::CheckBox1_Click);
+    connect(CheckBox8, &QCheckBox::toggled, this, &Form1::CheckBox8_Click);
+    connect(CheckBox11, &QCheckBox::toggled, this, &Form1::CheckBox11_Click);
+    connect(Button1, &QPushButton::clicked, this, &Form1::Button1_Click);
+    connect(Button2, &QPushButton::clicked, this, &Form1::Button2_Click);
+    connect(Button3, &QPushButton::clicked, this, &Form1::Button3_Click);
+    new WidgetKeyHook(TextBox1, [this](char32_t key) { return TextBox1_KeyPress(key); });
+
+    m_driver = std::make_unique<RunDriver>(Settings, m_files, SavedCharSet, *this);
+    Settings.Views = this;
+}
+
+Form1::~Form1() {
+    if (Settings.Views == this)
+        Settings.Views = nullptr;
+}
+
+void Form1::NewForm2() {
+    Form2 = new ::Form2(Settings, SavedCharSet, this);
+    connect(Form2, &::Form2::RemoveFunnyCharsCleared, this,
+            [this] { CheckBox1->setChecked(false); });
+}
+
+QList<QCheckBox*> Form1::RuleBoxes() const {
+    return {CheckBox5, CheckBox3,  CheckBox4, CheckBox2, CheckBox6,
+            CheckBox9, CheckBox10, CheckBox7, CheckBox1};
+}
+
+int Form1::LengthBoxNumber() const {
+    const QString digits = LeadingDigits(TextBox1->text());
+    return digits.isEmpty() ? 0 : digits.toInt();
+}
+
+void Form1::Load() {
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    Form_Load();
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    Load();
+    QWidget::showEvent(event);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (m_loaded) {
+        Form_Unload();
+        m_loaded = false;
+    }
+    QWidget::closeEvent(event);
+}
+
+void Form1::Form_Load() {
+    // Where the program's own file lies is where the lists start; a machine that does not
+    // list that drive leaves them empty, and "Start" then refuses to run.
+    try {
+        DriveListBox1->SetDrive(QCoreApplication::applicationDirPath());
+    } catch (const Failure&) {
+    }
+    try {
+        DirListBox1->SetDrive(DriveListBox1->Drive());
+    } catch (const Failure&) {
+    }
+    TooLongItemText = ComboBox1->itemText(ComboBox1->count() - 1);
+    Settings.Drive = DriveListBox1->Drive();
+    Settings.Path = DirListBox1->Path();
+    SetDefaultConfig(Settings);
+    ShowCharSet();
+}
+
+void Form1::Form_Unload() {
+    if (Form2)
+        Form2->DoRestore = false;
+}
+
+void Form1::DriveListBox1_Change() {
+    try {
+        DirListBox1->SetDrive(DriveListBox1->Drive());
+    } catch (const Failure& failure) {
+        if (failure.Number == FailureNumber::DeviceUnavailable) {
+            // Back to the drive of the folder still shown; this handler runs again for it.
+            try {
+                DriveListBox1->SetDrive(DirListBox1->Path());
+            } catch (const Failure&) {
+            }
+        }
+    }
+    Settings.Drive = DriveListBox1->Drive();
+}
+
+void Form1::DirListBox1_Change() {
+    QString restoreFile;
+    try {
+        restoreFile = FindRestoreIni(m_files, DirListBox1->Path());
+    } catch (const Failure&) {
+        // A folder that cannot be listed offers no restore file to use.
+    }
+    // Kept under the name it is stored with, so that a rename run writes its records back
+    // into that same file.
+    Settings.RestoreIniFileName = restoreFile;
+    CheckBox11->setEnabled(!restoreFile.isEmpty());
+    Settings.Path = DirListBox1->Path();
+}
+
+char32_t Form1::TextBox1_KeyPress(char32_t keyAscii) const {
+    const bool passes = (keyAscii >= U'0' && keyAscii <= U'9') ||
+                        keyAscii == WidgetKeyHook::Backspace || keyAscii == WidgetKeyHook::Enter;
+    return passes ? keyAscii : 0;
+}
+
+void Form1::TextBox1_Change() {
+    const QString text = TextBox1->text();
+    if (!IsPlainNumber(text)) {
+        // Only pasted text gets past the key filter: the box keeps the number it starts with,
+        // and this handler runs again for that.
+        TextBox1->setText(LeadingDigits(text));
+        return;
+    }
+    // The entry "Files that are too long" and CheckBox8 follow the number in the box, so
+    // neither can stand for a limit that is off, and the entry never stands twice. An empty
+    // box is a length of 0 that leaves both alone: the user is still typing, and switching
+    // the rules to "No Files" under them would throw away their choices.
+    const int number = text.isEmpty() ? 0 : text.toInt();
+    const int tooLong = LastIndexOf(ComboBox1, TooLongItemText);
+    if (!text.isEmpty() && number == 0) {
+        if (tooLong >= 0 || CheckBox8->isEnabled()) {
+            if (ComboBox1->currentText() == TooLongItemText)
+                ComboBox1->setCurrentIndex(kNoFiles);
+            if (tooLong >= 0)
+                ComboBox1->removeItem(tooLong);
+            CheckBox8->setChecked(false);
+            CheckBox8->setEnabled(false);
+        }
+    } else if (number != 0) {
+        if (tooLong < 0)
+            ComboBox1->addItem(TooLongItemText);
+        // While restoring, the box stays disabled with the rest of the rules.
+        if (!CheckBox11->isChecked())
+            CheckBox8->setEnabled(true);
+    }
+    Settings.MaxLengthOfFileName = static_cast<qint16>(number);
+}
+
+void Form1::ComboBox1_Click(int index) {
+    // Only clearing the list chooses no entry, and the settings hold no such choice.
+    if (index < 0)
+        return;
+    const QList<QCheckBox*> rules = RuleBoxes();
+    if (index == kNoFiles) {
+        for (QCheckBox* box : rules)
+            box->setChecked(false);
+        ComboBox2->setCurrentIndex(kNoChange);
+        for (QCheckBox* box : rules)
+            box->setEnabled(false);
+        ComboBox2->setEnabled(false);
+    } else {
+        for (QCheckBox* box : rules)
+            box->setEnabled(true);
+        ComboBox2->setEnabled(true);
+        if (CheckBox5->isChecked()) {
+            CheckBox3->setEnabled(false);
+            CheckBox4->setEnabled(false);
+        }
+        if (CheckBox6->isChecked())
+            CheckBox9->setEnabled(false);
+    }
+    Settings.AffectedFiles = static_cast<qint16>(index);
+}
+
+void Form1::ComboBox2_Click(int index) {
+    if (index >= 0)
+        Settings.ChangeCase = static_cast<qint16>(index);
+}
+
+void Form1::CheckBox5_Click() {
+    if (CheckBox5->isChecked()) {
+        CheckBox3->setChecked(false);
+        CheckBox4->setChecked(false);
+        CheckBox3->setEnabled(false);
+        CheckBox4->setEnabled(false);
+    } else {
+        CheckBox3->setEnabled(true);
+        CheckBox4->setEnabled(true);
+    }
+    Settings.ChangeBracket = Flag(CheckBox5);
+}
+
+void Form1::CheckBox3_Click() {
+    Settings.EndBracket = Flag(CheckBox3);
+}
+
+void Form1::CheckBox4_Click() {
+    Settings.EndBrace = Flag(CheckBox4);
+}
+
+void Form1::CheckBox2_Click() {
+    Settings.EndParentheses = Flag(CheckBox2);
+}
+
+void Form1::CheckBox10_Click() {
+    Settings.EndNumbers = Flag(CheckBox10);
+}
+
+void Form1::CheckBox6_Click() {
+    if (CheckBox6->isChecked()) {
+        CheckBox9->setChecked(false);
+        CheckBox9->setEnabled(false);
+    } else {
+        CheckBox9->setEnabled(true);
+    }
+    Settings.ChangeUnderscore = Flag(CheckBox6);
+}
+
+void Form1::CheckBox9_Click() {
+    Settings.RemoveDoubleUnderscore = Flag(CheckBox9);
+}
+
+void Form1::CheckBox7_Click() {
+    Settings.RemoveDoubleSpace = Flag(CheckBox7);
+}
+
+void Form1::CheckBox1_Click() {
+    Button2->setEnabled(CheckBox1->isChecked());
+    Settings.RemoveFunnyChars = Flag(CheckBox1);
+}
+
+void Form1::CheckBox8_Click() {
+    Settings.IfLongRemoveSpaces = Flag(CheckBox8);
+}
+
+void Form1::CheckBox11_Click() {
+    if (CheckBox11->isChecked()) {
+        TextBox1->setEnabled(false);
+        CheckBox8->setEnabled(false);
+        ComboBox1->setCurrentIndex(kNoFiles);
+        ComboBox1->setEnabled(false);
+    } else {
+        TextBox1->setEnabled(true);
+        if (LengthBoxNumber() != 0)
+            CheckBox8->setEnabled(true);
+        ComboBox1->setEnabled(true);
+    }
+    Settings.RestoreFileNames = Flag(CheckBox11);
+}
+
+void Form1::Button1_Click() {
+    // Without a folder the walk would start at "/": nothing runs.
+    if (DirListBox1->Path().isEmpty()) {
+        ShowMessage(QStringLiteral("No folder is chosen: nothing was renamed or restored."));
+        return;
+    }
+    const RunOutcome outcome = m_driver->Button1_Click();
+    if (outcome.Result == RunOutcome::Kind::Failed && outcome.Error) {
+        QString text =
+            QString::number(outcome.Error->Number) + QStringLiteral(": ") + outcome.Error->Text;
+        if (!outcome.RestoreFileWritten.isEmpty())
+            text += QStringLiteral("\n\nThe renames made before the failure are recorded in ") +
+                    outcome.RestoreFileWritten + u'.';
+        ShowMessage(text);
+    } else if (outcome.Result == RunOutcome::Kind::NoRestoreFile) {
+        ShowMessage(Settings.Path +
+                    QStringLiteral(" holds no restore file: nothing was restored."));
+    }
+}
+
+void Form1::Button2_Click() {
+    SavedCharSet.SaveCharSet(Settings);
+    Form2->exec();
+    // The closed instance is done with; the next showing starts from a new one that holds
+    // the live set.
+    ::Form2* shown = Form2;
+    NewForm2();
+    delete shown;
+    ShowCharSet();
+}
+
+void Form1::Button3_Click() {
+    SetDefaultConfig(Settings);
+}
+
+void Form1::ShowSettings() {
+    // A drive or folder that went away since it was chosen leaves the lists as they are.
+    if (!Settings.Drive.isEmpty()) {
+        try {
+            DriveListBox1->SetDrive(Settings.Drive);
+        } catch (const Failure&) {
+        }
+    }
+    if (!Settings.Path.isEmpty()) {
+        try {
+            DirListBox1->SetPath(Settings.Path);
+        } catch (const Failure&) {
+        }
+    }
+    CheckBox11->setChecked(Settings.RestoreFileNames != 0);
+    TextBox1->setText(QString::number(Settings.MaxLengthOfFileName));
+    if (Settings.AffectedFiles < ComboBox1->count())
+        ComboBox1->setCurrentIndex(Settings.AffectedFiles);
+    CheckBox5->setChecked(Settings.ChangeBracket != 0);
+    CheckBox6->setChecked(Settings.ChangeUnderscore != 0);
+    CheckBox1->setChecked(Settings.RemoveFunnyChars != 0);
+    CheckBox3->setChecked(Settings.EndBracket != 0);
+    CheckBox4->setChecked(Settings.EndBrace != 0);
+    CheckBox2->setChecked(Settings.EndParentheses != 0);
+    CheckBox10->setChecked(Settings.EndNumbers != 0);
+    CheckBox9->setChecked(Settings.RemoveDoubleUnderscore != 0);
+    CheckBox7->setChecked(Settings.RemoveDoubleSpace != 0);
+    ComboBox2->setCurrentIndex(Settings.ChangeCase);
+    CheckBox8->setChecked(Settings.IfLongRemoveSpaces != 0);
+}
+
+void Form1::ShowCharSet() {
+    if (Form2)
+        Form2->ShowCharSet();
+}
+
+QString Form1::FolderListPath() {
+    return DirListBox1->Path();
+}
+
+void Form1::SetBusy(bool busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy) {
+        m_hadCursor = testAttribute(Qt::WA_SetCursor);
+        m_previousCursor = cursor();
+        setCursor(Qt::WaitCursor);
+    } else if (m_hadCursor) {
+        setCursor(m_previousCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void Form1::SetRestoreBoxEnabled(bool enabled) {
+    CheckBox11->setEnabled(enabled);
+}
+
+void Form1::ClearAsciiRanges(RenameSettings& settings) {
+    if (Form2)
+        Form2->CheckBox1->setChecked(false);
+    // The filter reads the live set as literal characters from here on: should the dialog
+    // not have held the set, convert it without the dialog rather than filter by codes.
+    if (settings.GoodCharSet().Ascii > 0)
+        RunHost::ClearAsciiRanges(settings);
+}
+
+void Form1::ShowMessage(const QString& text) {
+    if (MessageBoxSeam) {
+        MessageBoxSeam(this, text);
+        return;
+    }
+    QMessageBox::warning(this, windowTitle(), text);
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "app/SettingsObserver.h"
+#include "run/RunHost.h"
+
+#include <QCursor>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class CharSetSnapshot;
+class DirListBox;
+class Drives;
+class DriveListBox;
+class FileSystem;
+class Form1WrappedCheckBox;
+class Form2;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class RenameSettings;
+class RunDriver;
+
+// "Dorvane", the main window. Every handler writes its control's value into the settings at
+// once and keeps contradictory choices out of reach by enabling, disabling, ticking and
+// unticking other controls; ShowSettings puts the settings back into the controls, and the
+// handlers then run as if the user had made each change. The window is a thin host for the
+// run driver: it gives the driver its folder list, pointer and restore box, and the dialog's
+// "Use Ascii value ranges" box, and tells the user how a run ended when it failed.
+class Form1 : public QWidget, public SettingsObserver, public RunHost {
+    Q_OBJECT
+public:
+    // drives: where the drive and folder lists learn the machine's drives (planned ones in
+    // tests). The window registers itself as the settings' views for its whole life.
+    Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem& files,
+          std::shared_ptr<const Drives> drives = {}, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Runs Form_Load once: when the window is first shown, or earlier when called.
+    void Load();
+
+    void ShowSettings() override;
+    // The current "Funny Characters" instance shows the live set.
+    void ShowCharSet() override;
+
+    // RunHost: what a run touches in the windows.
+    QString FolderListPath() override;
+    void SetBusy(bool busy) override;
+    void SetRestoreBoxEnabled(bool enabled) override;
+    void ClearAsciiRanges(RenameSettings& settings) override;
+
+    // Every message the window shows goes through here; tests put a recorder in its place.
+    // Unset, a modal message box owned by the window shows the text.
+    using MessageBox = std::function<void(QWidget* owner, const QString& text)>;
+    static inline MessageBox MessageBoxSeam;
+
+    // The controls, in their tab order.
+    QLabel* Label3;
+    DriveListBox* DriveListBox1;
+    DirListBox* DirListBox1;
+    QLabel* Label2;
+    QLineEdit* TextBox1;
+    QCheckBox* CheckBox11;
+    QLabel* Label1;
+    QComboBox* ComboBox1;
+    QCheckBox* CheckBox5;
+    QCheckBox* CheckBox3;
+    QCheckBox* CheckBox4;
+    QCheckBox* CheckBox2;
+    QCheckBox* CheckBox10;
+    QCheckBox* CheckBox6;
+    QCheckBox* CheckBox9;
+    QCheckBox* CheckBox7;
+    QLabel* Label4;
+    QComboBox* ComboBox2;
+    QCheckBox* CheckBox1;
+    Form1WrappedCheckBox* CheckBox8;
+    QPushButton* Button2;
+    QPushButton* Button1;
+    QPushButton* Button3;
+
+    // The one "Funny Characters" dialog, replaced by a new one after every showing. Hidden
+    // between showings, it holds the live character set in its controls.
+    ::Form2* Form2 = nullptr;
+
+    // The text of the last entry of ComboBox1's list as the window was loaded.
+    QString TooLongItemText;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_Unload();
+    void DriveListBox1_Change();
+    void DirListBox1_Change();
+    char32_t TextBox1_KeyPress(char32_t keyAscii) const;
+    void TextBox1_Change();
+    void ComboBox1_Click(int index);
+    void ComboBox2_Click(int index);
+    void CheckBox5_Click();
+    void CheckBox3_Click();
+    void CheckBox4_Click();
+    void CheckBox2_Click();
+    void CheckBox10_Click();
+    void CheckBox6_Click();
+    void CheckBox9_Click();
+    void CheckBox7_Click();
+    void CheckBox1_Click();
+    void CheckBox8_Click();
+    void CheckBox11_Click();
+    void Button1_Click();
+    void Button2_Click();
+    void Button3_Click();
+
+    // Makes a new dialog instance the current one, wired to this window.
+    void NewForm2();
+    // The nine boxes that "No Files" unticks and disables, in that order.
+    QList<QCheckBox*> RuleBoxes() const;
+    // The number the length box holds; an empty box holds 0.
+    int LengthBoxNumber() const;
+    void ShowMessage(const QString& text);
+
+    RenameSettings& Settings;
+    CharSetSnapshot& SavedCharSet;
+    FileSystem& m_files;
+    std::unique_ptr<RunDriver> m_driver;
+    bool m_loaded = false;
+    bool m_busy = false;
+    bool m_hadCursor = false;
+    QCursor m_previousCursor;
+};

@@ -1,0 +1,1078 @@
+// The main window driven as a user drives it: clicks, typed keys, pasted text and chosen list
+// entries, on the offscreen platform, with whole runs over small trees built for each test.
+
+#include "app/Form1.h"
+#include "app/Form1WrappedCheckBox.h"
+#include "app/RenameSettings.h"
+#include "charset/CharSetSnapshot.h"
+#include "charset/Form2.h"
+#include "platform/DirListBox.h"
+#include "platform/DriveListBox.h"
+#include "platform/Failure.h"
+#include "platform/LinuxFileSystem.h"
+#include "platform/WidgetTwips.h"
+#include "support/PlannedDrives.h"
+#include "support/TempTree.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The real file system, watched: how often the chosen folder is listed from its start (once
+// per pass of a rename run) and what the window's pointer is meanwhile.
+class WatchedFileSystem : public LinuxFileSystem {
+public:
+    QString Root;
+    int RootListings = 0;
+    std::function<void()> OnListing;
+
+    QString StartListing(const QString& folderPath) override {
+        if (folderPath == Root)
+            ++RootListings;
+        if (OnListing)
+            OnListing();
+        return LinuxFileSystem::StartListing(folderPath);
+    }
+};
+
+// A file system that must never be reached: every call is counted and refused.
+class UntouchableFileSystem : public FileSystem {
+public:
+    int Calls = 0;
+
+    QString StartListing(const QString&) override { Refuse(); }
+    QString NextName() override { Refuse(); }
+    int Attributes(const QString&) override { Refuse(); }
+    QString FindPlainFile(const QString&) override { Refuse(); }
+    void Rename(const QString&, const QString&) override { Refuse(); }
+    void DeleteFile(const QString&) override { Refuse(); }
+    QStringList ReadTextLines(const QString&) override { Refuse(); }
+    void WriteTextLines(const QString&, const QStringList&) override { Refuse(); }
+    QString RealPath(const QString&) override { Refuse(); }
+
+private:
+    [[noreturn]] void Refuse() {
+        ++Calls;
+        throw Failure(FailureNumber::PathFileAccess, u"not to be touched"_s);
+    }
+};
+
+struct Session {
+    explicit Session(FileSystem* files = nullptr, std::shared_ptr<const Drives> drives = {},
+                     bool show = true)
+        : Files(files ? *files : OwnFiles) {
+        Form1::MessageBoxSeam = [this](QWidget*, const QString& text) { Messages << text; };
+        Window = std::make_unique<Form1>(Settings, SavedCharSet, Files, std::move(drives));
+        if (show) {
+            Window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
+        }
+    }
+    ~Session() { Form1::MessageBoxSeam = nullptr; }
+
+    RenameSettings Settings;
+    CharSetSnapshot SavedCharSet;
+    WatchedFileSystem OwnFiles;
+    FileSystem& Files;
+    QStringList Messages;
+    std::unique_ptr<Form1> Window;
+};
+
+// A click where a user aims at a check box: its indicator.
+void Click(QAbstractButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton, {},
+                      QPoint(std::min(8, button->width() / 2), button->height() / 2));
+}
+
+// Opens the list and clicks the entry, as a user chooses one.
+void Choose(QComboBox* list, const QString& entry) {
+    const int row = list->findText(entry);
+    QVERIFY2(row >= 0, qPrintable(entry));
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    const QRect line = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, line.center());
+    QTRY_VERIFY(!view->window()->isVisible());
+    QCOMPARE(list->currentText(), entry);
+}
+
+// Types each character as a key of its own; "\b" stands for Backspace. Characters beyond
+// ASCII come as a keyboard layout sends them: a key without a code of its own, with text.
+void Type(QWidget* box, const QString& keys) {
+    for (QChar key : keys) {
+        if (key == u'\b')
+            QTest::keyClick(box, Qt::Key_Backspace);
+        else if (key.unicode() < 128)
+            QTest::keyClicks(box, QString(key));
+        else
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(key), Qt::NoModifier);
+    }
+}
+
+// Selects the whole length box and types over it.
+void TypeOver(QLineEdit* box, const QString& keys) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    Type(box, keys);
+}
+
+void Paste(QLineEdit* box, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+}
+
+QStringList Entries(const QComboBox* list) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->itemText(i);
+    return entries;
+}
+
+// The chosen folder as the folder list reports it: no closing separator.
+QString Folder(const TempTree& tree) {
+    return tree.Root().chopped(1);
+}
+
+// Shows the dialog's answer as soon as the "Funny Chars" button has made it modal.
+void WhenDialogShows(std::function<void(Form2&)> answer, int triesLeft = 200) {
+    QTimer::singleShot(10, qApp, [answer = std::move(answer), triesLeft]() mutable {
+        auto* dialog = qobject_cast<Form2*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible())
+            answer(*dialog);
+        else if (triesLeft > 0)
+            WhenDialogShows(std::move(answer), triesLeft - 1);
+    });
+}
+
+CharSet DefaultSet() {
+    CharSet set;
+    set.OnlyInclude = true;
+    set.Ascii = 1;
+    set.IgnoreCase = 1;
+    set.OnlyIncludeChars = DefaultIncludeRanges;
+    set.ExcludeChars = DefaultExcludeRanges;
+    return set;
+}
+
+// Makes a folder refuse every change inside it for the life of the object: chattr +i as
+// root (permission bits do not stop root), chmod 0555 otherwise.
+class LockedFolder {
+public:
+    explicit LockedFolder(QByteArray path) : m_path(std::move(path)) {
+        if (geteuid() == 0) {
+            m_immutable = std::make_unique<Immutable>(m_path);
+            m_locked = m_immutable->IsSet();
+        } else {
+            m_locked = ::chmod(m_path.constData(), 0555) == 0;
+        }
+    }
+    ~LockedFolder() {
+        m_immutable.reset();
+        ::chmod(m_path.constData(), 0755);
+    }
+    bool IsLocked() const { return m_locked; }
+
+private:
+    QByteArray m_path;
+    std::unique_ptr<Immutable> m_immutable;
+    bool m_locked = false;
+};
+
+} // namespace
+
+// What the controls hold with the defaults loaded, so that a failure names the control.
+#define COMPARE_DEFAULTS_SHOWN(window)                                                             \
+    do {                                                                                           \
+        QCOMPARE((window).ComboBox1->currentText(), u"All Files"_s);                               \
+        QCOMPARE((window).TextBox1->text(), u"42"_s);                                              \
+        for (QCheckBox * ticked : {(window).CheckBox5, (window).CheckBox2, (window).CheckBox10,    \
+                                   (window).CheckBox6, (window).CheckBox7, (window).CheckBox1}) {  \
+            QVERIFY2(ticked->isChecked() && ticked->isEnabled(),                                   \
+                     qPrintable(ticked->objectName()));                                            \
+        }                                                                                          \
+        for (QCheckBox * off : {(window).CheckBox3, (window).CheckBox4, (window).CheckBox9}) {     \
+            QVERIFY2(!off->isChecked() && !off->isEnabled(), qPrintable(off->objectName()));       \
+        }                                                                                          \
+        QVERIFY(!(window).CheckBox8->isChecked());                                                 \
+        QVERIFY((window).CheckBox8->isEnabled());                                                  \
+        QCOMPARE((window).ComboBox2->currentText(), u"InitCaps, Lower itmes in ()"_s);             \
+        QVERIFY((window).ComboBox2->isEnabled());                                                  \
+        QVERIFY((window).Button2->isEnabled());                                                    \
+        QVERIFY(!(window).CheckBox11->isChecked());                                                \
+        QCOMPARE(Entries((window).ComboBox1),                                                      \
+                 QStringList({u"No Files"_s, u"All Files"_s, u"Files that are too long"_s}));      \
+    } while (false)
+
+#define COMPARE_DEFAULT_SETTINGS(settings)                                                         \
+    do {                                                                                           \
+        QCOMPARE((settings).RestoreFileNames, 0);                                                  \
+        QCOMPARE((settings).AffectedFiles, 1);                                                     \
+        QCOMPARE((settings).ChangeBracket, 1);                                                     \
+        QCOMPARE((settings).ChangeCase, 1);                                                        \
+        QCOMPARE((settings).ChangeUnderscore, 1);                                                  \
+        QCOMPARE((settings).EndBrace, 0);                                                          \
+        QCOMPARE((settings).EndBracket, 0);                                                        \
+        QCOMPARE((settings).EndParentheses, 1);                                                    \
+        QCOMPARE((settings).EndNumbers, 1);                                                        \
+        QCOMPARE((settings).MaxLengthOfFileName, 42);                                              \
+        QCOMPARE((settings).IfLongRemoveSpaces, 0);                                                \
+        QCOMPARE((settings).RemoveDoubleSpace, 1);                                                 \
+        QCOMPARE((settings).RemoveDoubleUnderscore, 0);                                            \
+        QCOMPARE((settings).RemoveFunnyChars, 1);                                                  \
+    } while (false)
+
+#define COMPARE_SET(actual, expected)                                                              \
+    do {                                                                                           \
+        QCOMPARE((actual).OnlyInclude, (expected).OnlyInclude);                                    \
+        QCOMPARE((actual).OnlyIncludeChars, (expected).OnlyIncludeChars);                          \
+        QCOMPARE((actual).ExcludeChars, (expected).ExcludeChars);                                  \
+        QCOMPARE((actual).IgnoreCase, (expected).IgnoreCase);                                      \
+        QCOMPARE((actual).Ascii, (expected).Ascii);                                                \
+    } while (false)
+
+// The dialog's controls show the set.
+#define COMPARE_DIALOG(dialog, set)                                                                \
+    do {                                                                                           \
+        QCOMPARE((dialog).CheckBox2->isChecked(), (set).IgnoreCase != 0);                          \
+        QCOMPARE((dialog).CheckBox1->isChecked(), (set).Ascii != 0);                               \
+        QCOMPARE((dialog).RadioButton1->isChecked(), (set).OnlyInclude);                           \
+        QCOMPARE((dialog).TextBox1->text(), (set).OnlyIncludeChars);                               \
+        QCOMPARE((dialog).TextBox2->text(), (set).ExcludeChars);                                   \
+    } while (false)
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup();
+
+    void LaysOutTheControlsAsDesigned();
+    void NoCaptionOrEntryIsClippedAndNoControlsOverlap_data();
+    void NoCaptionOrEntryIsClippedAndNoControlsOverlap();
+    void StartsAsDesignedBeforeItLoads();
+    void ShowsTheDefaultsAtStart();
+
+    void ZeroInTheLengthBoxSwitchesTooLongOff();
+    void TheTooLongEntryFollowsTheNumberAndNeverStandsTwice_data();
+    void TheTooLongEntryFollowsTheNumberAndNeverStandsTwice();
+    void DefaultConfigAfterZeroBringsTooLongBack();
+    void TheLengthBoxTakesOnlyTypedDigits_data();
+    void TheLengthBoxTakesOnlyTypedDigits();
+    void PastedTextKeepsTheNumberItStartsWith_data();
+    void PastedTextKeepsTheNumberItStartsWith();
+
+    void ChangingBracketsTakesTheBracketBoxesAway_data();
+    void ChangingBracketsTakesTheBracketBoxesAway();
+    void ChangingUnderscoresTakesRemoveDoubleUnderscoreAway();
+    void NoFilesTakesEveryRuleAway();
+    void RestoreTickedAndClearedLeavesTheRulesAtNoFiles_data();
+    void RestoreTickedAndClearedLeavesTheRulesAtNoFiles();
+    void TheRestoreBoxFollowsTheFolderList_data();
+    void TheRestoreBoxFollowsTheFolderList();
+    void ADriveThatIsNotReadyTakesTheListBack();
+    void TheDialogIsReplacedAfterEveryShowing_data();
+    void TheDialogIsReplacedAfterEveryShowing();
+    void ClosingTheWindowTellsTheDialogItsCloseIsNoCancel();
+
+    void StartRenamesTheTreeAndRestoreGivesEveryNameBack();
+    void ARunWritesBackIntoTheRestoreFileItFound();
+    void TheCharacterSetEndsARunInTheFormItStartedIn_data();
+    void TheCharacterSetEndsARunInTheFormItStartedIn();
+    void AFailingRunShowsOneMessageAndKeepsTheRecords();
+    void RestoreWithoutARestoreFileTouchesNothing();
+    void StartWithoutAFolderTouchesNothing();
+};
+
+void TestForm1::cleanup() {
+    Form1::MessageBoxSeam = nullptr;
+}
+
+void TestForm1::LaysOutTheControlsAsDesigned() {
+    Session session;
+    Form1& window = *session.Window;
+    QCOMPARE(window.windowTitle(), u"Dorvane"_s);
+    struct Expected {
+        QWidget* control;
+        const char16_t* name;
+        const char16_t* caption;
+    };
+    // In the order of their tab positions.
+    const Expected controls[] = {
+        {window.Label3, u"Label3", u"Select location of files to rename"},
+        {window.DriveListBox1, u"DriveListBox1", nullptr},
+        {window.DirListBox1, u"DirListBox1", nullptr},
+        {window.Label2, u"Label2", u"Maxium length of filename (Enter 0 for no maxium)"},
+        {window.TextBox1, u"TextBox1", nullptr},
+        {window.CheckBox11, u"CheckBox11", u"Restore original filenames"},
+        {window.Label1, u"Label1", u"The following rules apply to"},
+        {window.ComboBox1, u"ComboBox1", nullptr},
+        {window.CheckBox5, u"CheckBox5", u"Change [] or {} to ()"},
+        {window.CheckBox3, u"CheckBox3", u"Do not remove items in [] at end of file"},
+        {window.CheckBox4, u"CheckBox4", u"Do not remove items in {} at end of file"},
+        {window.CheckBox2, u"CheckBox2", u"Do not remove items in () at end of file"},
+        {window.CheckBox10, u"CheckBox10", u"Do not remove lone numbers"},
+        {window.CheckBox6, u"CheckBox6", u"Change _ to space"},
+        {window.CheckBox9, u"CheckBox9", u"Remove double _"},
+        {window.CheckBox7, u"CheckBox7", u"Remove double spaces"},
+        {window.Label4, u"Label4", u"Choose Case:"},
+        {window.ComboBox2, u"ComboBox2", nullptr},
+        {window.CheckBox1, u"CheckBox1", u"Remove funny characters from filename"},
+        {window.CheckBox8, u"CheckBox8",
+         u"If filename is to long remove all spaces before losing characters"},
+        {window.Button2, u"Button2", u"Funny Chars"},
+        {window.Button1, u"Button1", u"Start"},
+        {window.Button3, u"Button3", u"Default Config"},
+    };
+    QWidget* previous = nullptr;
+    for (const Expected& e : controls) {
+        const QString name = QString::fromUtf16(e.name);
+        QCOMPARE(e.control->objectName(), name);
+        QCOMPARE(window.findChild<QWidget*>(name), e.control);
+        if (e.caption) {
+            const QString caption = QString::fromUtf16(e.caption);
+            if (auto* label = qobject_cast<QLabel*>(e.control))
+                QCOMPARE(label->text(), caption);
+            else
+                QCOMPARE(qobject_cast<QAbstractButton*>(e.control)->text(), caption);
+        }
+        if (e.control->focusPolicy() == Qt::NoFocus)
+            continue;
+        // Each control that takes focus follows the one before it in the focus chain.
+        if (previous) {
+            QWidget* next = previous->nextInFocusChain();
+            while (next->focusPolicy() == Qt::NoFocus && next != e.control)
+                next = next->nextInFocusChain();
+            QVERIFY2(next == e.control, qPrintable(name));
+        }
+        previous = e.control;
+    }
+    QCOMPARE(window.TextBox1->maxLength(), 4);
+    QVERIFY(!window.ComboBox1->isEditable());
+    QVERIFY(!window.ComboBox2->isEditable());
+    QCOMPARE(Entries(window.ComboBox2),
+             QStringList({u"InitCaps"_s, u"InitCaps, Lower itmes in ()"_s,
+                          u"InitCaps, Upper itmes in ()"_s, u"All Caps"_s, u"All Lowercase"_s,
+                          u"No Change"_s}));
+    QVERIFY(window.width() >= TwipsToPixels(5880, window.logicalDpiX()));
+    QVERIFY(window.height() >= TwipsToPixels(4635, window.logicalDpiY()));
+
+    // The arrangement: two columns whose controls share their left edge, top to bottom in
+    // the designed order, the buttons in a row below the length box.
+    const QList<QWidget*> left = {window.Label3,    window.DriveListBox1, window.DirListBox1,
+                                  window.Label2,    window.TextBox1,      window.Button1,
+                                  window.CheckBox11};
+    const QList<QWidget*> right = {
+        window.Label1,    window.ComboBox1,  window.CheckBox5, window.CheckBox3, window.CheckBox4,
+        window.CheckBox2, window.CheckBox10, window.CheckBox6, window.CheckBox9, window.CheckBox7,
+        window.Label4,    window.CheckBox1,  window.CheckBox8};
+    for (const QList<QWidget*>& column : {left, right}) {
+        for (qsizetype i = 1; i < column.size(); ++i) {
+            QCOMPARE(column[i]->x(), column[0]->x());
+            QVERIFY2(column[i]->y() > column[i - 1]->y(), qPrintable(column[i]->objectName()));
+        }
+    }
+    QVERIFY(window.DirListBox1->geometry().right() < window.Label1->x());
+    QCOMPARE(window.Button3->y(), window.Button1->y());
+    QVERIFY(window.Button1->geometry().right() < window.Button3->x());
+    QCOMPARE(window.ComboBox2->y(), window.Label4->y());
+    QVERIFY(window.Label4->geometry().right() < window.ComboBox2->x());
+    QCOMPARE(window.Button2->y(), window.Label1->y());
+    QVERIFY(window.ComboBox1->geometry().right() < window.Button2->x());
+}
+
+void TestForm1::NoCaptionOrEntryIsClippedAndNoControlsOverlap_data() {
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("desktop font") << 0;
+    // Wider fonts than the layout was drawn for stretch it rather than clip it.
+    QTest::newRow("11 point") << 11;
+    QTest::newRow("14 point") << 14;
+}
+
+void TestForm1::NoCaptionOrEntryIsClippedAndNoControlsOverlap() {
+    QFETCH(int, pointSize);
+    const QFont desktopFont = QApplication::font();
+    if (pointSize > 0) {
+        QFont font = desktopFont;
+        font.setPointSize(pointSize);
+        QApplication::setFont(font);
+    }
+    Session session;
+    QApplication::setFont(desktopFont);
+    if (QTest::currentTestFailed())
+        return;
+    Form1& window = *session.Window;
+    const QList<QWidget*> controls = window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls) {
+        if (!control->isVisible())
+            continue;
+        const QString name = control->objectName();
+        QVERIFY2(window.rect().contains(control->geometry()), qPrintable(name));
+        for (QWidget* other : controls) {
+            if (other != control && other->isVisible())
+                QVERIFY2(!control->geometry().intersects(other->geometry()),
+                         qPrintable(name + u" overlaps "_s + other->objectName()));
+        }
+    }
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (button == window.CheckBox8 || button->window() != &window)
+            continue;
+        const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
+        QVERIFY2(textWidth < button->width(), qPrintable(button->objectName()));
+        QVERIFY2(button->height() >= button->sizeHint().height(), qPrintable(button->objectName()));
+    }
+    // The long caption takes two lines of the two-line box, not more.
+    QVERIFY(window.CheckBox8->height() >=
+            window.CheckBox8->heightForWidth(window.CheckBox8->width()));
+    QVERIFY(window.CheckBox8->width() >= window.CheckBox8->sizeHint().width());
+    for (QLabel* label : {window.Label1, window.Label3, window.Label4})
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
+    QVERIFY(window.Label2->height() >= window.Label2->heightForWidth(window.Label2->width()));
+    // Every entry of the rule lists shows whole when chosen.
+    for (QComboBox* list : {window.ComboBox1, window.ComboBox2})
+        QVERIFY2(list->width() >= list->sizeHint().width(), qPrintable(list->objectName()));
+}
+
+void TestForm1::StartsAsDesignedBeforeItLoads() {
+    Session session(nullptr, {}, false);
+    Form1& window = *session.Window;
+    for (QCheckBox* box : window.findChildren<QCheckBox*>()) {
+        if (box->window() != &window)
+            continue;
+        QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
+        QCOMPARE(box->isEnabled(), box != window.CheckBox11);
+    }
+    QCOMPARE(window.ComboBox1->currentIndex(), -1);
+    QCOMPARE(window.ComboBox2->currentIndex(), -1);
+    QVERIFY(window.TextBox1->text().isEmpty());
+    QVERIFY(window.TooLongItemText.isEmpty());
+    // Nothing ran yet: the settings are as new.
+    QCOMPARE(session.Settings.MaxLengthOfFileName, 0);
+    QCOMPARE(session.Settings.AffectedFiles, 0);
+    QVERIFY(session.Settings.Path.isEmpty());
+}
+
+void TestForm1::ShowsTheDefaultsAtStart() {
+    Session session;
+    Form1& window = *session.Window;
+    COMPARE_DEFAULTS_SHOWN(window);
+    COMPARE_DEFAULT_SETTINGS(session.Settings);
+    QCOMPARE(window.TooLongItemText, u"Files that are too long"_s);
+    // The lists start at the drive that holds the program's own file.
+    QVERIFY(!window.DriveListBox1->Drive().isEmpty());
+    QVERIFY(QCoreApplication::applicationDirPath().startsWith(window.DriveListBox1->Drive()));
+    QCOMPARE(session.Settings.Drive, window.DriveListBox1->Drive());
+    QVERIFY(!window.DirListBox1->Path().isEmpty());
+    QCOMPARE(session.Settings.Path, window.DirListBox1->Path());
+    // The hidden dialog holds the default set.
+    QVERIFY(window.Form2);
+    QVERIFY(!window.Form2->isVisible());
+    COMPARE_SET(session.Settings.GoodCharSet(), DefaultSet());
+    COMPARE_DIALOG(*window.Form2, DefaultSet());
+    QCOMPARE(session.Settings.Views, static_cast<SettingsObserver*>(&window));
+}
+
+void TestForm1::ZeroInTheLengthBoxSwitchesTooLongOff() {
+    Session session;
+    Form1& window = *session.Window;
+    Choose(window.ComboBox1, u"Files that are too long"_s);
+    Click(window.CheckBox8);
+    QVERIFY(window.CheckBox8->isChecked());
+
+    TypeOver(window.TextBox1, u"0"_s);
+    QCOMPARE(window.TextBox1->text(), u"0"_s);
+    QCOMPARE(window.ComboBox1->currentText(), u"No Files"_s);
+    QCOMPARE(Entries(window.ComboBox1), QStringList({u"No Files"_s, u"All Files"_s}));
+    for (QCheckBox* box :
+         {window.CheckBox5, window.CheckBox3, window.CheckBox4, window.CheckBox2, window.CheckBox6,
+          window.CheckBox9, window.CheckBox10, window.CheckBox7, window.CheckBox1}) {
+        QVERIFY2(!box->isChecked() && !box->isEnabled(), qPrintable(box->objectName()));
+    }
+    QCOMPARE(window.ComboBox2->currentText(), u"No Change"_s);
+    QVERIFY(!window.ComboBox2->isEnabled());
+    QVERIFY(!window.Button2->isEnabled());
+    QVERIFY(!window.CheckBox8->isChecked());
+    QVERIFY(!window.CheckBox8->isEnabled());
+    const RenameSettings& s = session.Settings;
+    QCOMPARE(s.MaxLengthOfFileName, 0);
+    QCOMPARE(s.AffectedFiles, 0);
+    QCOMPARE(s.IfLongRemoveSpaces, 0);
+    QCOMPARE(s.ChangeCase, 5);
+    for (qint16 flag :
+         {s.ChangeBracket, s.EndBracket, s.EndBrace, s.EndParentheses, s.EndNumbers,
+          s.ChangeUnderscore, s.RemoveDoubleUnderscore, s.RemoveDoubleSpace, s.RemoveFunnyChars})
+        QCOMPARE(flag, 0);
+
+    // "05": the limit is on again; the rules stay where "0" put them.
+    QTest::keyClicks(window.TextBox1, u"5"_s);
+    QCOMPARE(window.TextBox1->text(), u"05"_s);
+    QCOMPARE(Entries(window.ComboBox1),
+             QStringList({u"No Files"_s, u"All Files"_s, u"Files that are too long"_s}));
+    QCOMPARE(window.ComboBox1->currentText(), u"No Files"_s);
+    QVERIFY(window.CheckBox8->isEnabled());
+    QVERIFY(!window.CheckBox8->isChecked());
+    QCOMPARE(s.MaxLengthOfFileName, 5);
+}
+
+void TestForm1::TheTooLongEntryFollowsTheNumberAndNeverStandsTwice_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("tooLongListed");
+    QTest::addColumn<int>("length");
+    const QString tooLong = u"Files that are too long"_s;
+    // Every row starts with "Files that are too long" chosen and types over "42".
+    QTest::newRow("emptied: no limit, rules kept") << u"\b"_s << u""_s << tooLong << true << 0;
+    QTest::newRow("emptied, then a digit") << u"\b7"_s << u"7"_s << tooLong << true << 7;
+    QTest::newRow("emptied, then 0") << u"\b0"_s << u"0"_s << u"No Files"_s << false << 0;
+    QTest::newRow("0") << u"0"_s << u"0"_s << u"No Files"_s << false << 0;
+    QTest::newRow("00") << u"00"_s << u"00"_s << u"No Files"_s << false << 0;
+    QTest::newRow("05") << u"05"_s << u"05"_s << u"No Files"_s << true << 5;
+    QTest::newRow("0, emptied, 5") << u"0\b5"_s << u"5"_s << u"No Files"_s << true << 5;
+    QTest::newRow("four digits") << u"1234"_s << u"1234"_s << tooLong << true << 1234;
+    QTest::newRow("a fifth digit") << u"12345"_s << u"1234"_s << tooLong << true << 1234;
+}
+
+void TestForm1::TheTooLongEntryFollowsTheNumberAndNeverStandsTwice() {
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    QFETCH(QString, chosen);
+    QFETCH(bool, tooLongListed);
+    QFETCH(int, length);
+    Session session;
+    Form1& window = *session.Window;
+    Choose(window.ComboBox1, u"Files that are too long"_s);
+
+    TypeOver(window.TextBox1, keys);
+    QCOMPARE(window.TextBox1->text(), text);
+    QCOMPARE(window.ComboBox1->currentText(), chosen);
+    QStringList expected = {u"No Files"_s, u"All Files"_s};
+    if (tooLongListed)
+        expected << u"Files that are too long"_s;
+    QCOMPARE(Entries(window.ComboBox1), expected);
+    QCOMPARE(window.CheckBox8->isEnabled(), tooLongListed);
+    QCOMPARE(int(session.Settings.MaxLengthOfFileName), length);
+}
+
+void TestForm1::DefaultConfigAfterZeroBringsTooLongBack() {
+    Session session;
+    Form1& window = *session.Window;
+    TypeOver(window.TextBox1, u"0"_s);
+    QVERIFY(!window.CheckBox8->isEnabled());
+    QTest::mouseClick(window.Button3, Qt::LeftButton);
+    COMPARE_DEFAULTS_SHOWN(window);
+    COMPARE_DEFAULT_SETTINGS(session.Settings);
+}
+
+void TestForm1::TheLengthBoxTakesOnlyTypedDigits_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letter") << u"a"_s << u"42"_s;
+    QTest::newRow("capital") << u"X"_s << u"42"_s;
+    QTest::newRow("space") << u" "_s << u"42"_s;
+    QTest::newRow("signs") << u"-+.,"_s << u"42"_s;
+    QTest::newRow("accented letter") << u"é"_s << u"42"_s;
+    QTest::newRow("digit of another script") << u"٣"_s << u"42"_s;
+    QTest::newRow("digits pass") << u"7"_s << u"427"_s;
+    QTest::newRow("mixed") << u"a1b"_s << u"421"_s;
+}
+
+void TestForm1::TheLengthBoxTakesOnlyTypedDigits() {
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    Session session;
+    Form1& window = *session.Window;
+    window.TextBox1->setFocus();
+    QTest::keyClick(window.TextBox1, Qt::Key_End);
+    Type(window.TextBox1, typed);
+    QCOMPARE(window.TextBox1->text(), text);
+    QCOMPARE(QString::number(session.Settings.MaxLengthOfFileName), text);
+    // Backspace passes the filter.
+    QTest::keyClick(window.TextBox1, Qt::Key_Backspace);
+    QCOMPARE(window.TextBox1->text(), text.chopped(1));
+}
+
+void TestForm1::PastedTextKeepsTheNumberItStartsWith_data() {
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("length");
+    QTest::newRow("number, then letters") << u"12ab"_s << u"12"_s << 12;
+    QTest::newRow("digits after a letter") << u"12a3"_s << u"12"_s << 12;
+    QTest::newRow("letters only") << u"abc"_s << u""_s << 0;
+    QTest::newRow("white space around") << u" 30 "_s << u"30"_s << 30;
+    QTest::newRow("a sign") << u"-5"_s << u""_s << 0;
+    QTest::newRow("digits of another script") << u"٣٤"_s << u""_s << 0;
+    QTest::newRow("longer than the box") << u"123456"_s << u"1234"_s << 1234;
+    QTest::newRow("decimal point") << u"7.5"_s << u"7"_s << 7;
+}
+
+void TestForm1::PastedTextKeepsTheNumberItStartsWith() {
+    QFETCH(QString, pasted);
+    QFETCH(QString, text);
+    QFETCH(int, length);
+    Session session;
+    Form1& window = *session.Window;
+    Paste(window.TextBox1, pasted);
+    QCOMPARE(window.TextBox1->text(), text);
+    QCOMPARE(int(session.Settings.MaxLengthOfFileName), length);
+}
+
+void TestForm1::ChangingBracketsTakesTheBracketBoxesAway_data() {
+    QTest::addColumn<bool>("parenthesesTicked");
+    QTest::newRow("() box ticked") << true;
+    QTest::newRow("() box unticked") << false;
+}
+
+void TestForm1::ChangingBracketsTakesTheBracketBoxesAway() {
+    QFETCH(bool, parenthesesTicked);
+    Session session;
+    Form1& window = *session.Window;
+    Click(window.CheckBox5);
+    QVERIFY(window.CheckBox3->isEnabled() && window.CheckBox4->isEnabled());
+    Click(window.CheckBox3);
+    Click(window.CheckBox4);
+    if (!parenthesesTicked)
+        Click(window.CheckBox2);
+    QCOMPARE(session.Settings.EndBracket, 1);
+    QCOMPARE(session.Settings.EndBrace, 1);
+    QCOMPARE(session.Settings.ChangeBracket, 0);
+
+    Click(window.CheckBox5);
+    QVERIFY(!window.CheckBox3->isChecked() && !window.CheckBox3->isEnabled());
+    QVERIFY(!window.CheckBox4->isChecked() && !window.CheckBox4->isEnabled());
+    QCOMPARE(window.CheckBox2->isChecked(), parenthesesTicked);
+    QVERIFY(window.CheckBox2->isEnabled());
+    QCOMPARE(session.Settings.ChangeBracket, 1);
+    QCOMPARE(session.Settings.EndBracket, 0);
+    QCOMPARE(session.Settings.EndBrace, 0);
+    QCOMPARE(session.Settings.EndParentheses, parenthesesTicked ? 1 : 0);
+}
+
+void TestForm1::ChangingUnderscoresTakesRemoveDoubleUnderscoreAway() {
+    Session session;
+    Form1& window = *session.Window;
+    Click(window.CheckBox6);
+    QVERIFY(window.CheckBox9->isEnabled());
+    Click(window.CheckBox9);
+    QCOMPARE(session.Settings.RemoveDoubleUnderscore, 1);
+    QCOMPARE(session.Settings.ChangeUnderscore, 0);
+
+    Click(window.CheckBox6);
+    QVERIFY(!window.CheckBox9->isChecked());
+    QVERIFY(!window.CheckBox9->isEnabled());
+    QCOMPARE(session.Settings.RemoveDoubleUnderscore, 0);
+    QCOMPARE(session.Settings.ChangeUnderscore, 1);
+}
+
+void TestForm1::NoFilesTakesEveryRuleAway() {
+    Session session;
+    Form1& window = *session.Window;
+    Click(window.CheckBox8);
+    Choose(window.ComboBox1, u"No Files"_s);
+    const QList<QCheckBox*> rules = {window.CheckBox5,  window.CheckBox3, window.CheckBox4,
+                                     window.CheckBox2,  window.CheckBox6, window.CheckBox9,
+                                     window.CheckBox10, window.CheckBox7, window.CheckBox1};
+    for (QCheckBox* box : rules)
+        QVERIFY2(!box->isChecked() && !box->isEnabled(), qPrintable(box->objectName()));
+    QCOMPARE(window.ComboBox2->currentText(), u"No Change"_s);
+    QVERIFY(!window.ComboBox2->isEnabled());
+    QVERIFY(!window.Button2->isEnabled());
+    // The length, CheckBox8 and the restore box are not the rules list's.
+    QVERIFY(window.CheckBox8->isChecked() && window.CheckBox8->isEnabled());
+    QVERIFY(window.TextBox1->isEnabled());
+    QCOMPARE(window.TextBox1->text(), u"42"_s);
+    QCOMPARE(session.Settings.AffectedFiles, 0);
+    QCOMPARE(session.Settings.ChangeCase, 5);
+    QCOMPARE(session.Settings.RemoveFunnyChars, 0);
+    QCOMPARE(session.Settings.IfLongRemoveSpaces, 1);
+
+    Choose(window.ComboBox1, u"All Files"_s);
+    for (QCheckBox* box : rules)
+        QVERIFY2(!box->isChecked() && box->isEnabled(), qPrintable(box->objectName()));
+    QVERIFY(window.ComboBox2->isEnabled());
+    QCOMPARE(window.ComboBox2->currentText(), u"No Change"_s);
+    // "Funny Chars" follows its own box, which is still clear.
+    QVERIFY(!window.Button2->isEnabled());
+    QCOMPARE(session.Settings.AffectedFiles, 1);
+}
+
+void TestForm1::RestoreTickedAndClearedLeavesTheRulesAtNoFiles_data() {
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<bool>("checkBox8Enabled");
+    QTest::newRow("length 42") << u"42"_s << true;
+    QTest::newRow("length 0") << u"0"_s << false;
+}
+
+void TestForm1::RestoreTickedAndClearedLeavesTheRulesAtNoFiles() {
+    QFETCH(QString, length);
+    QFETCH(bool, checkBox8Enabled);
+    TempTree tree{"restore.ini"};
+    Session session;
+    Form1& window = *session.Window;
+    TypeOver(window.TextBox1, length);
+    window.DirListBox1->SetPath(Folder(tree));
+    QVERIFY(window.CheckBox11->isEnabled());
+
+    Click(window.CheckBox11);
+    QVERIFY(window.CheckBox11->isChecked());
+    QCOMPARE(session.Settings.RestoreFileNames, 1);
+    QVERIFY(!window.TextBox1->isEnabled());
+    QVERIFY(!window.CheckBox8->isEnabled());
+    QVERIFY(!window.ComboBox1->isEnabled());
+    QCOMPARE(window.ComboBox1->currentText(), u"No Files"_s);
+    QVERIFY(!window.ComboBox2->isEnabled());
+    QVERIFY(!window.Button2->isEnabled());
+
+    Click(window.CheckBox11);
+    QCOMPARE(session.Settings.RestoreFileNames, 0);
+    QVERIFY(window.TextBox1->isEnabled());
+    QVERIFY(window.ComboBox1->isEnabled());
+    QCOMPARE(window.CheckBox8->isEnabled(), checkBox8Enabled);
+    QCOMPARE(window.ComboBox1->currentText(), u"No Files"_s);
+    for (QCheckBox* box :
+         {window.CheckBox5, window.CheckBox3, window.CheckBox4, window.CheckBox2, window.CheckBox6,
+          window.CheckBox9, window.CheckBox10, window.CheckBox7, window.CheckBox1}) {
+        QVERIFY2(!box->isChecked() && !box->isEnabled(), qPrintable(box->objectName()));
+    }
+    QVERIFY(!window.ComboBox2->isEnabled());
+    QCOMPARE(session.Settings.AffectedFiles, 0);
+}
+
+void TestForm1::TheRestoreBoxFollowsTheFolderList_data() {
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QByteArray>("found");
+    QTest::newRow("restore.ini") << "restore.ini"_ba
+                                 << "restore.ini"_ba;
+    // Used under the name it is stored with, so the records never split over two files.
+    QTest::newRow("RESTORE.INI") << "RESTORE.INI"_ba
+                                 << "RESTORE.INI"_ba;
+    QTest::newRow("Restore.Ini") << "Restore.Ini"_ba
+                                 << "Restore.Ini"_ba;
+    QTest::newRow("a folder of that name") << "restore.ini/"_ba
+                                           << ""_ba;
+    QTest::newRow("hidden") << ".restore.ini"_ba
+                            << ""_ba;
+    QTest::newRow("a longer name") << "restore.ini.bak"_ba
+                                   << ""_ba;
+}
+
+void TestForm1::TheRestoreBoxFollowsTheFolderList() {
+    QFETCH(QByteArray, entry);
+    QFETCH(QByteArray, found);
+    TempTree tree{"with/", "without/", "without/song.mp3"};
+    if (entry.endsWith('/'))
+        tree.MakeFolder("with/" + entry.chopped(1));
+    else
+        tree.MakeFile("with/" + entry);
+    const QString with = tree.Path("with");
+    Session session;
+    Form1& window = *session.Window;
+
+    window.DirListBox1->SetPath(with);
+    QCOMPARE(session.Settings.Path, with);
+    QCOMPARE(window.CheckBox11->isEnabled(), !found.isEmpty());
+    QCOMPARE(session.Settings.RestoreIniFileName,
+             found.isEmpty() ? QString() : with + u'/' + QString::fromUtf8(found));
+    if (found.isEmpty())
+        return;
+
+    // Moving on to a folder without one disables the box and keeps its tick.
+    Click(window.CheckBox11);
+    QVERIFY(window.CheckBox11->isChecked());
+    window.DirListBox1->SetPath(tree.Path("without"));
+    QVERIFY(!window.CheckBox11->isEnabled());
+    QVERIFY(window.CheckBox11->isChecked());
+    QVERIFY(session.Settings.RestoreIniFileName.isEmpty());
+    QCOMPARE(session.Settings.Path, tree.Path("without"));
+}
+
+void TestForm1::ADriveThatIsNotReadyTakesTheListBack() {
+    TempTree tree{"dead/", "alive/", "home/"};
+    auto drives = std::make_shared<PlannedDrives>();
+    drives->Entries = {{u"/"_s, {}}, {tree.Path("dead"), {}}, {tree.Path("alive"), {}}};
+    drives->Dead = {tree.Path("dead")};
+    drives->Working = tree.Path("home");
+    Session session(nullptr, drives);
+    Form1& window = *session.Window;
+    QCOMPARE(window.DriveListBox1->Drive(), u"/"_s);
+    QCOMPARE(window.DirListBox1->Path(), tree.Path("home"));
+
+    Choose(window.DriveListBox1, tree.Path("alive"));
+    QCOMPARE(session.Settings.Drive, tree.Path("alive"));
+    QCOMPARE(window.DirListBox1->Path(), tree.Path("alive"));
+    QCOMPARE(session.Settings.Path, tree.Path("alive"));
+
+    // The folder list refuses the dead drive; the drive list goes back to the drive of the
+    // folder still shown, and nothing is reported.
+    window.DriveListBox1->showPopup();
+    const int dead = window.DriveListBox1->findText(tree.Path("dead"));
+    QAbstractItemView* view = window.DriveListBox1->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(dead, 0)).center());
+    QTRY_VERIFY(!view->window()->isVisible());
+    QCOMPARE(window.DriveListBox1->Drive(), tree.Path("alive"));
+    QCOMPARE(window.DriveListBox1->currentText(), tree.Path("alive"));
+    QCOMPARE(session.Settings.Drive, tree.Path("alive"));
+    QCOMPARE(window.DirListBox1->Path(), tree.Path("alive"));
+    QVERIFY(session.Messages.isEmpty());
+}
+
+void TestForm1::TheDialogIsReplacedAfterEveryShowing_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void TestForm1::TheDialogIsReplacedAfterEveryShowing() {
+    QFETCH(bool, ok);
+    Session session;
+    Form1& window = *session.Window;
+    const QPointer<Form2> shown = window.Form2;
+    bool wasModal = false;
+    QWidget* owner = nullptr;
+    // An edit in the dialog: ignore case off, and one more code in the include list.
+    WhenDialogShows([&](Form2& dialog) {
+        wasModal = dialog.isModal();
+        owner = dialog.parentWidget();
+        Click(dialog.CheckBox2);
+        dialog.TextBox1->setFocus();
+        QTest::keyClick(dialog.TextBox1, Qt::Key_End);
+        QTest::keyClicks(dialog.TextBox1, u"124;"_s);
+        QTest::mouseClick(ok ? dialog.Button1 : dialog.Button2, Qt::LeftButton);
+    });
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+
+    QVERIFY(wasModal);
+    QCOMPARE(owner, static_cast<QWidget*>(&window));
+    QVERIFY(shown.isNull());
+    QVERIFY(window.Form2);
+    QVERIFY(!window.Form2->isVisible());
+    QVERIFY(window.Form2->DoRestore);
+    CharSet expected = DefaultSet();
+    if (ok) {
+        expected.IgnoreCase = 0;
+        // OK brings the list into its normal form.
+        expected.OnlyIncludeChars = u"32-33;35-41;45-46;48-57;64-91;93-96;123-126;"_s;
+    }
+    COMPARE_SET(session.Settings.GoodCharSet(), expected);
+    COMPARE_DIALOG(*window.Form2, expected);
+    // A cancelled close switches funny-character removal off.
+    QCOMPARE(window.CheckBox1->isChecked(), ok);
+    QCOMPARE(window.Button2->isEnabled(), ok);
+    QCOMPARE(session.Settings.RemoveFunnyChars, ok ? 1 : 0);
+}
+
+void TestForm1::ClosingTheWindowTellsTheDialogItsCloseIsNoCancel() {
+    Session session;
+    Form1& window = *session.Window;
+    Form2* dialog = window.Form2;
+    QVERIFY(dialog->DoRestore);
+    window.close();
+    QVERIFY(!dialog->DoRestore);
+    // What the program's shut-down does next: the hidden dialog's close restores nothing.
+    dialog->reject();
+    QVERIFY(window.CheckBox1->isChecked());
+    COMPARE_SET(session.Settings.GoodCharSet(), DefaultSet());
+}
+
+void TestForm1::StartRenamesTheTreeAndRestoreGivesEveryNameBack() {
+    TempTree tree{"my_song (live).MP3", "x__y/", "x__y/a__b.txt", "a,b.txt", "Keep.txt"};
+    const QStringList before = tree.Entries();
+    Session session;
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(Folder(tree));
+    QCOMPARE(window.FolderListPath(), Folder(tree));
+    QVERIFY(!window.CheckBox11->isEnabled());
+    session.OwnFiles.Root = tree.Root();
+
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    QVERIFY2(session.Messages.isEmpty(), qPrintable(session.Messages.join(u'\n')));
+    QCOMPARE(session.OwnFiles.RootListings, 3);
+    // The comma is not in the default set: the filter read the set as literal characters.
+    QCOMPARE(tree.Entries(), QStringList({u"Ab.txt"_s, u"Keep.txt"_s, u"My Song (live).mp3"_s,
+                                          u"X Y/"_s, u"X Y/A B.txt"_s, u"restore.ini"_s}));
+    QCOMPARE(QString::fromUtf8(tree.Read("restore.ini")).count(u"\r\n"_s), 4);
+    QVERIFY(window.CheckBox11->isEnabled());
+    QCOMPARE(session.Settings.RestoreIniFileName, tree.Path("restore.ini"));
+    COMPARE_DEFAULTS_SHOWN(window);
+    COMPARE_SET(session.Settings.GoodCharSet(), DefaultSet());
+
+    // Restore: only the recorded entries are touched, and the settings end at the defaults.
+    Click(window.CheckBox11);
+    QCOMPARE(window.ComboBox1->currentText(), u"No Files"_s);
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    QVERIFY2(session.Messages.isEmpty(), qPrintable(session.Messages.join(u'\n')));
+    QCOMPARE(tree.Entries(), before);
+    QVERIFY(!tree.Exists("restore.ini"));
+    QVERIFY(!tree.Exists("error.txt"));
+    QVERIFY(!window.CheckBox11->isEnabled());
+    QVERIFY(!window.CheckBox11->isChecked());
+    QVERIFY(session.Settings.RestoreIniFileName.isEmpty());
+    COMPARE_DEFAULTS_SHOWN(window);
+    COMPARE_DEFAULT_SETTINGS(session.Settings);
+    QVERIFY(window.TextBox1->isEnabled());
+    QVERIFY(window.ComboBox1->isEnabled());
+    QCOMPARE(session.Settings.Path, Folder(tree));
+}
+
+void TestForm1::ARunWritesBackIntoTheRestoreFileItFound() {
+    TempTree tree{"first_one.txt", "RESTORE.INI"};
+    tree.WriteFile("RESTORE.INI", {});
+    Session session;
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(Folder(tree));
+    QVERIFY(window.CheckBox11->isEnabled());
+
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    QVERIFY2(session.Messages.isEmpty(), qPrintable(session.Messages.join(u'\n')));
+    QCOMPARE(tree.Entries(), QStringList({u"First One.txt"_s, u"RESTORE.INI"_s}));
+    QCOMPARE(QString::fromUtf8(tree.Read("RESTORE.INI")),
+             tree.Path("first_one.txt") + u'\t' + tree.Path("First One.txt") + u"\r\n"_s);
+    QCOMPARE(session.Settings.RestoreIniFileName, tree.Path("RESTORE.INI"));
+
+    Click(window.CheckBox11);
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    QVERIFY2(session.Messages.isEmpty(), qPrintable(session.Messages.join(u'\n')));
+    QCOMPARE(tree.Entries(), QStringList({u"first_one.txt"_s}));
+}
+
+void TestForm1::TheCharacterSetEndsARunInTheFormItStartedIn_data() {
+    QTest::addColumn<bool>("rangeForm");
+    QTest::newRow("code ranges") << true;
+    QTest::newRow("literal characters") << false;
+}
+
+void TestForm1::TheCharacterSetEndsARunInTheFormItStartedIn() {
+    QFETCH(bool, rangeForm);
+    TempTree tree{"a,b.txt"};
+    Session session;
+    Form1& window = *session.Window;
+    if (!rangeForm) {
+        // Through the dialog, as a user switches the form.
+        WhenDialogShows([](Form2& dialog) {
+            Click(dialog.CheckBox1);
+            QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+        });
+        QTest::mouseClick(window.Button2, Qt::LeftButton);
+        QVERIFY(!window.Form2->CheckBox1->isChecked());
+    }
+    const CharSet before = session.Settings.GoodCharSet();
+    QCOMPARE(before.Ascii, rangeForm ? 1 : 0);
+    Form2* dialog = window.Form2;
+    const QString includeShown = dialog->TextBox1->text();
+    const QString excludeShown = dialog->TextBox2->text();
+    QSignalSpy formChanges(dialog->CheckBox1, &QCheckBox::toggled);
+    window.DirListBox1->SetPath(Folder(tree));
+
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    QVERIFY(session.Messages.isEmpty());
+    QCOMPARE(tree.Entries(), QStringList({u"Ab.txt"_s, u"restore.ini"_s}));
+    // Range form went to literal characters for the run and came back.
+    QCOMPARE(formChanges.size(), rangeForm ? 2 : 0);
+    if (rangeForm) {
+        QCOMPARE(formChanges[0][0].toBool(), false);
+        QCOMPARE(formChanges[1][0].toBool(), true);
+    }
+    QCOMPARE(window.Form2, dialog);
+    COMPARE_SET(session.Settings.GoodCharSet(), before);
+    COMPARE_DIALOG(*dialog, before);
+    QCOMPARE(dialog->TextBox1->text(), includeShown);
+    QCOMPARE(dialog->TextBox2->text(), excludeShown);
+}
+
+void TestForm1::AFailingRunShowsOneMessageAndKeepsTheRecords() {
+    // "Locked" fits the rules already; only what lies inside it must be renamed.
+    TempTree tree{"a_first.txt", "Locked/", "Locked/a_b.txt"};
+    const LockedFolder lock(tree.Bytes("Locked"));
+    if (!lock.IsLocked())
+        QSKIP("this file system cannot make a folder refuse changes");
+    Session session;
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(Folder(tree));
+    window.setCursor(Qt::CrossCursor);
+    QList<Qt::CursorShape> pointers;
+    session.OwnFiles.OnListing = [&] { pointers << window.cursor().shape(); };
+
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    session.OwnFiles.OnListing = nullptr;
+    QCOMPARE(session.Messages.size(), 1);
+    QVERIFY2(session.Messages[0].startsWith(u"70: Permission denied"_s),
+             qPrintable(session.Messages[0]));
+    QVERIFY2(session.Messages[0].contains(tree.Path("restore.ini")),
+             qPrintable(session.Messages[0]));
+    // The rename made before the failure is recorded, and can be restored.
+    QCOMPARE(QString::fromUtf8(tree.Read("restore.ini")),
+             tree.Path("a_first.txt") + u'\t' + tree.Path("A First.txt") + u"\r\n"_s);
+    QVERIFY(tree.Exists("Locked/a_b.txt"));
+    QVERIFY(window.CheckBox11->isEnabled());
+    QCOMPARE(session.Settings.RestoreIniFileName, tree.Path("restore.ini"));
+    // The busy pointer while it ran, then the pointer as it was; the set in range form again.
+    QVERIFY(!pointers.isEmpty());
+    QVERIFY(std::all_of(pointers.begin(), pointers.end(),
+                        [](Qt::CursorShape shape) { return shape == Qt::WaitCursor; }));
+    QCOMPARE(window.cursor().shape(), Qt::CrossCursor);
+    COMPARE_SET(session.Settings.GoodCharSet(), DefaultSet());
+    COMPARE_DIALOG(*window.Form2, DefaultSet());
+    QVERIFY(window.isVisible());
+}
+
+void TestForm1::RestoreWithoutARestoreFileTouchesNothing() {
+    TempTree tree{"with/", "with/restore.ini", "without/", "without/my_file.txt"};
+    const QByteArray restoreFile = tree.Read("with/restore.ini");
+    Session session;
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(tree.Path("with"));
+    Click(window.CheckBox11);
+    window.DirListBox1->SetPath(tree.Path("without"));
+    QVERIFY(window.CheckBox11->isChecked());
+    QVERIFY(!window.CheckBox11->isEnabled());
+
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    QCOMPARE(session.Messages.size(), 1);
+    QCOMPARE(session.Messages[0],
+             tree.Path("without") + u" holds no restore file: nothing was restored."_s);
+    QCOMPARE(tree.Entries(), QStringList({u"with/"_s, u"with/restore.ini"_s, u"without/"_s,
+                                          u"without/my_file.txt"_s}));
+    QCOMPARE(tree.Read("with/restore.ini"), restoreFile);
+    QVERIFY(window.CheckBox11->isChecked());
+    QCOMPARE(session.Settings.RestoreFileNames, 1);
+}
+
+void TestForm1::StartWithoutAFolderTouchesNothing() {
+    // No drive holds the program's folder: the lists stay empty at load.
+    UntouchableFileSystem files;
+    auto drives = std::make_shared<PlannedDrives>();
+    Session session(&files, drives);
+    Form1& window = *session.Window;
+    QVERIFY(window.DirListBox1->Path().isEmpty());
+
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    QCOMPARE(session.Messages.size(), 1);
+    QCOMPARE(session.Messages[0], u"No folder is chosen: nothing was renamed or restored."_s);
+    QCOMPARE(files.Calls, 0);
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_Form1.moc"
