@@ -67,10 +67,10 @@ int NeededHeight(const QWidget* control) {
     return control->sizeHint().height();
 }
 
-// The design stacks its controls 15 twips closer than they are high, so each box reaches a
-// little into the one below (or, for two captions, beside) it, though its content never
-// does. Each such box ends where its neighbour begins, as long as its content still fits, so
-// that a click always lands on the control it seems to.
+// The layout stacks its controls 15 twips closer than they are high, so a box reaches a
+// little into the one below (or beside) it, though its content never does. Each such box ends where
+// its neighbour begins, as long as its content still fits, so that a click always lands on the
+// control it seems to.
 void EndBoxesAtTheirNeighbours(const QList<QWidget*>& controls) {
     for (QWidget* control : controls) {
         for (const QWidget* other : controls) {
@@ -200,7 +200,13 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
         client.setWidth(scaled(client.width()));
     }
     // The client area grows with any control that had to grow to show its caption.
-    setFixedSize(PlaceInTwips(layout, client));
+    const QSize area = PlaceInTwips(layout, client);
+    // Three controls of the design end just past the client area's right edge; the window
+    // keeps the margin of its left edge on its right as well.
+    int right = 0;
+    for (const TwipsPlacement& control : layout)
+        right = std::max(right, control.Widget->geometry().right() + 1);
+    setFixedSize(std::max(area.width(), right + Label3->x()), area.height());
     QList<QWidget*> placed;
     for (const TwipsPlacement& control : layout)
         placed.append(control.Widget);

@@ -288,6 +288,8 @@ private Q_SLOTS:
     void ChangingBracketsTakesTheBracketBoxesAway();
     void ChangingUnderscoresTakesRemoveDoubleUnderscoreAway();
     void NoFilesTakesEveryRuleAway();
+    void AnotherRulesEntryKeepsTheBoxesTheChangeRulesTookAway();
+    void DefaultConfigKeepsTheFolderAndResetsEverythingElse();
     void RestoreTickedAndClearedLeavesTheRulesAtNoFiles_data();
     void RestoreTickedAndClearedLeavesTheRulesAtNoFiles();
     void TheRestoreBoxFollowsTheFolderList_data();
@@ -378,6 +380,11 @@ void TestForm1::LaysOutTheControlsAsDesigned() {
                           u"No Change"_s}));
     QVERIFY(window.width() >= TwipsToPixels(5880, window.logicalDpiX()));
     QVERIFY(window.height() >= TwipsToPixels(4635, window.logicalDpiY()));
+    // As much room right of the controls as left of them.
+    for (QWidget* control :
+         QList<QWidget*>{window.ComboBox2, window.CheckBox1, window.CheckBox8, window.Button2})
+        QVERIFY2(window.width() - control->geometry().right() - 1 >= window.Label3->x(),
+                 qPrintable(control->objectName()));
 
     // The arrangement: two columns whose controls share their left edge, top to bottom in
     // the designed order, the buttons in a row below the length box.
@@ -716,6 +723,54 @@ void TestForm1::NoFilesTakesEveryRuleAway() {
     // "Funny Chars" follows its own box, which is still clear.
     QVERIFY(!window.Button2->isEnabled());
     QCOMPARE(session.Settings.AffectedFiles, 1);
+}
+
+void TestForm1::AnotherRulesEntryKeepsTheBoxesTheChangeRulesTookAway() {
+    Session session;
+    Form1& window = *session.Window;
+    Choose(window.ComboBox1, u"Files that are too long"_s);
+    for (QCheckBox* box : {window.CheckBox3, window.CheckBox4, window.CheckBox9})
+        QVERIFY2(!box->isEnabled(), qPrintable(box->objectName()));
+    for (QCheckBox* box : {window.CheckBox5, window.CheckBox2, window.CheckBox10, window.CheckBox6,
+                           window.CheckBox7, window.CheckBox1})
+        QVERIFY2(box->isChecked() && box->isEnabled(), qPrintable(box->objectName()));
+    QCOMPARE(session.Settings.AffectedFiles, 2);
+}
+
+void TestForm1::DefaultConfigKeepsTheFolderAndResetsEverythingElse() {
+    TempTree tree{"restore.ini"};
+    Session session;
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(Folder(tree));
+    const QString drive = session.Settings.Drive;
+    Click(window.CheckBox5);
+    Click(window.CheckBox3);
+    Click(window.CheckBox6);
+    Click(window.CheckBox9);
+    Click(window.CheckBox8);
+    Click(window.CheckBox7);
+    Choose(window.ComboBox2, u"All Caps"_s);
+    Choose(window.ComboBox1, u"Files that are too long"_s);
+    TypeOver(window.TextBox1, u"17"_s);
+    WhenDialogShows([](Form2& dialog) {
+        Click(dialog.CheckBox1);
+        Click(dialog.RadioButton2);
+        QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+    });
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    QCOMPARE(session.Settings.GoodCharSet().Ascii, 0);
+    QCOMPARE(session.Settings.GoodCharSet().OnlyInclude, false);
+
+    QTest::mouseClick(window.Button3, Qt::LeftButton);
+    COMPARE_DEFAULTS_SHOWN(window);
+    COMPARE_DEFAULT_SETTINGS(session.Settings);
+    COMPARE_SET(session.Settings.GoodCharSet(), DefaultSet());
+    COMPARE_DIALOG(*window.Form2, DefaultSet());
+    QCOMPARE(session.Settings.Path, Folder(tree));
+    QCOMPARE(window.DirListBox1->Path(), Folder(tree));
+    QCOMPARE(session.Settings.Drive, drive);
+    QCOMPARE(session.Settings.RestoreIniFileName, tree.Path("restore.ini"));
+    QVERIFY(window.CheckBox11->isEnabled());
 }
 
 void TestForm1::RestoreTickedAndClearedLeavesTheRulesAtNoFiles_data() {
