@@ -1,5 +1,7 @@
 #include "platform/FolderListing.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace {
@@ -21,6 +23,44 @@ int CompareUpper(QStringView a, QStringView b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// Unit by unit as unsigned numbers, a text before every longer one it begins: on upper-cased
+// forms this is the order CompareUpper gives the names themselves.
+int CompareUnits(QStringView a, QStringView b) {
+    const int c = a.compare(b, Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int CompareKeys(QStringView upperA, QStringView nameA, QStringView upperB, QStringView nameB) {
+    const int upper = CompareUnits(upperA, upperB);
+    return upper != 0 ? upper : CompareUnits(nameA, nameB);
+}
+
+QString UpperOf(const QString& name) {
+    const qsizetype n = name.size();
+    const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
+    qsizetype i = 0;
+    while (i < n && UpperUnit(units[i]) == units[i])
+        ++i;
+    if (i == n)
+        return name;
+    QString upper(n, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(upper.data());
+    std::copy(units, units + i, out);
+    for (; i < n; ++i)
+        out[i] = UpperUnit(units[i]);
+    return upper;
+}
+
+using UpperBuffer = QVarLengthArray<char16_t, 256>;
+
+// The upper-cased form of a name looked up, in buffer, without a heap block for most names.
+QStringView UpperInto(QStringView name, UpperBuffer& buffer) {
+    buffer.resize(name.size());
+    const char16_t* units = reinterpret_cast<const char16_t*>(name.data());
+    std::transform(units, units + name.size(), buffer.data(), UpperUnit);
+    return QStringView(buffer.constData(), buffer.size());
+}
+
 } // namespace
 
 int FolderListing::CompareNames(QStringView a, QStringView b) {
@@ -36,27 +76,32 @@ bool FolderListing::EqualIgnoringCase(QStringView a, QStringView b) {
 }
 
 bool FolderListing::Less::operator()(const Entry& a, const Entry& b) const {
-    return CompareNames(a.Name, b.Name) < 0;
+    return CompareKeys(a.Upper, a.Name, b.Upper, b.Name) < 0;
 }
 
 bool FolderListing::Less::operator()(const Entry& a, const ExactProbe& b) const {
-    return CompareNames(a.Name, b.Name) < 0;
+    return CompareKeys(a.Upper, a.Name, b.Upper, b.Name) < 0;
 }
 
 bool FolderListing::Less::operator()(const ExactProbe& a, const Entry& b) const {
-    return CompareNames(a.Name, b.Name) < 0;
+    return CompareKeys(a.Upper, a.Name, b.Upper, b.Name) < 0;
 }
 
 bool FolderListing::Less::operator()(const Entry& a, const UpperProbe& b) const {
-    return CompareUpper(a.Name, b.Name) < 0;
+    return CompareUnits(a.Upper, b.Upper) < 0;
 }
 
 bool FolderListing::Less::operator()(const UpperProbe& a, const Entry& b) const {
-    return CompareUpper(a.Name, b.Name) < 0;
+    return CompareUnits(a.Upper, b.Upper) < 0;
+}
+
+FolderListing::Entries::const_iterator FolderListing::FindExact(QStringView name) const {
+    UpperBuffer buffer;
+    return m_entries.find(ExactProbe{UpperInto(name, buffer), name});
 }
 
 void FolderListing::Insert(const QString& name, Kind kind) {
-    const auto [it, added] = m_entries.insert(Entry{name, kind});
+    const auto [it, added] = m_entries.insert(Entry{UpperOf(name), name, kind});
     if (!added) {
         if (it->EntryKind == kind)
             return;
@@ -71,7 +116,7 @@ void FolderListing::Insert(const QString& name, Kind kind) {
 }
 
 std::optional<FolderListing::Kind> FolderListing::Erase(QStringView name) {
-    const auto it = m_entries.find(ExactProbe{name});
+    const auto it = FindExact(name);
     if (it == m_entries.end())
         return std::nullopt;
     const Kind kind = it->EntryKind;
@@ -92,14 +137,15 @@ void FolderListing::Forget(Entries::iterator it) {
 }
 
 std::optional<FolderListing::Kind> FolderListing::Find(QStringView name) const {
-    const auto it = m_entries.find(ExactProbe{name});
+    const auto it = FindExact(name);
     if (it == m_entries.end())
         return std::nullopt;
     return it->EntryKind;
 }
 
 QString FolderListing::FindIgnoringCase(const QString& name, Kind kind) const {
-    const auto [first, last] = m_entries.equal_range(UpperProbe{name});
+    UpperBuffer buffer;
+    const auto [first, last] = m_entries.equal_range(UpperProbe{UpperInto(name, buffer)});
     QString found;
     for (auto it = first; it != last; ++it) {
         if (it->EntryKind != kind)
@@ -121,13 +167,15 @@ QString FolderListing::Start() {
 QString FolderListing::Next() {
     if (m_exhausted)
         return {};
-    const auto it = m_started ? m_entries.upper_bound(ExactProbe{m_lastGiven}) : m_entries.begin();
+    const auto it = m_started ? m_entries.upper_bound(ExactProbe{m_lastGivenUpper, m_lastGiven})
+                              : m_entries.begin();
     if (it == m_entries.end()) {
         m_exhausted = true;
         return {};
     }
     m_started = true;
     m_lastGiven = it->Name;
+    m_lastGivenUpper = it->Upper;
     return m_lastGiven;
 }
 
@@ -158,6 +206,7 @@ bool FolderListing::SeekPastFolder(int count) {
     m_started = true;
     m_exhausted = false;
     m_lastGiven = found->Name;
+    m_lastGivenUpper = found->Upper;
     return true;
 }
 

@@ -41,17 +41,23 @@ public:
     static bool EqualIgnoringCase(QStringView a, QStringView b);
 
 private:
+    // Every comparison of the set is by the upper-cased name first, so each entry keeps its
+    // upper-cased form (sharing the name's text when upper-casing changes nothing) instead of
+    // working it out again for every unit of every comparison.
     struct Entry {
+        QString Upper;
         QString Name;
         mutable Kind EntryKind;
     };
-    // Looks up the entry of exactly Name, without making an Entry of it.
+    // Looks up the entry of exactly Name, without making an Entry of it; Upper is Name
+    // upper-cased.
     struct ExactProbe {
+        QStringView Upper;
         QStringView Name;
     };
-    // Looks up every name whose upper-cased form is that of Name.
+    // Looks up every name whose upper-cased form is Upper.
     struct UpperProbe {
-        QStringView Name;
+        QStringView Upper;
     };
     struct Less {
         using is_transparent = void;
@@ -63,12 +69,14 @@ private:
     };
     using Entries = std::set<Entry, Less>;
 
+    Entries::const_iterator FindExact(QStringView name) const;
     void Forget(Entries::iterator it);
 
     Entries m_entries;
     // The cursor is the last name it gave, not a place in the set: whatever comes and goes,
     // the next name is the first one sorting after it.
     QString m_lastGiven;
+    QString m_lastGivenUpper;
     bool m_started = false;
     bool m_exhausted = true;
     // The folder SeekPastFolder found last and its rank among the folders, so that the walk,

@@ -136,4 +136,52 @@ TEST(FolderListingTest, SeekPastFolderMatchesCountingFromTheStartUnderRandomChan
     }
 }
 
+// Names whose upper-cased forms sort differently from the names themselves (ÿ upper-cases to
+// Ÿ, U+0178, past every Latin-1 letter), names that upper-case to the same form, and units of
+// surrogate pairs: the kept order, the exact lookups and the lookups ignoring case must all
+// agree with CompareNames.
+TEST(FolderListingTest, KeepsTheOrderOfCompareNamesBeyondAscii) {
+    std::mt19937 rng(5);
+    static const char16_t units[] = {u'a',      u'A',      u'z',      u'_',      u'\u00e9',
+                                     u'\u00c9', u'\u00ff', u'\u0178', u'\u00df', u'\u03c3',
+                                     u'\u03a3', u'\u01c5', 0xD83D,    0xDE00,    0xDCFF};
+    auto randomName = [&] {
+        QString name;
+        for (int i = std::uniform_int_distribution<int>(1, 4)(rng); i > 0; --i)
+            name += QChar(units[std::uniform_int_distribution<int>(0, std::size(units) - 1)(rng)]);
+        return name;
+    };
+    FolderListing listing;
+    QStringList names;
+    for (int i = 0; i < 3000; ++i) {
+        const QString name = randomName();
+        if (!names.contains(name)) {
+            names.append(name);
+            listing.Insert(name, i % 3 ? Kind::File : Kind::Folder);
+        }
+    }
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return FolderListing::CompareNames(a, b) < 0;
+    });
+    ASSERT_EQ(AllNames(listing), names);
+
+    for (int i = 0; i < 2000; ++i) {
+        const QString probe = randomName();
+        ASSERT_EQ(listing.Find(probe).has_value(), names.contains(probe)) << i;
+        QString sameUpper;
+        for (const QString& name : names) {
+            if (FolderListing::EqualIgnoringCase(name, probe) && listing.Find(name) == Kind::File &&
+                (sameUpper.isEmpty() || name == probe))
+                sameUpper = name;
+        }
+        ASSERT_EQ(listing.FindIgnoringCase(probe, Kind::File), sameUpper) << i;
+    }
+    for (qsizetype i = 0; i < names.size(); i += 2)
+        ASSERT_TRUE(listing.Erase(names[i]).has_value());
+    QStringList rest;
+    for (qsizetype i = 1; i < names.size(); i += 2)
+        rest.append(names[i]);
+    EXPECT_EQ(AllNames(listing), rest);
+}
+
 } // namespace
