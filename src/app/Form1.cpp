@@ -489,6 +489,8 @@ void Form1::Button1_Click() {
         return;
     }
     const RunOutcome outcome = m_driver->Button1_Click();
+    // The run renamed folders the list still shows under their old names.
+    DirListBox1->Refresh();
     if (outcome.Result == RunOutcome::Kind::Failed && outcome.Error) {
         QString text =
             QString::number(outcome.Error->Number) + QStringLiteral(": ") + outcome.Error->Text;

@@ -969,6 +969,11 @@ void TestForm1::StartRenamesTheTreeAndRestoreGivesEveryNameBack() {
     QCOMPARE(tree.Entries(), QStringList({u"Ab.txt"_s, u"Keep.txt"_s, u"My Song (live).mp3"_s,
                                           u"X Y/"_s, u"X Y/A B.txt"_s, u"restore.ini"_s}));
     QCOMPARE(QString::fromUtf8(tree.Read("restore.ini")).count(u"\r\n"_s), 4);
+    // The folder list shows the folders under their new names.
+    QCOMPARE(window.DirListBox1->findItems(u"X Y"_s, Qt::MatchExactly | Qt::MatchRecursive).size(),
+             1);
+    QVERIFY(
+        window.DirListBox1->findItems(u"x__y"_s, Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
     QVERIFY(window.CheckBox11->isEnabled());
     QCOMPARE(session.Settings.RestoreIniFileName, tree.Path("restore.ini"));
     COMPARE_DEFAULTS_SHOWN(window);
@@ -980,6 +985,8 @@ void TestForm1::StartRenamesTheTreeAndRestoreGivesEveryNameBack() {
     QTest::mouseClick(window.Button1, Qt::LeftButton);
     QVERIFY2(session.Messages.isEmpty(), qPrintable(session.Messages.join(u'\n')));
     QCOMPARE(tree.Entries(), before);
+    QCOMPARE(window.DirListBox1->findItems(u"x__y"_s, Qt::MatchExactly | Qt::MatchRecursive).size(),
+             1);
     QVERIFY(!tree.Exists("restore.ini"));
     QVERIFY(!tree.Exists("error.txt"));
     QVERIFY(!window.CheckBox11->isEnabled());
