@@ -33,6 +33,9 @@ public:
     void WriteTextLines(const QString& path, const QStringList& lines) override {
         m_disk.WriteTextLines(path, lines);
     }
+    void WriteTextLinesFrom(const QString& path, const LineSource& next) override {
+        m_disk.WriteTextLinesFrom(path, next);
+    }
     QString RealPath(const QString& path) override { return m_disk.RealPath(path); }
 
     long Renames = 0;

@@ -10,3 +10,13 @@ bool FileSystem::SeekPastFolder(const QString& folderPath, int count) {
     }
     return false;
 }
+
+void FileSystem::WriteTextLinesFrom(const QString& path, const LineSource& next) {
+    QStringList lines;
+    QString line;
+    while (next(line)) {
+        lines.append(line);
+        line = QString();
+    }
+    WriteTextLines(path, lines);
+}

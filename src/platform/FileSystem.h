@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The file-system operations the core uses, behind one interface so that tests can put a
 // failing file system in its place and a preview can run a whole run over a planned view.
 // Paths are full paths: a folder path ends in "/", an entry's path is its folder's path
@@ -50,6 +52,15 @@ public:
     // atomically: a failed write leaves the earlier file whole.
     virtual QStringList ReadTextLines(const QString& path) = 0;
     virtual void WriteTextLines(const QString& path, const QStringList& lines) = 0;
+
+    // Hands out the lines of a text file one at a time: puts the next line into line (which
+    // comes empty) and answers true, or answers false once there is none left.
+    using LineSource = std::function<bool(QString& line)>;
+    // WriteTextLines with the lines taken from next while the file is written, so that a long
+    // file is never held whole in memory twice over. A line that cannot be written fails with
+    // the Failure WriteTextLines gives for it, and the earlier file stays whole. The plain
+    // version gathers the lines and hands them to WriteTextLines.
+    virtual void WriteTextLinesFrom(const QString& path, const LineSource& next);
 
     // The absolute path of an existing entry with every symbolic link, "." and ".." resolved,
     // without a closing separator (except for the root "/").

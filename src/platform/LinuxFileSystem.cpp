@@ -196,6 +196,41 @@ bool WriteAll(int fd, const QByteArray& data, int& err) {
     return true;
 }
 
+// A line of a text file holds no line break of its own and only characters with a UTF-8 form
+// (the latter is checked while it is encoded).
+bool IsWritableLine(const QString& line) {
+    return !line.contains(u'\r') && !line.contains(u'\n');
+}
+
+Failure UnwritableLineFailure(const QString& path) {
+    return Failure(FailureNumber::InvalidCall,
+                   QStringLiteral("A line for \"%1\" holds a line break, a NUL or a "
+                                  "character without a UTF-8 form")
+                       .arg(path));
+}
+
+// The temporary file a text file is written to: closed, and removed unless Path was cleared
+// after it took the place of the file, however the writing ends.
+struct TempFile {
+    QByteArray Path;
+    int Fd = -1;
+
+    TempFile() = default;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() {
+        if (Fd >= 0)
+            ::close(Fd);
+        if (!Path.isEmpty())
+            ::unlink(Path.constData());
+    }
+    int Close() {
+        const int closed = ::close(Fd);
+        Fd = -1;
+        return closed;
+    }
+};
+
 bool ReadAll(int fd, QByteArray& data, int& err) {
     char buffer[65536];
     for (;;) {
@@ -604,20 +639,29 @@ QStringList LinuxFileSystem::ReadTextLines(const QString& path) {
 }
 
 void LinuxFileSystem::WriteTextLines(const QString& path, const QStringList& lines) {
+    // Every line is checked before anything is touched, so that a line that cannot be written
+    // is reported as such even where the file could not have been written either.
+    for (const QString& line : lines) {
+        if (!IsWritableLine(line))
+            throw UnwritableLineFailure(path);
+    }
+    qsizetype next = 0;
+    WriteLines(path, [&](QString& line) {
+        if (next == lines.size())
+            return false;
+        line = lines.at(next++);
+        return true;
+    });
+}
+
+void LinuxFileSystem::WriteTextLinesFrom(const QString& path, const LineSource& next) {
+    WriteLines(path, next);
+}
+
+void LinuxFileSystem::WriteLines(const QString& path, const LineSource& next) {
     const SplitPath split = Split(path);
     if (split.Name.isEmpty() || split.Name == u"." || split.Name == u"..")
         throw NumberedFailure(FailureNumber::BadFileName);
-
-    QByteArray data;
-    for (const QString& line : lines) {
-        if (line.contains(u'\r') || line.contains(u'\n') || !CanEncodeName(line))
-            throw Failure(FailureNumber::InvalidCall,
-                          QStringLiteral("A line for \"%1\" holds a line break, a NUL or a "
-                                         "character without a UTF-8 form")
-                              .arg(path));
-        data += EncodeName(line);
-        data += "\r\n";
-    }
 
     const QByteArray target = EncodePath(path);
     struct stat old;
@@ -629,44 +673,59 @@ void LinuxFileSystem::WriteTextLines(const QString& path, const QStringList& lin
         throw NotPlainFileFailure(path);
 
     // The lines go to a new file beside the old one, which is renamed over it only once they
-    // are all on disk, so a full disk or a crash leaves the earlier file whole.
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = EncodePath(split.Folder.toString() + QStringLiteral(".dorvane-") + RandomSuffix() +
-                          QStringLiteral(".tmp"));
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST)
+    // are all on disk, so a full disk, a line that cannot be written or a crash leaves the
+    // earlier file whole.
+    TempFile temp;
+    for (int attempt = 0; attempt < 100 && temp.Fd < 0; ++attempt) {
+        temp.Path = EncodePath(split.Folder.toString() + QStringLiteral(".dorvane-") +
+                               RandomSuffix() + QStringLiteral(".tmp"));
+        temp.Fd = ::open(temp.Path.constData(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (temp.Fd < 0 && errno != EEXIST)
             throw PathFailure(errno, path);
     }
-    if (fd < 0)
+    if (temp.Fd < 0)
         throw FailureFromErrno(EEXIST);
 
-    auto fail = [&](int err) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temp.constData());
-        return FailureFromErrno(err);
-    };
     if (exists) {
         // Keep the replaced file's permissions and owner; where the file system has no such
         // thing (FAT) this fails harmlessly.
-        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+        if (::fchmod(temp.Fd, old.st_mode & 07777) != 0) {
         }
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        if (::fchown(temp.Fd, old.st_uid, old.st_gid) != 0) {
         }
     }
+
+    // The bytes go out in blocks of about this size, whatever the number of lines.
+    constexpr qsizetype BlockSize = qsizetype(1) << 20;
+    QByteArray block;
+    block.reserve(BlockSize + 4096);
+    QString line;
     int err = 0;
-    if (!WriteAll(fd, data, err))
-        throw fail(err);
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        throw fail(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        throw fail(errno);
-    if (::rename(temp.constData(), target.constData()) != 0)
-        throw fail(errno);
+    while (next(line)) {
+        if (!IsWritableLine(line) || !AppendEncodedName(block, line))
+            throw UnwritableLineFailure(path);
+        block += "\r\n";
+        // Emptied in place, so that a source that builds its lines in it reuses the room.
+        if (line.isDetached())
+            line.resize(0);
+        else
+            line = QString();
+        if (block.size() >= BlockSize) {
+            if (!WriteAll(temp.Fd, block, err))
+                throw FailureFromErrno(err);
+            block.resize(0);
+        }
+    }
+    if (!WriteAll(temp.Fd, block, err))
+        throw FailureFromErrno(err);
+    if (::fsync(temp.Fd) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        throw FailureFromErrno(errno);
+    if (temp.Close() != 0)
+        throw FailureFromErrno(errno);
+    if (::rename(temp.Path.constData(), target.constData()) != 0)
+        throw FailureFromErrno(errno);
+    temp.Path.clear();
 
     const QString folder = split.Folder.isEmpty() ? QStringLiteral(".") : split.Folder.toString();
     const int folderFd = ::open(EncodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

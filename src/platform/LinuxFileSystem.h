@@ -26,10 +26,13 @@ public:
     void DeleteFile(const QString& path) override;
     QStringList ReadTextLines(const QString& path) override;
     void WriteTextLines(const QString& path, const QStringList& lines) override;
+    void WriteTextLinesFrom(const QString& path, const LineSource& next) override;
     QString RealPath(const QString& path) override;
     void ForgetListings() override;
 
 private:
+    void WriteLines(const QString& path, const LineSource& next);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -145,3 +145,49 @@ bool CanEncodeName(const QString& name) {
     }
     return true;
 }
+
+bool AppendEncodedName(QByteArray& bytes, QStringView name) {
+    const qsizetype n = name.size();
+    const char16_t* units = reinterpret_cast<const char16_t*>(name.data());
+    const qsizetype start = bytes.size();
+    // At most three bytes a unit, as in EncodeName; the size is cut back afterwards, which
+    // keeps the room for the next name.
+    bytes.resize(start + n * 3);
+    char* out = bytes.data() + start;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = units[i];
+        if (u < 0x80) {
+            if (u == 0) {
+                bytes.resize(start);
+                return false;
+            }
+            *out++ = char(u);
+            continue;
+        }
+        char32_t code = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+            code = QChar::surrogateToUcs4(u, units[i + 1]);
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            if (u < EscapeBase + 0x80 || u > EscapeBase + 0xFF) {
+                bytes.resize(start);
+                return false;
+            }
+            *out++ = char(u - EscapeBase);
+            continue;
+        }
+        if (code < 0x800) {
+            *out++ = char(0xC0 | (code >> 6));
+        } else if (code < 0x10000) {
+            *out++ = char(0xE0 | (code >> 12));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
+        } else {
+            *out++ = char(0xF0 | (code >> 18));
+            *out++ = char(0x80 | ((code >> 12) & 0x3F));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
+        }
+        *out++ = char(0x80 | (code & 0x3F));
+    }
+    bytes.resize(out - bytes.constData());
+    return true;
+}

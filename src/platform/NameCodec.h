@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 // File names on Linux are bytes; Dorvane works on QString. A name's bytes are read as UTF-8,
 // and every byte that is not part of valid UTF-8 becomes the lone surrogate U+DC80 + byte, so
@@ -16,3 +17,7 @@ QByteArray EncodeName(const QString& name);
 
 // Whether EncodeName gives bytes for every unit of name (no stray surrogate, no NUL).
 bool CanEncodeName(const QString& name);
+
+// Appends the bytes EncodeName gives for name to bytes, in place, without a block of its own.
+// Answers false, leaving bytes as it was, when CanEncodeName would refuse name.
+bool AppendEncodedName(QByteArray& bytes, QStringView name);

@@ -31,6 +31,38 @@ QString EscapeField(const QString& field) {
     return out;
 }
 
+void AppendEscapedField(QString& out, QStringView field) {
+    qsizetype done = 0;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char16_t unit = field[i].unicode();
+        // Every unit that is escaped sorts at or before the backslash.
+        if (unit > u'\\')
+            continue;
+        char16_t escaped;
+        switch (unit) {
+        case u'\\':
+            escaped = u'\\';
+            break;
+        case u'\t':
+            escaped = u't';
+            break;
+        case u'\r':
+            escaped = u'r';
+            break;
+        case u'\n':
+            escaped = u'n';
+            break;
+        default:
+            continue;
+        }
+        out += field.mid(done, i - done);
+        out += u'\\';
+        out += QChar(escaped);
+        done = i + 1;
+    }
+    out += field.mid(done);
+}
+
 std::optional<QString> UnescapeField(const QString& text, qsizetype* errorPosition) {
     const qsizetype firstEscape = text.indexOf(u'\\');
     if (firstEscape < 0)

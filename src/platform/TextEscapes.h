@@ -9,6 +9,8 @@
 // four are written as \t, \r, \n and \\ and read back the same way.
 
 QString EscapeField(const QString& field);
+// Appends EscapeField(field) to out, without a text of its own for the escaped field.
+void AppendEscapedField(QString& out, QStringView field);
 
 // The field as it was before EscapeField, or nothing when a backslash is not followed by one
 // of "t", "r", "n", "\" (errorPosition then gets the 1-based position of that backslash).

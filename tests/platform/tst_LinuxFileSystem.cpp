@@ -551,4 +551,106 @@ TEST(LinuxTextFileTest, AWriteOnAFullDiskFailsWithDiskFullAndLeavesTheEarlierFil
     EXPECT_EQ(Listing(fresh, disk.Root()), QStringList{u"restore.ini"_s});
 }
 
+struct StreamFailureCase {
+    const char* what;
+    // The line after the first few megabytes: it cannot be written, or the source fails.
+    std::function<bool(QString&)> badLine;
+    int number;
+};
+
+class LinuxStreamedWriteTest : public testing::TestWithParam<StreamFailureCase> {};
+
+TEST_P(LinuxStreamedWriteTest, FailingHalfwayLeavesTheEarlierFileWhole) {
+    TempTree tree;
+    const QByteArray earlier("earlier\tline\r\n");
+    tree.WriteFile("restore.ini", earlier);
+    LinuxFileSystem fs;
+    int given = 0;
+    const FileSystem::LineSource source = [&](QString& line) {
+        if (++given == 40000)
+            return GetParam().badLine(line);
+        line += u"/a/long/path/to/an/entry/number/"_s + QString::number(given) + u'\t' +
+                QString(40, u'x');
+        return given < 50000;
+    };
+    EXPECT_EQ(FailureNumberOf([&] { fs.WriteTextLinesFrom(tree.Path("restore.ini"), source); }),
+              GetParam().number)
+        << GetParam().what;
+    EXPECT_GE(given, 40000) << "the failure comes after several blocks are out";
+    EXPECT_EQ(tree.Read("restore.ini"), earlier);
+    EXPECT_EQ(tree.Names(), QList<QByteArray>{"restore.ini"});
+    EXPECT_EQ(Listing(fs, tree.Root()), QStringList{u"restore.ini"_s});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LinuxStreamedWriteTest,
+                         testing::Values(StreamFailureCase{"a line with a NUL",
+                                                           [](QString& line) {
+                                                               line = u"a"_s + QChar(u'\0');
+                                                               return true;
+                                                           },
+                                                           FailureNumber::InvalidCall},
+                                         StreamFailureCase{"a line with a line feed",
+                                                           [](QString& line) {
+                                                               line = u"a\nb"_s;
+                                                               return true;
+                                                           },
+                                                           FailureNumber::InvalidCall},
+                                         StreamFailureCase{"a line with half a surrogate pair",
+                                                           [](QString& line) {
+                                                               line =
+                                                                   u"a"_s + QChar(char16_t(0xDE00));
+                                                               return true;
+                                                           },
+                                                           FailureNumber::InvalidCall},
+                                         StreamFailureCase{"a source that fails",
+                                                           [](QString&) -> bool {
+                                                               throw Failure(
+                                                                   FailureNumber::DeviceIo,
+                                                                   u"source failed"_s);
+                                                           },
+                                                           FailureNumber::DeviceIo}));
+
+TEST(LinuxTextFileTest, LinesWrittenOneByOneGiveTheBytesOfTheWholeList) {
+    TempTree tree;
+    LinuxFileSystem fs;
+    QStringList lines;
+    for (int i = 0; i < 60000; ++i)
+        lines.append(u"caf\u00e9 \xdcff \U0001F600 "_s + QString::number(i) +
+                     QString(i % 40, u'y'));
+    lines.append(QString());
+    fs.WriteTextLines(tree.Path("whole"), lines);
+    qsizetype next = 0;
+    fs.WriteTextLinesFrom(tree.Path("streamed"), [&](QString& line) {
+        EXPECT_TRUE(line.isEmpty());
+        if (next == lines.size())
+            return false;
+        line += lines.at(next++);
+        return true;
+    });
+    const QByteArray whole = tree.Read("whole");
+    EXPECT_GT(whole.size(), 2 << 20);
+    EXPECT_TRUE(tree.Read("streamed") == whole);
+    EXPECT_EQ(fs.ReadTextLines(tree.Path("streamed")), lines);
+}
+
+TEST(LinuxTextFileTest, AStreamedWriteOnAFullDiskFailsWithDiskFullAndLeavesTheEarlierFileWhole) {
+    SmallTmpfs disk;
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    LinuxFileSystem fs;
+    const QString file = disk.Root() + u"restore.ini"_s;
+    fs.WriteTextLines(file, {u"earlier\tline"_s});
+    int given = 0;
+    EXPECT_EQ(FailureNumberOf([&] {
+                  fs.WriteTextLinesFrom(file, [&](QString& line) {
+                      line += u"/a/long/path/to/an/entry/number/"_s + QString::number(given);
+                      return ++given < 100000;
+                  });
+              }),
+              FailureNumber::DiskFull);
+    EXPECT_EQ(fs.ReadTextLines(file), QStringList{u"earlier\tline"_s});
+    LinuxFileSystem fresh;
+    EXPECT_EQ(Listing(fresh, disk.Root()), QStringList{u"restore.ini"_s});
+}
+
 } // namespace
