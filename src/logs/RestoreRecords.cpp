@@ -97,13 +97,17 @@ void LoadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString
 bool WriteRestoreFile(FileSystem& fs, const FileCollection& renamedFiles, const QString& fileName) {
     if (renamedFiles.Count() == 0)
         return false;
-    QStringList lines;
-    lines.reserve(renamedFiles.Count());
-    for (int position = renamedFiles.Count(); position >= 1; --position) {
-        const OriginalFilePtr record = renamedFiles.Item(position);
-        lines.append(EscapeField(record->OriginalFileName) + u'\t' +
-                     EscapeField(record->CurrentFileName));
-    }
-    fs.WriteTextLines(fileName, lines);
+    // Each line is built when the writer asks for it: a run of many renames would otherwise
+    // hold every line, and then its bytes, besides the records themselves.
+    int position = renamedFiles.Count();
+    fs.WriteTextLinesFrom(fileName, [&](QString& line) {
+        if (position < 1)
+            return false;
+        const OriginalFilePtr record = renamedFiles.Item(position--);
+        AppendEscapedField(line, record->OriginalFileName);
+        line += u'\t';
+        AppendEscapedField(line, record->CurrentFileName);
+        return true;
+    });
     return true;
 }

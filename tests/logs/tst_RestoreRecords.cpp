@@ -2,6 +2,9 @@
 #include "logs/RestoreRecords.h"
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
+#include "platform/NameCodec.h"
+#include "platform/PlannedFileSystem.h"
+#include "platform/TextEscapes.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
 
@@ -182,6 +185,70 @@ TEST_F(RestoreRecordsTest, OddPathsRoundTripThroughTheFile) {
     QList<QByteArray> sorted = names;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(tree.Names("in\tfolder/"), sorted);
+}
+
+// Records of every odd kind, and enough of them that the file is written in several blocks.
+FileCollection ManyOddRecords(int count) {
+    static const char16_t* tails[] = {
+        u"plain",           u"tab\there", u"new\nline\r", u"back\\", u"caf\u00e9 \U0001F600",
+        u"raw \xdcff\xdc80"};
+    FileCollection files;
+    for (int i = 0; i < count; ++i) {
+        const QString tail = QString::fromUtf16(tails[i % std::size(tails)]);
+        const QString folder = u"/music/Artist "_s + QString::number(i / 50) + u"/Album_"_s;
+        files.Add(OriginalFile{folder + u"old_"_s + tail + QString::number(i),
+                               folder + u"New "_s + tail + QString::number(i)});
+    }
+    return files;
+}
+
+// What the file must hold: the lines built whole, the last record first, each encoded alone.
+QByteArray ExpectedBytes(const FileCollection& files) {
+    QByteArray bytes;
+    for (int position = files.Count(); position >= 1; --position) {
+        const OriginalFilePtr r = files.Item(position);
+        bytes +=
+            EncodeName(EscapeField(r->OriginalFileName) + u'\t' + EscapeField(r->CurrentFileName));
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+TEST_F(RestoreRecordsTest, TheFileWrittenLineByLineIsByteForByteTheWholeLines) {
+    const FileCollection files = ManyOddRecords(30000);
+    tree.WriteFile("restore.ini", "earlier\r\n");
+    ASSERT_TRUE(WriteRestoreFile(fs, files, IniPath()));
+    const QByteArray expected = ExpectedBytes(files);
+    ASSERT_GT(expected.size(), 2 << 20) << "several blocks";
+    EXPECT_TRUE(tree.Read("restore.ini") == expected);
+    EXPECT_EQ(tree.Names(), QList<QByteArray>{"restore.ini"});
+
+    // A file system that takes whole lines only gets the same lines.
+    PlannedFileSystem plan(fs);
+    ASSERT_TRUE(WriteRestoreFile(plan, files, IniPath()));
+    const QStringList planned = plan.WrittenFiles().at(IniPath());
+    ASSERT_EQ(planned.size(), files.Count());
+    EXPECT_EQ(planned.front(), EscapeField(files.Item(files.Count())->OriginalFileName) + u'\t' +
+                                   EscapeField(files.Item(files.Count())->CurrentFileName));
+    EXPECT_TRUE(EncodeName(planned.join(u"\r\n"_s) + u"\r\n"_s) == expected);
+}
+
+// A record that cannot be written (half a surrogate pair, which no name on disk can hold) met
+// after several blocks are out: the earlier file stays byte for byte, nothing else is left.
+TEST_F(RestoreRecordsTest, ARecordThatCannotBeWrittenLeavesTheEarlierFileWhole) {
+    FileCollection files;
+    files.Add(OriginalFile{u"/bad"_s, u"/half "_s + QChar(char16_t(0xD83D))});
+    FileCollection more = ManyOddRecords(30000);
+    for (const OriginalFile& record : more.NewEnum())
+        files.Add(record);
+    const QByteArray earlier = "/old\t/a\r\n";
+    tree.WriteFile("restore.ini", earlier);
+
+    EXPECT_EQ(FailureOf([&] { WriteRestoreFile(fs, files, IniPath()); }).Number,
+              FailureNumber::InvalidCall);
+    EXPECT_EQ(tree.Read("restore.ini"), earlier);
+    EXPECT_EQ(tree.Names(), QList<QByteArray>{"restore.ini"});
+    EXPECT_EQ(fs.ReadTextLines(IniPath()), QStringList{u"/old\t/a"_s});
 }
 
 TEST_F(RestoreRecordsTest, OnlyTheFirstTabSeparatesThePaths) {
