@@ -8,6 +8,7 @@
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
 #include "platform/PlannedFileSystem.h"
+#include "platform/TextEscapes.h"
 #include "run/RunDriver.h"
 #include "run/RunHost.h"
 
@@ -45,32 +46,6 @@ public:
 private:
     QString m_folder;
 };
-
-// A path printed on one line: the characters that would break the line or the field are
-// written as the restore file writes them.
-QString Escaped(const QString& path) {
-    QString out;
-    out.reserve(path.size());
-    for (QChar c : path) {
-        switch (c.unicode()) {
-        case u'\\':
-            out += u"\\\\";
-            break;
-        case u'\t':
-            out += u"\\t";
-            break;
-        case u'\r':
-            out += u"\\r";
-            break;
-        case u'\n':
-            out += u"\\n";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 struct FlagOption {
     const char16_t* on;
@@ -312,11 +287,11 @@ int main(int argc, char** argv) {
     const bool listEach = dry || parser.isSet(verbose);
     if (listEach) {
         driver.Renamed = [](const QString& from, const QString& to) {
-            Print(stdout, Escaped(from) + u'\t' + Escaped(to));
+            Print(stdout, EscapeField(from) + u'\t' + EscapeField(to));
         };
         driver.Restored = [](const QString& from, const QString& to, bool ok) {
             if (ok)
-                Print(stdout, Escaped(from) + u'\t' + Escaped(to));
+                Print(stdout, EscapeField(from) + u'\t' + EscapeField(to));
         };
     }
 
@@ -336,8 +311,8 @@ int main(int argc, char** argv) {
             for (qsizetype i = 1; i <= driver.RestoreErrors.Count(); ++i) {
                 const OriginalError& e = *driver.RestoreErrors.Item(i);
                 Print(stdout, QStringLiteral("failed ") + QString::number(e.ErrorNumber) + u' ' +
-                                  e.ErrorDesc + u'\t' + Escaped(e.CurrentFileName) + u'\t' +
-                                  Escaped(e.OriginalFileName));
+                                  e.ErrorDesc + u'\t' + EscapeField(e.CurrentFileName) + u'\t' +
+                                  EscapeField(e.OriginalFileName));
             }
         }
         Print(stdout, QString::number(outcome.RestoredCount) + QStringLiteral(" entries ") + would +

@@ -2,29 +2,9 @@
 
 #include "app/RenameSettings.h"
 #include "names/EntryContext.h"
+#include "names/MapUnits.h"
 
 #include <QString>
-
-namespace {
-
-// Maps every unit of text on its own. A text that the mapping leaves as it is (an extension
-// already in lower case, a number) is handed back shared rather than copied.
-template <typename MapUnit> QString MapUnits(const QString& text, MapUnit map) {
-    const QChar* units = text.constData();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && map(units[i]) == units[i])
-        ++i;
-    if (i == n)
-        return text;
-    QString result = text;
-    QChar* out = result.data();
-    for (; i < n; ++i)
-        out[i] = map(out[i]);
-    return result;
-}
-
-} // namespace
 
 QString UCase(const QString& text) {
     return MapUnits(text, UpperUnit);

@@ -1,25 +1,9 @@
 #include "run/TextRules.h"
+#include "names/MapUnits.h"
 
 #include <algorithm>
 
 namespace {
-
-// Rewrites every unit on its own. Most names hold none of the units a rule rewrites; those
-// come back shared instead of copied.
-template <typename Rewrite> QString RewriteUnits(const QString& text, Rewrite rewrite) {
-    const QChar* units = text.constData();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && rewrite(units[i]) == units[i])
-        ++i;
-    if (i == n)
-        return text;
-    QString result = text;
-    QChar* out = result.data();
-    for (; i < n; ++i)
-        out[i] = rewrite(out[i]);
-    return result;
-}
 
 // Keeps the first unit of every run of `unit`, in one pass. Gives the same text as replacing
 // two by one until no pair is left.
@@ -52,7 +36,7 @@ QString CollapseRuns(const QString& text, QChar unit) {
 } // namespace
 
 QString UnderscoresToSpaces(const QString& text) {
-    return RewriteUnits(text, [](QChar c) { return c == u'_' ? QChar(u' ') : c; });
+    return MapUnits(text, [](QChar c) { return c == u'_' ? QChar(u' ') : c; });
 }
 
 QString CollapseUnderscores(const QString& text) {
@@ -64,7 +48,7 @@ QString CollapseSpaces(const QString& text) {
 }
 
 QString ChangeBrackets(const QString& text) {
-    return RewriteUnits(text, [](QChar c) {
+    return MapUnits(text, [](QChar c) {
         if (c == u'[' || c == u'{')
             return QChar(u'(');
         if (c == u']' || c == u'}')
