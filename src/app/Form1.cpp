@@ -494,6 +494,8 @@ void Form1::Button1_Click() {
     if (outcome.Result == RunOutcome::Kind::Failed && outcome.Error) {
         QString text =
             QString::number(outcome.Error->Number) + QStringLiteral(": ") + outcome.Error->Text;
+        if (!outcome.Error->Path.isEmpty())
+            text += QStringLiteral("\n") + outcome.Error->Path;
         if (!outcome.RestoreFileWritten.isEmpty())
             text += QStringLiteral("\n\nThe renames made before the failure are recorded in ") +
                     outcome.RestoreFileWritten + u'.';

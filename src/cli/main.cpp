@@ -327,7 +327,10 @@ int main(int argc, char** argv) {
         return kExitFailure;
     case RunOutcome::Kind::Failed:
         Print(stderr, QStringLiteral("dorvane-cli: ") + QString::number(outcome.Error->Number) +
-                          u' ' + outcome.Error->Text);
+                          u' ' + outcome.Error->Text +
+                          (outcome.Error->Path.isEmpty()
+                               ? QString()
+                               : QStringLiteral(": ") + EscapeField(outcome.Error->Path)));
         return kExitFailure;
     }
     return kExitFailure;

@@ -17,6 +17,8 @@ public:
 
     int Number;
     QString Text;
+    // The entry the failure is about, when the code that met it knows; "" otherwise.
+    QString Path;
 
 private:
     std::string m_what;

@@ -21,7 +21,11 @@ QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& r
         } catch (const Failure& failure) {
             if (failure.Number == FailureNumber::FileExists)
                 continue;
-            throw;
+            // The user is told which entry refused, not just why.
+            Failure refused = failure;
+            if (refused.Path.isEmpty())
+                refused.Path = oldPath;
+            throw refused;
         }
         if (run.Renamed)
             run.Renamed(oldPath, folderPath + w);

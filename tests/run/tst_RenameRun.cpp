@@ -298,6 +298,7 @@ TEST_F(ImmutableFolder, RefusedRenameEndsTheRunWithItsNumberAndKeepsTheRecords) 
     EXPECT_EQ(outcome.Result, RunOutcome::Kind::Failed);
     EXPECT_EQ(outcome.Error->Number, 70) << outcome.Error->what();
     EXPECT_EQ(outcome.Error->Text, QStringLiteral("Permission denied"));
+    EXPECT_EQ(outcome.Error->Path, tree.Path("Locked/a_b.txt")) << "the entry that refused";
     EXPECT_TRUE(QFile::exists(tree.Path("Locked/a_b.txt")));
     // The rename made before the failure is recorded all the same.
     EXPECT_EQ(QString::fromUtf8(tree.Read("restore.ini")),
