@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,24 +133,28 @@ std::optional<Kind> KindOf(mode_t mode) {
     return std::nullopt;
 }
 
-// renameat2 with RENAME_NOREPLACE; answers 0 or the errno. File systems that cannot refuse a
-// replace themselves (FUSE ones among them) answer EINVAL: the target is then checked first
-// and a plain rename made only when there is none.
-int RenameNoReplace(const QByteArray& oldPath, const QByteArray& newPath) {
-    if (::renameat2(AT_FDCWD, oldPath.constData(), AT_FDCWD, newPath.constData(),
-                    RENAME_NOREPLACE) == 0)
+// renameat2 with RENAME_NOREPLACE, both paths relative to folder (AT_FDCWD for full paths);
+// answers 0 or the errno. File systems that cannot refuse a replace themselves (FUSE ones
+// among them) answer EINVAL: the target is then checked first and a plain rename made only
+// when there is none.
+int RenameNoReplaceAt(int folder, const char* oldPath, const char* newPath) {
+    if (::renameat2(folder, oldPath, folder, newPath, RENAME_NOREPLACE) == 0)
         return 0;
     const int err = errno;
     if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
         return err;
     struct stat st;
-    if (::lstat(newPath.constData(), &st) == 0)
+    if (::fstatat(folder, newPath, &st, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
     if (errno != ENOENT)
         return errno;
-    if (::renameat(AT_FDCWD, oldPath.constData(), AT_FDCWD, newPath.constData()) == 0)
+    if (::renameat(folder, oldPath, folder, newPath) == 0)
         return 0;
     return errno;
+}
+
+int RenameNoReplace(const QByteArray& oldPath, const QByteArray& newPath) {
+    return RenameNoReplaceAt(AT_FDCWD, oldPath.constData(), newPath.constData());
 }
 
 Failure RenameFailure(int err, const QString& oldPath, const QByteArray& oldBytes) {
@@ -249,6 +255,23 @@ bool ReadAll(int fd, QByteArray& data, int& err) {
 
 } // namespace
 
+// The folder whose entries were renamed last, kept open (O_PATH: it needs no read right, as
+// renaming by path does not) for the renames of its other entries. The walk renames the
+// entries of one folder in turn; naming each by its full path made the kernel look up every
+// folder of the path twice per rename. The descriptor stays right while the path names the
+// folder it was opened on: it is dropped when this object renames a folder on the path, when
+// a listing finds another folder under the path, and when the listings are forgotten, which
+// every run starts with. Within a run only the run changes the tree; a folder on the path
+// moved by another program meanwhile is not noticed by the renames in it.
+struct NearFolder {
+    QString Path;
+    qsizetype PathBytes = 0;
+    int Fd = -1;
+    FolderId Id;
+    // The kept listing under Path, once looked up.
+    KeptFolderPtr Kept;
+};
+
 struct LinuxFileSystem::Impl {
     // Kept listings by the folder's identity, so that every spelling of a path and every
     // later name of a renamed folder finds the same one.
@@ -262,6 +285,16 @@ struct LinuxFileSystem::Impl {
     // The path the cursor's folder was listed under; Attributes answers entries of this
     // folder from the listing. Cleared when that path stops naming the folder.
     QString CursorPath;
+
+    NearFolder Near;
+    // The names of the rename in progress, kept to reuse their room.
+    QByteArray OldName;
+    QByteArray NewName;
+
+    ~Impl() { ForgetNear(); }
+    int NearFd(QStringView folderPath);
+    void ForgetNear();
+    void KeepPath(const QString& folderPath, const KeptFolderPtr& kept);
 
     KeptFolderPtr Fetch(const QString& folderPath);
     KeptFolderPtr Read(const QString& folderPath);
@@ -289,7 +322,7 @@ KeptFolderPtr LinuxFileSystem::Impl::Fetch(const QString& folderPath) {
         if (kept->TrustNextTimes || kept->Times == FolderTimes::Of(st)) {
             kept->Times = FolderTimes::Of(st);
             kept->TrustNextTimes = false;
-            ByPath[folderPath] = kept;
+            KeepPath(folderPath, kept);
             return kept;
         }
         Drop(kept);
@@ -298,7 +331,7 @@ KeptFolderPtr LinuxFileSystem::Impl::Fetch(const QString& folderPath) {
     if (const auto old = ById.find(kept->Id); old != ById.end())
         Drop(old->second);
     ById[kept->Id] = kept;
-    ByPath[folderPath] = kept;
+    KeepPath(folderPath, kept);
     return kept;
 }
 
@@ -382,9 +415,15 @@ void LinuxFileSystem::Impl::Drop(const KeptFolderPtr& folder) {
 // The kept, up-to-date listing of folderPath, or null. A listing kept under another spelling
 // of the path cannot be brought up to date by name, so it is dropped instead.
 KeptFolderPtr LinuxFileSystem::Impl::KeptListing(QStringView folderPath) {
+    const bool near = Near.Fd >= 0 && Near.Path == folderPath;
+    if (near && Near.Kept && Near.Kept->Live)
+        return Near.Kept;
     const auto it = ByPath.find(folderPath);
-    if (it != ByPath.end() && it->second->Live)
+    if (it != ByPath.end() && it->second->Live) {
+        if (near)
+            Near.Kept = it->second;
         return it->second;
+    }
     const QString path = folderPath.toString();
     struct stat st;
     if (!CanEncodeName(path) || ::stat(EncodeName(path).constData(), &st) != 0)
@@ -432,6 +471,49 @@ void LinuxFileSystem::Impl::DropPathsUnder(const QString& prefix) {
         it = ByPath.erase(it);
     if (CursorPath.startsWith(prefix))
         CursorPath.clear();
+    if (Near.Path.startsWith(prefix))
+        ForgetNear();
+}
+
+void LinuxFileSystem::Impl::KeepPath(const QString& folderPath, const KeptFolderPtr& kept) {
+    ByPath[folderPath] = kept;
+    if (Near.Fd >= 0 && Near.Path == folderPath) {
+        if (Near.Id == kept->Id)
+            Near.Kept = kept;
+        else
+            ForgetNear();
+    }
+}
+
+// A descriptor of folderPath for renames of its entries, or -1 when there is none to be had;
+// the caller then names the entries by their full paths, which fails as it should.
+int LinuxFileSystem::Impl::NearFd(QStringView folderPath) {
+    if (Near.Fd >= 0 && Near.Path == folderPath)
+        return Near.Fd;
+    ForgetNear();
+    const QString path = folderPath.toString();
+    if (!CanEncodeName(path))
+        return -1;
+    const QByteArray bytes = EncodeName(path);
+    const int fd = ::open(bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    Near.Path = path;
+    Near.PathBytes = bytes.size();
+    Near.Fd = fd;
+    Near.Id = FolderId{st.st_dev, st.st_ino};
+    return fd;
+}
+
+void LinuxFileSystem::Impl::ForgetNear() {
+    if (Near.Fd >= 0)
+        ::close(Near.Fd);
+    Near = NearFolder();
 }
 
 bool LinuxFileSystem::Impl::FolderHoldsExactly(QStringView folderPath, QStringView name) {
@@ -560,17 +642,51 @@ QString LinuxFileSystem::FindPlainFile(const QString& path) {
 }
 
 void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
-    const QStringView newName = Split(newPath).Name;
-    if (newName.isEmpty() || newName == u"." || newName == u"..")
+    const SplitPath to = Split(newPath);
+    if (to.Name.isEmpty() || to.Name == u"." || to.Name == u"..")
         throw NumberedFailure(FailureNumber::BadFileName);
-    const QByteArray oldBytes = EncodePath(oldPath);
-    const QByteArray newBytes = EncodePath(newPath);
+    const SplitPath from = Split(oldPath);
 
-    const int err = RenameNoReplace(oldBytes, newBytes);
+    // Within one folder the entries are named relative to the folder's descriptor. Where that
+    // could answer otherwise than the full paths would (no name, "." or "..", a path too long
+    // for the kernel to take) the full paths are used.
+    int folderFd = -1;
+    if (from.Folder == to.Folder && !from.Folder.isEmpty() && !from.Name.isEmpty() &&
+        from.Name != u"." && from.Name != u"..") {
+        d->OldName.resize(0);
+        d->NewName.resize(0);
+        if (!AppendEncodedName(d->OldName, from.Name) || !AppendEncodedName(d->NewName, to.Name))
+            throw NumberedFailure(FailureNumber::BadFileName);
+        folderFd = d->NearFd(from.Folder);
+        if (folderFd >= 0 &&
+            d->Near.PathBytes + std::max(d->OldName.size(), d->NewName.size()) >= PATH_MAX)
+            folderFd = -1;
+    }
+
+    QByteArray oldBytes;
+    QByteArray newBytes;
+    int err;
+    if (folderFd >= 0) {
+        err = RenameNoReplaceAt(folderFd, d->OldName.constData(), d->NewName.constData());
+        if (err != 0) {
+            oldBytes = EncodeName(oldPath);
+            newBytes = EncodeName(newPath);
+        }
+    } else {
+        oldBytes = EncodePath(oldPath);
+        newBytes = EncodePath(newPath);
+        err = RenameNoReplace(oldBytes, newBytes);
+    }
     if (err == EEXIST)
         d->RenameCaseOnly(oldPath, newPath, oldBytes, newBytes);
     else if (err != 0)
         throw RenameFailure(err, oldPath, oldBytes);
+
+    // A rename by full paths may have moved a folder (or a link) on the way to the kept
+    // descriptor's folder, even under another spelling of its path; one made through the
+    // descriptor renamed an entry inside that folder, which leaves the way to it as it was.
+    if (folderFd < 0)
+        d->ForgetNear();
 
     const std::optional<Kind> kind = d->NoteRemoved(oldPath);
     d->NoteAdded(newPath, kind);
@@ -751,4 +867,5 @@ void LinuxFileSystem::ForgetListings() {
     d->ById.clear();
     d->ByPath.clear();
     d->CursorPath.clear();
+    d->ForgetNear();
 }

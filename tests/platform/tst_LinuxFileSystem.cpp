@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -403,6 +406,124 @@ TEST(LinuxCacheTest, NeverServesAStaleListingUnderRandomChanges) {
     }
 }
 
+// Renames within one folder go through a descriptor of that folder kept from the rename
+// before. Whatever moves the folder away from its path, the next rename by that path must
+// reach what the path names then, as a rename by full paths does.
+struct NearFolderCase {
+    const char* what;
+    // Warms the descriptor up, moves things, and answers the failure number of the last
+    // rename (0 when it worked).
+    std::function<int(FileSystem&, TempTree&)> steps;
+    int number;
+    QStringList entries;
+};
+
+void PrintTo(const NearFolderCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class LinuxNearFolderTest : public testing::TestWithParam<NearFolderCase> {};
+
+TEST_P(LinuxNearFolderTest, ARenameByPathReachesWhatThePathNamesNow) {
+    TempTree tree{"A/", "A/B/", "A/B/y", "F/", "F/a", "F/b"};
+    tree.MakeLink("L", "F");
+    LinuxFileSystem fs;
+    ASSERT_EQ(Listing(fs, tree.Root()), (QStringList{u"A"_s, u"F"_s, u"L"_s}));
+    EXPECT_EQ(GetParam().steps(fs, tree), GetParam().number) << GetParam().what;
+    EXPECT_EQ(tree.Entries(), GetParam().entries) << GetParam().what;
+}
+
+int Move(FileSystem& fs, const TempTree& t, const char* from, const char* to) {
+    return FailureNumberOf([&] { fs.Rename(t.Path(from), t.Path(to)); });
+}
+
+// Moves a folder by hand and puts a new one of the same name in its place.
+void ReplaceFolder(TempTree& t, const char* folder, const char* movedTo, const char* newFile) {
+    ASSERT_EQ(::rename(t.Bytes(folder).constData(), t.Bytes(movedTo).constData()), 0);
+    t.MakeFolder(folder);
+    t.MakeFile(newFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, LinuxNearFolderTest,
+    testing::Values(
+        NearFolderCase{"the folder renamed in its parent",
+                       [](FileSystem& fs, TempTree& t) {
+                           Move(fs, t, "F/a", "F/a1");
+                           Move(fs, t, "F", "G");
+                           EXPECT_EQ(Move(fs, t, "F/b", "F/b1"), 76);
+                           return Move(fs, t, "G/b", "G/b1");
+                       },
+                       0,
+                       {u"A/"_s, u"A/B/"_s, u"A/B/y"_s, u"G/"_s, u"G/a1"_s, u"G/b1"_s, u"L"_s}},
+        NearFolderCase{
+            "a folder on the path moved into another folder",
+            [](FileSystem& fs, TempTree& t) {
+                Move(fs, t, "A/B/y", "A/B/y1");
+                Move(fs, t, "A", "F/A");
+                return Move(fs, t, "A/B/y1", "A/B/y2");
+            },
+            76,
+            {u"F/"_s, u"F/A/"_s, u"F/A/B/"_s, u"F/A/B/y1"_s, u"F/a"_s, u"F/b"_s, u"L"_s}},
+        NearFolderCase{"the link on the path moved into another folder",
+                       [](FileSystem& fs, TempTree& t) {
+                           Move(fs, t, "L/a", "L/a1");
+                           Move(fs, t, "L", "A/L");
+                           return Move(fs, t, "L/a1", "L/a2");
+                       },
+                       76,
+                       {u"A/"_s, u"A/B/"_s, u"A/B/y"_s, u"A/L"_s, u"F/"_s, u"F/a1"_s, u"F/b"_s}},
+        NearFolderCase{"the folder replaced by another program, then listed",
+                       [](FileSystem& fs, TempTree& t) {
+                           Move(fs, t, "F/a", "F/a1");
+                           ReplaceFolder(t, "F", "G", "F/b");
+                           EXPECT_EQ(Listing(fs, t.Path("F/")), QStringList{u"b"_s});
+                           return Move(fs, t, "F/b", "F/b1");
+                       },
+                       0,
+                       {u"A/"_s, u"A/B/"_s, u"A/B/y"_s, u"F/"_s, u"F/b1"_s, u"G/"_s, u"G/a1"_s,
+                        u"G/b"_s, u"L"_s}},
+        NearFolderCase{"the folder replaced by another program before a new run",
+                       [](FileSystem& fs, TempTree& t) {
+                           Move(fs, t, "F/a", "F/a1");
+                           ReplaceFolder(t, "F", "G", "F/b");
+                           fs.ForgetListings();
+                           return Move(fs, t, "F/b", "F/b1");
+                       },
+                       0,
+                       {u"A/"_s, u"A/B/"_s, u"A/B/y"_s, u"F/"_s, u"F/b1"_s, u"G/"_s, u"G/a1"_s,
+                        u"G/b"_s, u"L"_s}}));
+
+// A full path the kernel cannot take is refused as it always was, even though the names alone
+// would fit relative to the folder.
+TEST(LinuxRenameTest, APathTooLongForTheKernelIsRefusedWithinItsFolderToo) {
+    TempTree tree;
+    QByteArray folder;
+    while (tree.Bytes(folder).size() < 3900) {
+        folder += QByteArray(200, 'd') + '/';
+        tree.MakeFolder(folder.chopped(1));
+    }
+    const QByteArray name(150, 'n');
+    const int dir = ::open(tree.Bytes(folder).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    const int file = ::openat(dir, name.constData(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ::close(dir);
+    ASSERT_GE(tree.Bytes(folder + name).size(), PATH_MAX);
+
+    LinuxFileSystem fs;
+    const QString path = tree.Path(folder + name);
+    // A short rename in the same folder first, so that a kept descriptor would be at hand.
+    tree.MakeFile(folder + "s");
+    fs.Rename(tree.Path(folder + "s"), tree.Path(folder + "t"));
+    EXPECT_EQ(FailureNumberOf([&] { fs.Rename(path, tree.Path(folder + "x")); }),
+              FailureNumber::BadFileName);
+    EXPECT_EQ(FailureNumberOf([&] { fs.Rename(tree.Path(folder + "t"), path + u"2"_s); }),
+              FailureNumber::BadFileName);
+    EXPECT_EQ(tree.Names(folder), (QList<QByteArray>{name, "t"}));
+}
+
 TEST(LinuxFindPlainFileTest, MatchesWithoutRegardToCaseAndAnswersTheStoredName) {
     TempTree tree{"RESTORE.INI", "error.txt/", ".hidden.ini"};
     tree.MakeLink("link.ini", "RESTORE.INI");
@@ -557,6 +678,10 @@ struct StreamFailureCase {
     std::function<bool(QString&)> badLine;
     int number;
 };
+
+void PrintTo(const StreamFailureCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class LinuxStreamedWriteTest : public testing::TestWithParam<StreamFailureCase> {};
 
