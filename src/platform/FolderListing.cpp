@@ -96,8 +96,13 @@ bool FolderListing::Less::operator()(const UpperProbe& a, const Entry& b) const 
 }
 
 FolderListing::Entries::const_iterator FolderListing::FindExact(QStringView name) const {
+    if (m_recent != m_entries.end() && m_recent->Name == name)
+        return m_recent;
     UpperBuffer buffer;
-    return m_entries.find(ExactProbe{UpperInto(name, buffer), name});
+    const auto it = m_entries.find(ExactProbe{UpperInto(name, buffer), name});
+    if (it != m_entries.end())
+        m_recent = it;
+    return it;
 }
 
 void FolderListing::Insert(const QString& name, Kind kind) {
@@ -113,6 +118,12 @@ void FolderListing::Insert(const QString& name, Kind kind) {
     }
     if (kind == Kind::Folder && m_seekHint != m_entries.end() && Less{}(*it, *m_seekHint))
         ++m_seekHintRank;
+    // Nothing sorts between the last name given and m_after, so a new entry comes first after
+    // that name exactly when it stands just before m_after and after the name.
+    if (m_started && std::next(it) == m_after &&
+        Less{}(ExactProbe{m_lastGivenUpper, m_lastGiven}, *it))
+        m_after = it;
+    m_recent = it;
 }
 
 std::optional<FolderListing::Kind> FolderListing::Erase(QStringView name) {
@@ -125,8 +136,12 @@ std::optional<FolderListing::Kind> FolderListing::Erase(QStringView name) {
     return kind;
 }
 
-// Keeps the seek hint valid when the entry at it is about to go.
+// Keeps the hints valid when the entry at it is about to go.
 void FolderListing::Forget(Entries::iterator it) {
+    if (m_after == it)
+        m_after = std::next(it);
+    if (m_recent == it)
+        m_recent = m_entries.end();
     if (m_seekHint == it) {
         m_seekHint = m_entries.end();
         m_seekHintRank = 0;
@@ -167,16 +182,21 @@ QString FolderListing::Start() {
 QString FolderListing::Next() {
     if (m_exhausted)
         return {};
-    const auto it = m_started ? m_entries.upper_bound(ExactProbe{m_lastGivenUpper, m_lastGiven})
-                              : m_entries.begin();
+    const auto it = m_started ? m_after : m_entries.begin();
     if (it == m_entries.end()) {
         m_exhausted = true;
         return {};
     }
+    GaveEntry(it);
+    return m_lastGiven;
+}
+
+void FolderListing::GaveEntry(Entries::iterator it) {
     m_started = true;
     m_lastGiven = it->Name;
     m_lastGivenUpper = it->Upper;
-    return m_lastGiven;
+    m_after = std::next(it);
+    m_recent = it;
 }
 
 bool FolderListing::SeekPastFolder(int count) {
@@ -203,10 +223,8 @@ bool FolderListing::SeekPastFolder(int count) {
     }
     m_seekHint = found;
     m_seekHintRank = count;
-    m_started = true;
     m_exhausted = false;
-    m_lastGiven = found->Name;
-    m_lastGivenUpper = found->Upper;
+    GaveEntry(found);
     return true;
 }
 

@@ -71,6 +71,7 @@ private:
 
     Entries::const_iterator FindExact(QStringView name) const;
     void Forget(Entries::iterator it);
+    void GaveEntry(Entries::iterator it);
 
     Entries m_entries;
     // The cursor is the last name it gave, not a place in the set: whatever comes and goes,
@@ -79,6 +80,12 @@ private:
     QString m_lastGivenUpper;
     bool m_started = false;
     bool m_exhausted = true;
+    // The first entry sorting after the last name given, kept up to date through every
+    // change, so that moving on takes no search (the walk moves on after every entry).
+    Entries::iterator m_after = m_entries.end();
+    // The entry given, added or looked up last: the walk asks for the kind of the entry it
+    // was just given, or of the one its rename just added, so that one is found first.
+    mutable Entries::iterator m_recent = m_entries.end();
     // The folder SeekPastFolder found last and its rank among the folders, so that the walk,
     // which seeks the 1st, 2nd, 3rd... folder in turn, does not count from the start each time.
     Entries::iterator m_seekHint = m_entries.end();

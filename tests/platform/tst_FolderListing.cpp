@@ -184,4 +184,89 @@ TEST(FolderListingTest, KeepsTheOrderOfCompareNamesBeyondAscii) {
     EXPECT_EQ(AllNames(listing), rest);
 }
 
+// The cursor must go on with the first name sorting after the last one it gave, whatever is
+// added and removed between two steps: around it, at it, and just after it.
+TEST(FolderListingTest, CursorMatchesTheFirstNameAfterTheLastOneGivenUnderRandomChanges) {
+    std::mt19937 rng(17);
+    FolderListing listing;
+    std::map<QString, Kind> model;
+    auto randomName = [&] {
+        static const char16_t letters[] = u"aAbB_";
+        QString name;
+        for (int i = std::uniform_int_distribution<int>(1, 3)(rng); i > 0; --i)
+            name += QChar(letters[std::uniform_int_distribution<int>(0, 4)(rng)]);
+        return name;
+    };
+    auto firstAfter = [&](const QString* last) {
+        QString best;
+        for (const auto& [name, kind] : model) {
+            if ((!last || FolderListing::CompareNames(name, *last) > 0) &&
+                (best.isEmpty() || FolderListing::CompareNames(name, best) < 0))
+                best = name;
+        }
+        return best;
+    };
+    QString last;
+    bool started = false;
+    bool exhausted = true;
+    for (int step = 0; step < 20000; ++step) {
+        const int op = std::uniform_int_distribution<int>(0, 10)(rng);
+        if (op <= 2) {
+            // Often the name just given, renamed, as the walk does.
+            const QString name = (op == 0 && started) ? last : randomName();
+            const Kind kind = op == 1 ? Kind::Folder : Kind::File;
+            listing.Insert(name, kind);
+            model[name] = kind;
+        } else if (op <= 4) {
+            const QString name = (op == 3 && started) ? last : randomName();
+            ASSERT_EQ(listing.Erase(name).has_value(), model.erase(name) == 1) << step;
+        } else if (op == 5) {
+            const QString name = listing.Start();
+            ASSERT_EQ(name, firstAfter(nullptr)) << step;
+            started = !name.isEmpty();
+            exhausted = name.isEmpty();
+            last = name;
+        } else if (op == 6) {
+            const QString name = randomName();
+            const auto kind = listing.Find(name);
+            const auto it = model.find(name);
+            ASSERT_EQ(kind.has_value(), it != model.end()) << step;
+            if (kind) {
+                ASSERT_EQ(*kind, it->second) << step;
+            }
+        } else if (op == 7) {
+            const int count = std::uniform_int_distribution<int>(0, 4)(rng);
+            std::vector<QString> folders;
+            for (const auto& [name, kind] : model) {
+                if (kind == Kind::Folder)
+                    folders.push_back(name);
+            }
+            std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
+                return FolderListing::CompareNames(a, b) < 0;
+            });
+            const bool found = count >= 1 && count <= int(folders.size());
+            ASSERT_EQ(listing.SeekPastFolder(count), found) << step;
+            exhausted = !found;
+            if (found) {
+                started = true;
+                last = folders[size_t(count - 1)];
+            }
+        } else {
+            const QString name = listing.Next();
+            if (exhausted) {
+                ASSERT_EQ(name, QString()) << step;
+                continue;
+            }
+            ASSERT_EQ(name, firstAfter(started ? &last : nullptr)) << step;
+            if (name.isEmpty()) {
+                exhausted = true;
+            } else {
+                started = true;
+                last = name;
+                ASSERT_EQ(listing.Find(name), model.at(name)) << step;
+            }
+        }
+    }
+}
+
 } // namespace
