@@ -2,6 +2,7 @@
 #include "platform/Failure.h"
 
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -33,14 +34,23 @@ FileCollection& FileCollection::operator=(FileCollection&& other) noexcept {
 }
 
 OriginalFilePtr FileCollection::Add(const OriginalFile& value) {
-    const QString key = value.CurrentFileName;
-    if (m_byKey.contains(key))
-        throw InvalidCall();
     auto copy = std::make_shared<OriginalFile>();
     copy->OriginalFileName = value.OriginalFileName;
     copy->CurrentFileName = value.CurrentFileName;
-    m_nodes.push_back(Node{key, copy});
-    m_byKey.insert(key, std::prev(m_nodes.end()));
+    m_nodes.push_back(Node{copy->CurrentFileName, copy});
+    // One lookup both tells a key in the list already and makes the place for a new one.
+    const qsizetype before = m_byKey.size();
+    try {
+        Nodes::iterator& slot = m_byKey[copy->CurrentFileName];
+        if (m_byKey.size() == before) {
+            m_nodes.pop_back();
+            throw InvalidCall();
+        }
+        slot = std::prev(m_nodes.end());
+    } catch (const std::bad_alloc&) {
+        m_nodes.pop_back();
+        throw;
+    }
     return copy;
 }
 
@@ -71,6 +81,11 @@ OriginalFilePtr FileCollection::Item(int position) const {
     if (position < 1 || position > Count())
         return nullptr;
     return At(position)->Record;
+}
+
+OriginalFilePtr FileCollection::Find(const QString& key) const {
+    const auto it = m_byKey.constFind(key);
+    return it == m_byKey.cend() ? nullptr : it.value()->Record;
 }
 
 OriginalFilePtr FileCollection::Item(const QString& key) const {

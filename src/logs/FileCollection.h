@@ -36,6 +36,8 @@ public:
     // the list, whose empty OriginalFileName tells the caller that nothing was found.
     OriginalFilePtr Item(const QString& key) const;
     bool Contains(const QString& key) const { return m_byKey.contains(key); }
+    // The record under key, null when there is none: Item without its stand-in record.
+    OriginalFilePtr Find(const QString& key) const;
 
     int Count() const { return static_cast<int>(m_byKey.size()); }
 

@@ -38,15 +38,20 @@ void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& o
         throw Failure(FailureNumber::FileExists, FailureText(FailureNumber::FileExists));
     fs.Rename(oldPath, newPath);
 
-    const OriginalFilePtr record = renamedFiles.Item(oldPath);
-    if (record->OriginalFileName.isEmpty()) {
-        record->CurrentFileName = newPath;
-        record->OriginalFileName = oldPath;
-    } else {
-        record->CurrentFileName = newPath;
+    const OriginalFilePtr recorded = renamedFiles.Find(oldPath);
+    if (recorded && !recorded->OriginalFileName.isEmpty()) {
+        recorded->CurrentFileName = newPath;
         renamedFiles.Remove(oldPath);
+        renamedFiles.Add(*recorded);
+        return;
     }
-    renamedFiles.Add(*record);
+    // Not renamed before. The new record is the empty one Item stands in with, made here only
+    // when it is needed; a listed record without an earlier name is filled in the same way.
+    OriginalFile unlisted;
+    OriginalFile& record = recorded ? *recorded : unlisted;
+    record.CurrentFileName = newPath;
+    record.OriginalFileName = oldPath;
+    renamedFiles.Add(record);
 }
 
 void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {

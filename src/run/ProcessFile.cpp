@@ -16,8 +16,9 @@ QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& r
         const QString w = attempt == 0 ? proposal.NewName : CollisionCandidate(proposal, attempt);
         if (w == name || !IsUsableName(w, name))
             continue;
+        const QString newPath = folderPath + w;
         try {
-            RecordRename(run.Files, run.RenamedFiles, oldPath, folderPath + w);
+            RecordRename(run.Files, run.RenamedFiles, oldPath, newPath);
         } catch (const Failure& failure) {
             if (failure.Number == FailureNumber::FileExists)
                 continue;
@@ -28,7 +29,7 @@ QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& r
             throw refused;
         }
         if (run.Renamed)
-            run.Renamed(oldPath, folderPath + w);
+            run.Renamed(oldPath, newPath);
         return w;
     }
     return name;

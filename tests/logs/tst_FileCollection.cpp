@@ -56,6 +56,24 @@ TEST(FileCollectionTest, ADuplicateKeyIsRefusedAndNothingIsAdded) {
     EXPECT_EQ(files.Item(u"/b"_s)->OriginalFileName, u"/a"_s);
 }
 
+// A refused key must leave nothing behind, in the positions and the order as in the keys.
+TEST(FileCollectionTest, ARefusedKeyLeavesOrderAndPositionsAsTheyWere) {
+    FileCollection files;
+    files.Add(Record(u"/a"_s, u"/b"_s));
+    files.Add(Record(u"/c"_s, u"/d"_s));
+    EXPECT_EQ(FailureNumberOf([&] { files.Add(Record(u"/x"_s, u"/b"_s)); }), 5);
+    files.Add(Record(u"/e"_s, u"/f"_s));
+    QStringList order;
+    for (const OriginalFile& record : files.NewEnum())
+        order.append(record.CurrentFileName);
+    EXPECT_EQ(order, (QStringList{u"/b"_s, u"/d"_s, u"/f"_s}));
+    EXPECT_EQ(files.Count(), 3);
+    EXPECT_EQ(files.Item(3)->OriginalFileName, u"/e"_s);
+    EXPECT_EQ(files.Find(u"/d"_s), files.Item(2));
+    EXPECT_EQ(files.Find(u"/x"_s), nullptr);
+    EXPECT_EQ(files.Count(), 3) << "finding adds nothing";
+}
+
 TEST(FileCollectionTest, KeysAreComparedExactly) {
     FileCollection files;
     files.Add(Record(u"/a"_s, u"/Song.mp3"_s));
