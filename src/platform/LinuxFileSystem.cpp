@@ -300,8 +300,8 @@ struct LinuxFileSystem::Impl {
     KeptFolderPtr Read(const QString& folderPath);
     KeptFolderPtr KeptListing(QStringView folderPath);
     void Drop(const KeptFolderPtr& folder);
-    std::optional<Kind> NoteRemoved(const QString& path);
-    void NoteAdded(const QString& path, std::optional<Kind> kind);
+    std::optional<Kind> NoteRemoved(const SplitPath& split);
+    void NoteAdded(const QString& path, const SplitPath& split, std::optional<Kind> kind);
     void DropPathsUnder(const QString& prefix);
     bool FolderHoldsExactly(QStringView folderPath, QStringView name);
     void RenameCaseOnly(const QString& oldPath, const QString& newPath, const QByteArray& oldBytes,
@@ -434,8 +434,7 @@ KeptFolderPtr LinuxFileSystem::Impl::KeptListing(QStringView folderPath) {
     return nullptr;
 }
 
-std::optional<Kind> LinuxFileSystem::Impl::NoteRemoved(const QString& path) {
-    const SplitPath split = Split(path);
+std::optional<Kind> LinuxFileSystem::Impl::NoteRemoved(const SplitPath& split) {
     const KeptFolderPtr kept = KeptListing(split.Folder);
     if (!kept)
         return std::nullopt;
@@ -443,8 +442,8 @@ std::optional<Kind> LinuxFileSystem::Impl::NoteRemoved(const QString& path) {
     return kept->Listing.Erase(split.Name);
 }
 
-void LinuxFileSystem::Impl::NoteAdded(const QString& path, std::optional<Kind> kind) {
-    const SplitPath split = Split(path);
+void LinuxFileSystem::Impl::NoteAdded(const QString& path, const SplitPath& split,
+                                      std::optional<Kind> kind) {
     const KeptFolderPtr kept = KeptListing(split.Folder);
     if (!kept)
         return;
@@ -688,8 +687,8 @@ void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
     if (folderFd < 0)
         d->ForgetNear();
 
-    const std::optional<Kind> kind = d->NoteRemoved(oldPath);
-    d->NoteAdded(newPath, kind);
+    const std::optional<Kind> kind = d->NoteRemoved(from);
+    d->NoteAdded(newPath, to, kind);
     if (!kind || *kind == Kind::Folder) {
         // Paths below the old name lead nowhere now. The folder's own listing is still
         // right and is found again by its identity under the new name.
@@ -701,7 +700,7 @@ void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
 void LinuxFileSystem::DeleteFile(const QString& path) {
     if (::unlink(EncodePath(path).constData()) != 0)
         throw PathFailure(errno, path);
-    d->NoteRemoved(path);
+    d->NoteRemoved(Split(path));
 }
 
 QStringList LinuxFileSystem::ReadTextLines(const QString& path) {
@@ -849,7 +848,7 @@ void LinuxFileSystem::WriteLines(const QString& path, const LineSource& next) {
         ::fsync(folderFd);
         ::close(folderFd);
     }
-    d->NoteAdded(path, Kind::File);
+    d->NoteAdded(path, split, Kind::File);
 }
 
 QString LinuxFileSystem::RealPath(const QString& path) {

@@ -32,6 +32,13 @@ QString EscapeField(const QString& field) {
 }
 
 void AppendEscapedField(QString& out, QStringView field) {
+    // Paths hardly ever hold one of the four; a search for each is quicker than a look at
+    // every unit.
+    if (!field.contains(u'\\') && !field.contains(u'\t') && !field.contains(u'\n') &&
+        !field.contains(u'\r')) {
+        out += field;
+        return;
+    }
     qsizetype done = 0;
     for (qsizetype i = 0; i < field.size(); ++i) {
         const char16_t unit = field[i].unicode();
