@@ -70,4 +70,10 @@ public:
     // listing reads each folder afresh. A run starts with it: changes that other programs
     // made since the last run must be seen even on file systems that keep no folder times.
     virtual void ForgetListings() {}
+
+    // Between TrustKeptListings(true) and TrustKeptListings(false) a run is on, and the run
+    // makes every change to the tree (the window takes no input meanwhile): an implementation
+    // may then serve what it kept of a folder, brought up to date with the run's own changes,
+    // without looking whether another program changed the folder.
+    virtual void TrustKeptListings(bool /*trusted*/) {}
 };

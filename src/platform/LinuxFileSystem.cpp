@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -255,21 +257,25 @@ bool ReadAll(int fd, QByteArray& data, int& err) {
 
 } // namespace
 
-// The folder whose entries were renamed last, kept open (O_PATH: it needs no read right, as
-// renaming by path does not) for the renames of its other entries. The walk renames the
-// entries of one folder in turn; naming each by its full path made the kernel look up every
-// folder of the path twice per rename. The descriptor stays right while the path names the
-// folder it was opened on: it is dropped when this object renames a folder on the path, when
-// a listing finds another folder under the path, and when the listings are forgotten, which
-// every run starts with. Within a run only the run changes the tree; a folder on the path
-// moved by another program meanwhile is not noticed by the renames in it.
-struct NearFolder {
+// A folder used lately, by the path it was named by. The walk goes back and forth between a
+// folder and the subfolder it is in, and renames the entries of one folder in turn, so the two
+// folders used last are kept at hand with their kept listings (found without a search among
+// every folder path) and a descriptor of each, relative to which its entries are renamed:
+// naming each by its full path made the kernel look up every folder of the path twice per
+// rename. A slot is right while its path names the folder it was filled for. It is dropped
+// when this object renames by full paths (which may move a folder, or a link, on the way to it
+// under any spelling), when a folder rename drops the paths below it, when a listing finds
+// another folder under the path, and when the listings are forgotten, which every run starts
+// with. Within a run only the run changes the tree; a folder on the path moved by another
+// program meanwhile is not noticed by the renames in it.
+struct RecentFolder {
     QString Path;
-    qsizetype PathBytes = 0;
-    int Fd = -1;
     FolderId Id;
-    // The kept listing under Path, once looked up.
+    // The listing kept under Path, null until looked up.
     KeptFolderPtr Kept;
+    // A descriptor of the folder, -1 until one is opened or left over from reading it.
+    int Fd = -1;
+    qsizetype PathBytes = 0;
 };
 
 struct LinuxFileSystem::Impl {
@@ -286,18 +292,27 @@ struct LinuxFileSystem::Impl {
     // folder from the listing. Cleared when that path stops naming the folder.
     QString CursorPath;
 
-    NearFolder Near;
+    // The one used last first.
+    std::array<RecentFolder, 2> Recent;
     // The names of the rename in progress, kept to reuse their room.
     QByteArray OldName;
     QByteArray NewName;
+    // Set while a run is on: kept listings are then served without asking the disk.
+    bool TrustKept = false;
 
-    ~Impl() { ForgetNear(); }
-    int NearFd(QStringView folderPath);
-    void ForgetNear();
-    void KeepPath(const QString& folderPath, const KeptFolderPtr& kept);
+    ~Impl() { ForgetRecent(); }
+    RecentFolder* FindRecent(QStringView folderPath);
+    RecentFolder& AddRecent(const QString& folderPath, FolderId id);
+    void ForgetRecent(RecentFolder& slot);
+    void ForgetRecent();
+    const RecentFolder* RenameFolder(QStringView folderPath);
+    void KeepPath(const QString& folderPath, const KeptFolderPtr& kept, int fd = -1,
+                  qsizetype pathBytes = 0);
+    void RememberRecent(const QString& folderPath, const KeptFolderPtr& kept, int fd = -1,
+                        qsizetype pathBytes = 0);
 
     KeptFolderPtr Fetch(const QString& folderPath);
-    KeptFolderPtr Read(const QString& folderPath);
+    KeptFolderPtr Read(const QString& folderPath, int& fd, qsizetype& pathBytes);
     KeptFolderPtr KeptListing(QStringView folderPath);
     void Drop(const KeptFolderPtr& folder);
     std::optional<Kind> NoteRemoved(const SplitPath& split);
@@ -309,6 +324,17 @@ struct LinuxFileSystem::Impl {
 };
 
 KeptFolderPtr LinuxFileSystem::Impl::Fetch(const QString& folderPath) {
+    if (TrustKept) {
+        if (const RecentFolder* recent = FindRecent(folderPath);
+            recent && recent->Kept && recent->Kept->Live)
+            return recent->Kept;
+        if (const auto it = ByPath.find(folderPath); it != ByPath.end() && it->second->Live) {
+            const KeptFolderPtr kept = it->second;
+            RememberRecent(folderPath, kept);
+            return kept;
+        }
+    }
+
     const QByteArray bytes = EncodePath(folderPath);
     struct stat st;
     if (::stat(bytes.constData(), &st) != 0)
@@ -327,16 +353,22 @@ KeptFolderPtr LinuxFileSystem::Impl::Fetch(const QString& folderPath) {
         }
         Drop(kept);
     }
-    KeptFolderPtr kept = Read(folderPath);
+    int fd = -1;
+    qsizetype pathBytes = 0;
+    KeptFolderPtr kept = Read(folderPath, fd, pathBytes);
     if (const auto old = ById.find(kept->Id); old != ById.end())
         Drop(old->second);
     ById[kept->Id] = kept;
-    KeepPath(folderPath, kept);
+    KeepPath(folderPath, kept, fd, pathBytes);
     return kept;
 }
 
-KeptFolderPtr LinuxFileSystem::Impl::Read(const QString& folderPath) {
-    const int fd = ::open(EncodePath(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Reads folderPath afresh. keptFd gets a descriptor of the folder (or -1) for the renames of
+// its entries that usually follow, pathBytes the length of the path's bytes.
+KeptFolderPtr LinuxFileSystem::Impl::Read(const QString& folderPath, int& keptFd,
+                                          qsizetype& pathBytes) {
+    const QByteArray bytes = EncodePath(folderPath);
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         throw FolderFailure(errno);
     auto kept = std::make_shared<KeptFolder>();
@@ -357,6 +389,14 @@ KeptFolderPtr LinuxFileSystem::Impl::Read(const QString& folderPath) {
         ::close(fd);
         throw FailureFromErrno(err);
     }
+    // Closing the listing closes its descriptor; a copy of it stays for the renames.
+    struct DescriptorCopy {
+        int Fd;
+        ~DescriptorCopy() {
+            if (Fd >= 0)
+                ::close(Fd);
+        }
+    } copy{::fcntl(fd, F_DUPFD_CLOEXEC, 0)};
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
@@ -402,6 +442,8 @@ KeptFolderPtr LinuxFileSystem::Impl::Read(const QString& folderPath) {
                              *kind);
     }
     ::closedir(dir);
+    keptFd = std::exchange(copy.Fd, -1);
+    pathBytes = bytes.size();
     return kept;
 }
 
@@ -415,13 +457,13 @@ void LinuxFileSystem::Impl::Drop(const KeptFolderPtr& folder) {
 // The kept, up-to-date listing of folderPath, or null. A listing kept under another spelling
 // of the path cannot be brought up to date by name, so it is dropped instead.
 KeptFolderPtr LinuxFileSystem::Impl::KeptListing(QStringView folderPath) {
-    const bool near = Near.Fd >= 0 && Near.Path == folderPath;
-    if (near && Near.Kept && Near.Kept->Live)
-        return Near.Kept;
+    RecentFolder* recent = FindRecent(folderPath);
+    if (recent && recent->Kept && recent->Kept->Live)
+        return recent->Kept;
     const auto it = ByPath.find(folderPath);
     if (it != ByPath.end() && it->second->Live) {
-        if (near)
-            Near.Kept = it->second;
+        if (recent && !recent->Kept && recent->Id == it->second->Id)
+            recent->Kept = it->second;
         return it->second;
     }
     const QString path = folderPath.toString();
@@ -470,49 +512,99 @@ void LinuxFileSystem::Impl::DropPathsUnder(const QString& prefix) {
         it = ByPath.erase(it);
     if (CursorPath.startsWith(prefix))
         CursorPath.clear();
-    if (Near.Path.startsWith(prefix))
-        ForgetNear();
-}
-
-void LinuxFileSystem::Impl::KeepPath(const QString& folderPath, const KeptFolderPtr& kept) {
-    ByPath[folderPath] = kept;
-    if (Near.Fd >= 0 && Near.Path == folderPath) {
-        if (Near.Id == kept->Id)
-            Near.Kept = kept;
-        else
-            ForgetNear();
+    for (RecentFolder& slot : Recent) {
+        if (slot.Path.startsWith(prefix))
+            ForgetRecent(slot);
     }
 }
 
-// A descriptor of folderPath for renames of its entries, or -1 when there is none to be had;
-// the caller then names the entries by their full paths, which fails as it should.
-int LinuxFileSystem::Impl::NearFd(QStringView folderPath) {
-    if (Near.Fd >= 0 && Near.Path == folderPath)
-        return Near.Fd;
-    ForgetNear();
+// The slot of folderPath, made the one used last; null when there is none.
+RecentFolder* LinuxFileSystem::Impl::FindRecent(QStringView folderPath) {
+    if (!Recent[0].Path.isEmpty() && Recent[0].Path == folderPath)
+        return &Recent[0];
+    if (!Recent[1].Path.isEmpty() && Recent[1].Path == folderPath) {
+        std::swap(Recent[0], Recent[1]);
+        return &Recent[0];
+    }
+    return nullptr;
+}
+
+// A new slot for folderPath in place of the one used longest ago.
+RecentFolder& LinuxFileSystem::Impl::AddRecent(const QString& folderPath, FolderId id) {
+    ForgetRecent(Recent[1]);
+    std::swap(Recent[0], Recent[1]);
+    Recent[0].Path = folderPath;
+    Recent[0].Id = id;
+    return Recent[0];
+}
+
+void LinuxFileSystem::Impl::ForgetRecent(RecentFolder& slot) {
+    if (slot.Fd >= 0)
+        ::close(slot.Fd);
+    slot = RecentFolder();
+}
+
+void LinuxFileSystem::Impl::ForgetRecent() {
+    for (RecentFolder& slot : Recent)
+        ForgetRecent(slot);
+}
+
+// Keeps kept as the listing of folderPath, with fd (which it then owns) as its descriptor
+// when it has none yet.
+void LinuxFileSystem::Impl::KeepPath(const QString& folderPath, const KeptFolderPtr& kept, int fd,
+                                     qsizetype pathBytes) {
+    ByPath[folderPath] = kept;
+    RememberRecent(folderPath, kept, fd, pathBytes);
+}
+
+// Makes folderPath, whose listing ByPath keeps as kept, the folder used last.
+void LinuxFileSystem::Impl::RememberRecent(const QString& folderPath, const KeptFolderPtr& kept,
+                                           int fd, qsizetype pathBytes) {
+    RecentFolder* recent = FindRecent(folderPath);
+    // Another folder under the path than the slot was filled for: what it held is wrong now.
+    if (recent && recent->Id != kept->Id) {
+        ForgetRecent(*recent);
+        recent = nullptr;
+    }
+    if (!recent)
+        recent = &AddRecent(folderPath, kept->Id);
+    recent->Kept = kept;
+    if (fd >= 0 && recent->Fd < 0) {
+        recent->Fd = fd;
+        recent->PathBytes = pathBytes;
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+// The slot of folderPath with a descriptor for renames of its entries, or null when none is
+// to be had; the caller then names the entries by their full paths, which fails as it should.
+const RecentFolder* LinuxFileSystem::Impl::RenameFolder(QStringView folderPath) {
+    RecentFolder* recent = FindRecent(folderPath);
+    if (recent && recent->Fd >= 0)
+        return recent;
     const QString path = folderPath.toString();
     if (!CanEncodeName(path))
-        return -1;
+        return nullptr;
     const QByteArray bytes = EncodeName(path);
     const int fd = ::open(bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return -1;
+        return nullptr;
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        return -1;
+        return nullptr;
     }
-    Near.Path = path;
-    Near.PathBytes = bytes.size();
-    Near.Fd = fd;
-    Near.Id = FolderId{st.st_dev, st.st_ino};
-    return fd;
-}
-
-void LinuxFileSystem::Impl::ForgetNear() {
-    if (Near.Fd >= 0)
-        ::close(Near.Fd);
-    Near = NearFolder();
+    const FolderId id{st.st_dev, st.st_ino};
+    if (recent && recent->Id != id) {
+        ForgetRecent(*recent);
+        recent = nullptr;
+    }
+    if (!recent)
+        recent = &AddRecent(path, id);
+    recent->Fd = fd;
+    recent->PathBytes = bytes.size();
+    return recent;
 }
 
 bool LinuxFileSystem::Impl::FolderHoldsExactly(QStringView folderPath, QStringView name) {
@@ -656,10 +748,9 @@ void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
         d->NewName.resize(0);
         if (!AppendEncodedName(d->OldName, from.Name) || !AppendEncodedName(d->NewName, to.Name))
             throw NumberedFailure(FailureNumber::BadFileName);
-        folderFd = d->NearFd(from.Folder);
-        if (folderFd >= 0 &&
-            d->Near.PathBytes + std::max(d->OldName.size(), d->NewName.size()) >= PATH_MAX)
-            folderFd = -1;
+        const RecentFolder* folder = d->RenameFolder(from.Folder);
+        if (folder && folder->PathBytes + std::max(d->OldName.size(), d->NewName.size()) < PATH_MAX)
+            folderFd = folder->Fd;
     }
 
     QByteArray oldBytes;
@@ -685,7 +776,7 @@ void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
     // descriptor's folder, even under another spelling of its path; one made through the
     // descriptor renamed an entry inside that folder, which leaves the way to it as it was.
     if (folderFd < 0)
-        d->ForgetNear();
+        d->ForgetRecent();
 
     const std::optional<Kind> kind = d->NoteRemoved(from);
     d->NoteAdded(newPath, to, kind);
@@ -866,5 +957,9 @@ void LinuxFileSystem::ForgetListings() {
     d->ById.clear();
     d->ByPath.clear();
     d->CursorPath.clear();
-    d->ForgetNear();
+    d->ForgetRecent();
+}
+
+void LinuxFileSystem::TrustKeptListings(bool trusted) {
+    d->TrustKept = trusted;
 }

@@ -11,7 +11,8 @@
 // every entry, three passes per run, so each folder's sorted listing is kept and served again
 // while the folder is unchanged: a change made through this object updates the kept listing
 // in place, and one made by anyone else is seen through the folder's times (dev, inode,
-// modification and change time) when the folder is listed next. ForgetListings() drops all.
+// modification and change time) when the folder is listed next, unless a run is on
+// (TrustKeptListings). ForgetListings() drops all.
 class LinuxFileSystem : public FileSystem {
 public:
     LinuxFileSystem();
@@ -29,6 +30,7 @@ public:
     void WriteTextLinesFrom(const QString& path, const LineSource& next) override;
     QString RealPath(const QString& path) override;
     void ForgetListings() override;
+    void TrustKeptListings(bool trusted) override;
 
 private:
     void WriteLines(const QString& path, const LineSource& next);

@@ -9,6 +9,24 @@
 #include "run/RenameRun.h"
 #include "run/RunHost.h"
 
+namespace {
+
+// Tells the file system that a run is on for as long as it lasts, however it ends.
+class TrustedListings {
+public:
+    explicit TrustedListings(FileSystem& files) : m_files(files) {
+        m_files.TrustKeptListings(true);
+    }
+    ~TrustedListings() { m_files.TrustKeptListings(false); }
+    TrustedListings(const TrustedListings&) = delete;
+    TrustedListings& operator=(const TrustedListings&) = delete;
+
+private:
+    FileSystem& m_files;
+};
+
+} // namespace
+
 RunDriver::RunDriver(RenameSettings& settings, FileSystem& files, CharSetSnapshot& savedCharSet,
                      RunHost& host)
     : m_settings(settings), m_files(files), m_savedCharSet(savedCharSet), m_host(host) {}
@@ -28,6 +46,9 @@ RunOutcome RunDriver::Button1_Click() {
     m_files.ForgetListings();
 
     try {
+        // The window takes no input while the run is on, so the run makes every change to
+        // the tree: what the file system keeps of a folder needs no check against the disk.
+        const TrustedListings trusted(m_files);
         if (m_settings.RestoreFileNames > 0)
             RestoreRun(outcome);
         else

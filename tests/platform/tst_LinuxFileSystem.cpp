@@ -406,6 +406,79 @@ TEST(LinuxCacheTest, NeverServesAStaleListingUnderRandomChanges) {
     }
 }
 
+// Every folder of the tree, the root first, as a fresh object lists them.
+QStringList FoldersBelow(const QString& root) {
+    QStringList folders{root};
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        LinuxFileSystem fresh;
+        for (const QString& name : Listing(fresh, folders[i])) {
+            if (fresh.Attributes(folders[i] + name) & FileSystem::DirectoryBit)
+                folders.append(folders[i] + name + u'/');
+        }
+    }
+    return folders;
+}
+
+// While a run is on, kept listings are served without a look at the disk, so every change
+// made through the object must keep them right: renames in a folder and across folders,
+// folders renamed and moved with their kept subfolders, deletes and writes.
+TEST(LinuxCacheTest, TrustedListingsFollowEveryChangeMadeThroughTheObject) {
+    TempTree tree{"A/", "A/a1", "A/Sub/", "A/Sub/s1", "A/Sub/Deep/", "B/", "B/b1", "B/B2/", "c"};
+    LinuxFileSystem fs;
+    fs.TrustKeptListings(true);
+    std::mt19937 rng(8);
+    auto pick = [&](const QStringList& from) {
+        return from.at(std::uniform_int_distribution<qsizetype>(0, from.size() - 1)(rng));
+    };
+    const QStringList newNames{u"n"_s, u"N"_s, u"m"_s, u"0"_s, u"zz"_s, u"Mid"_s, u"Sub"_s};
+    for (int step = 0; step < 300; ++step) {
+        const QStringList folders = FoldersBelow(tree.Root());
+        const QString folder = pick(folders);
+        const QStringList names = Listing(fs, folder);
+        const int op = std::uniform_int_distribution<int>(0, 5)(rng);
+        const QString newName = pick(newNames) + QString::number(step % 4);
+        try {
+            if (names.isEmpty() || op == 0) {
+                fs.WriteTextLines(folder + newName, {u"line"_s});
+            } else if (op == 1) {
+                const QString name = pick(names);
+                if (!(fs.Attributes(folder + name) & FileSystem::DirectoryBit))
+                    fs.DeleteFile(folder + name);
+            } else {
+                const QString name = pick(names);
+                // Now and then under another spelling of the folder, which the listing kept
+                // under the usual one cannot follow by name.
+                const QString spelled =
+                    step % 5 == 0 ? tree.Root() + u"./"_s + folder.mid(tree.Root().size()) : folder;
+                const QString target = op == 2 ? pick(folders) : spelled;
+                if (target.startsWith(folder + name + u'/'))
+                    continue;
+                fs.Rename(spelled + name, target + newName);
+            }
+        } catch (const Failure& failure) {
+            // A name taken already, or (writing) one of a folder.
+            ASSERT_TRUE(failure.Number == FailureNumber::FileExists ||
+                        failure.Number == FailureNumber::PathFileAccess)
+                << failure.what();
+        }
+
+        for (const QString& check : FoldersBelow(tree.Root())) {
+            LinuxFileSystem fresh;
+            const QStringList expected = Listing(fresh, check);
+            ASSERT_EQ(Listing(fs, check), expected)
+                << "step " << step << ", " << check.toStdString();
+            for (const QString& name : expected)
+                ASSERT_EQ(fs.Attributes(check + name), fresh.Attributes(check + name));
+            for (int count = 1; count <= 2; ++count) {
+                const bool found = fresh.FileSystem::SeekPastFolder(check, count);
+                const QString next = fresh.NextName();
+                ASSERT_EQ(fs.SeekPastFolder(check, count), found) << "step " << step;
+                ASSERT_EQ(fs.NextName(), next) << "step " << step << ", count " << count;
+            }
+        }
+    }
+}
+
 // Renames within one folder go through a descriptor of that folder kept from the rename
 // before. Whatever moves the folder away from its path, the next rename by that path must
 // reach what the path names then, as a rename by full paths does.

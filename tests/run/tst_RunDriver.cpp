@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 namespace {
 
 class PlainHost : public RunHost {
@@ -162,6 +167,29 @@ TEST_F(RunDriverTest, RestoreFileFoundInAnotherCaseIsWrittenBackUnderItsName) {
               (QStringList{QStringLiteral("One A.txt"), QStringLiteral("RESTORE.INI"),
                            QStringLiteral("Two B.txt")}));
     EXPECT_EQ(QString::fromUtf8(tree.Read("RESTORE.INI")).count(u"\r\n"), 2);
+}
+
+// While a run is on, the file system serves its kept listings unchecked; once the run is over,
+// however it ended, a change made by another program shows again, so the window's search for
+// the restore file sees what is on disk.
+TEST_F(RunDriverTest, AfterARunChangesMadeByOthersAreSeenAgain) {
+    tree.Make({"one_a.txt", "Sub/"});
+    const RunOutcome renamed = Start();
+    ASSERT_FALSE(renamed.Error) << renamed.Error->what();
+    ASSERT_EQ(files.FindPlainFile(tree.Path("restore.ini")), QStringLiteral("restore.ini"));
+    // Folder times tick in a few milliseconds on older kernels.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(::unlink(tree.Bytes("restore.ini").constData()), 0);
+    EXPECT_EQ(files.FindPlainFile(tree.Path("restore.ini")), QString());
+
+    // A run that fails (its folder is gone) ends the same way.
+    host.Folder = tree.Path("none");
+    const RunOutcome failed = Start();
+    ASSERT_TRUE(failed.Error);
+    ASSERT_EQ(files.StartListing(tree.Path("Sub/")), QString());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    tree.Make({"Sub/new.txt"});
+    EXPECT_EQ(files.StartListing(tree.Path("Sub/")), QStringLiteral("new.txt"));
 }
 
 } // namespace
