@@ -121,7 +121,8 @@ void FolderListing::Insert(const QString& name, Kind kind) {
     // Nothing sorts between the last name given and m_after, so a new entry comes first after
     // that name exactly when it stands just before m_after and after the name.
     if (m_started && std::next(it) == m_after &&
-        Less{}(ExactProbe{m_lastGivenUpper, m_lastGiven}, *it))
+        (m_lastIt != m_entries.end() ? Less{}(*m_lastIt, *it)
+                                     : Less{}(ExactProbe{m_lastGivenUpper, m_lastGiven}, *it)))
         m_after = it;
     m_recent = it;
 }
@@ -140,6 +141,11 @@ std::optional<FolderListing::Kind> FolderListing::Erase(QStringView name) {
 void FolderListing::Forget(Entries::iterator it) {
     if (m_after == it)
         m_after = std::next(it);
+    if (m_lastIt == it) {
+        m_lastGiven = it->Name;
+        m_lastGivenUpper = it->Upper;
+        m_lastIt = m_entries.end();
+    }
     if (m_recent == it)
         m_recent = m_entries.end();
     if (m_seekHint == it) {
@@ -188,13 +194,12 @@ QString FolderListing::Next() {
         return {};
     }
     GaveEntry(it);
-    return m_lastGiven;
+    return it->Name;
 }
 
 void FolderListing::GaveEntry(Entries::iterator it) {
     m_started = true;
-    m_lastGiven = it->Name;
-    m_lastGivenUpper = it->Upper;
+    m_lastIt = it;
     m_after = std::next(it);
     m_recent = it;
 }

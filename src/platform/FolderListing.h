@@ -75,7 +75,9 @@ private:
 
     Entries m_entries;
     // The cursor is the last name it gave, not a place in the set: whatever comes and goes,
-    // the next name is the first one sorting after it.
+    // the next name is the first one sorting after it. That is the entry at m_lastIt while it
+    // stays, and the name kept here once it has gone.
+    Entries::iterator m_lastIt = m_entries.end();
     QString m_lastGiven;
     QString m_lastGivenUpper;
     bool m_started = false;
