@@ -3,6 +3,7 @@
 #include "platform/FolderListing.h"
 #include "platform/NameCodec.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <dirent.h>
@@ -286,6 +287,8 @@ struct LinuxFileSystem::Impl {
     // through this object, which name their folder by path. Ordered, so that a folder's
     // rename can drop every path below its old name at once.
     std::map<QString, KeptFolderPtr, PathLess> ByPath;
+    // ByPath again, for looking a path up without a comparison of whole paths per level.
+    QHash<QString, KeptFolderPtr> PathIndex;
 
     KeptFolderPtr Cursor;
     // The path the cursor's folder was listed under; Attributes answers entries of this
@@ -312,7 +315,9 @@ struct LinuxFileSystem::Impl {
                         qsizetype pathBytes = 0);
 
     KeptFolderPtr Fetch(const QString& folderPath);
+    KeptFolderPtr FetchTrusted(const QString& folderPath);
     KeptFolderPtr Read(const QString& folderPath, int& fd, qsizetype& pathBytes);
+    KeptFolderPtr ReadFolder(int fd, const struct stat& st, int& keptFd);
     KeptFolderPtr KeptListing(QStringView folderPath);
     void Drop(const KeptFolderPtr& folder);
     std::optional<Kind> NoteRemoved(const SplitPath& split);
@@ -324,16 +329,8 @@ struct LinuxFileSystem::Impl {
 };
 
 KeptFolderPtr LinuxFileSystem::Impl::Fetch(const QString& folderPath) {
-    if (TrustKept) {
-        if (const RecentFolder* recent = FindRecent(folderPath);
-            recent && recent->Kept && recent->Kept->Live)
-            return recent->Kept;
-        if (const auto it = ByPath.find(folderPath); it != ByPath.end() && it->second->Live) {
-            const KeptFolderPtr kept = it->second;
-            RememberRecent(folderPath, kept);
-            return kept;
-        }
-    }
+    if (TrustKept)
+        return FetchTrusted(folderPath);
 
     const QByteArray bytes = EncodePath(folderPath);
     struct stat st;
@@ -363,6 +360,42 @@ KeptFolderPtr LinuxFileSystem::Impl::Fetch(const QString& folderPath) {
     return kept;
 }
 
+// While a run is on: the kept listing under folderPath as it is, else the one kept of the
+// folder under another path (it was renamed since), else the folder read afresh. The folder
+// is opened rather than looked at first, since it is read or renamed in next.
+KeptFolderPtr LinuxFileSystem::Impl::FetchTrusted(const QString& folderPath) {
+    if (const RecentFolder* recent = FindRecent(folderPath);
+        recent && recent->Kept && recent->Kept->Live)
+        return recent->Kept;
+    if (const auto it = PathIndex.constFind(folderPath);
+        it != PathIndex.cend() && it.value()->Live) {
+        const KeptFolderPtr kept = it.value();
+        RememberRecent(folderPath, kept);
+        return kept;
+    }
+
+    const QByteArray bytes = EncodePath(folderPath);
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw FolderFailure(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw FailureFromErrno(err);
+    }
+    if (const auto it = ById.find(FolderId{st.st_dev, st.st_ino}); it != ById.end()) {
+        const KeptFolderPtr kept = it->second;
+        KeepPath(folderPath, kept, fd, bytes.size());
+        return kept;
+    }
+    int keptFd = -1;
+    const KeptFolderPtr kept = ReadFolder(fd, st, keptFd);
+    ById[kept->Id] = kept;
+    KeepPath(folderPath, kept, keptFd, bytes.size());
+    return kept;
+}
+
 // Reads folderPath afresh. keptFd gets a descriptor of the folder (or -1) for the renames of
 // its entries that usually follow, pathBytes the length of the path's bytes.
 KeptFolderPtr LinuxFileSystem::Impl::Read(const QString& folderPath, int& keptFd,
@@ -371,7 +404,6 @@ KeptFolderPtr LinuxFileSystem::Impl::Read(const QString& folderPath, int& keptFd
     const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         throw FolderFailure(errno);
-    auto kept = std::make_shared<KeptFolder>();
     // The times are taken before the entries are read: a change made while reading then
     // shows as a changed folder at the next listing.
     struct stat st;
@@ -380,6 +412,13 @@ KeptFolderPtr LinuxFileSystem::Impl::Read(const QString& folderPath, int& keptFd
         ::close(fd);
         throw FailureFromErrno(err);
     }
+    pathBytes = bytes.size();
+    return ReadFolder(fd, st, keptFd);
+}
+
+// The listing of the folder open as fd (which it closes), whose times st holds.
+KeptFolderPtr LinuxFileSystem::Impl::ReadFolder(int fd, const struct stat& st, int& keptFd) {
+    auto kept = std::make_shared<KeptFolder>();
     kept->Id = FolderId{st.st_dev, st.st_ino};
     kept->Times = FolderTimes::Of(st);
 
@@ -443,7 +482,6 @@ KeptFolderPtr LinuxFileSystem::Impl::Read(const QString& folderPath, int& keptFd
     }
     ::closedir(dir);
     keptFd = std::exchange(copy.Fd, -1);
-    pathBytes = bytes.size();
     return kept;
 }
 
@@ -508,8 +546,10 @@ void LinuxFileSystem::Impl::NoteAdded(const QString& path, const SplitPath& spli
 
 void LinuxFileSystem::Impl::DropPathsUnder(const QString& prefix) {
     auto it = ByPath.lower_bound(prefix);
-    while (it != ByPath.end() && it->first.startsWith(prefix))
+    while (it != ByPath.end() && it->first.startsWith(prefix)) {
+        PathIndex.remove(it->first);
         it = ByPath.erase(it);
+    }
     if (CursorPath.startsWith(prefix))
         CursorPath.clear();
     for (RecentFolder& slot : Recent) {
@@ -553,7 +593,11 @@ void LinuxFileSystem::Impl::ForgetRecent() {
 // when it has none yet.
 void LinuxFileSystem::Impl::KeepPath(const QString& folderPath, const KeptFolderPtr& kept, int fd,
                                      qsizetype pathBytes) {
-    ByPath[folderPath] = kept;
+    KeptFolderPtr& indexed = PathIndex[folderPath];
+    if (indexed != kept) {
+        indexed = kept;
+        ByPath[folderPath] = kept;
+    }
     RememberRecent(folderPath, kept, fd, pathBytes);
 }
 
@@ -956,6 +1000,7 @@ void LinuxFileSystem::ForgetListings() {
         kept->Live = false;
     d->ById.clear();
     d->ByPath.clear();
+    d->PathIndex.clear();
     d->CursorPath.clear();
     d->ForgetRecent();
 }

@@ -430,13 +430,15 @@ TEST(LinuxCacheTest, TrustedListingsFollowEveryChangeMadeThroughTheObject) {
     auto pick = [&](const QStringList& from) {
         return from.at(std::uniform_int_distribution<qsizetype>(0, from.size() - 1)(rng));
     };
-    const QStringList newNames{u"n"_s, u"N"_s, u"m"_s, u"0"_s, u"zz"_s, u"Mid"_s, u"Sub"_s};
+    const QStringList newNames{u"n"_s, u"N"_s, u"m"_s, u"A"_s, u"zz"_s, u"Deep"_s, u"Sub"_s};
     for (int step = 0; step < 300; ++step) {
         const QStringList folders = FoldersBelow(tree.Root());
         const QString folder = pick(folders);
         const QStringList names = Listing(fs, folder);
         const int op = std::uniform_int_distribution<int>(0, 5)(rng);
-        const QString newName = pick(newNames) + QString::number(step % 4);
+        // Names come back, so that a folder moved away leaves its old path to a new entry.
+        const QString newName =
+            step % 3 == 0 ? pick(newNames) : pick(newNames) + QString::number(step % 4);
         try {
             if (names.isEmpty() || op == 0) {
                 fs.WriteTextLines(folder + newName, {u"line"_s});
@@ -477,6 +479,25 @@ TEST(LinuxCacheTest, TrustedListingsFollowEveryChangeMadeThroughTheObject) {
             }
         }
     }
+}
+
+// A folder moved away leaves its path to whatever takes it next; while a run is on, that path
+// must list the newcomer, not what was kept under it before.
+TEST(LinuxCacheTest, TrustedListingOfAPathTakenOverIsTheNewFolders) {
+    TempTree tree{"F/", "F/a", "G/", "G/b"};
+    LinuxFileSystem fs;
+    fs.TrustKeptListings(true);
+    ASSERT_EQ(Listing(fs, tree.Path("F/")), QStringList{u"a"_s});
+    ASSERT_EQ(Listing(fs, tree.Path("G/")), QStringList{u"b"_s});
+    fs.Rename(tree.Path("F"), tree.Path("H"));
+    fs.Rename(tree.Path("G"), tree.Path("F"));
+    EXPECT_EQ(Listing(fs, tree.Path("F/")), QStringList{u"b"_s});
+    EXPECT_EQ(Listing(fs, tree.Path("H/")), QStringList{u"a"_s});
+    fs.Rename(tree.Path("F/b"), tree.Path("F/c"));
+    fs.Rename(tree.Path("H/a"), tree.Path("H/d"));
+    EXPECT_EQ(Listing(fs, tree.Path("F/")), QStringList{u"c"_s});
+    EXPECT_EQ(Listing(fs, tree.Path("H/")), QStringList{u"d"_s});
+    EXPECT_EQ(tree.Entries(), (QStringList{u"F/"_s, u"F/c"_s, u"H/"_s, u"H/d"_s}));
 }
 
 // Renames within one folder go through a descriptor of that folder kept from the rename
@@ -595,6 +616,12 @@ TEST(LinuxRenameTest, APathTooLongForTheKernelIsRefusedWithinItsFolderToo) {
     EXPECT_EQ(FailureNumberOf([&] { fs.Rename(tree.Path(folder + "t"), path + u"2"_s); }),
               FailureNumber::BadFileName);
     EXPECT_EQ(tree.Names(folder), (QList<QByteArray>{name, "t"}));
+
+    // The temporary folder is removed by full paths, which this one name would stop.
+    const int cleanup = ::open(tree.Bytes(folder).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(cleanup, 0);
+    EXPECT_EQ(::unlinkat(cleanup, name.constData(), 0), 0);
+    ::close(cleanup);
 }
 
 TEST(LinuxFindPlainFileTest, MatchesWithoutRegardToCaseAndAnswersTheStoredName) {
