@@ -1,5 +1,9 @@
 #include "platform/FileSystem.h"
 
+int FileSystem::EntryAttributes(const QString& folderPath, const QString& name) {
+    return Attributes(folderPath + name);
+}
+
 bool FileSystem::SeekPastFolder(const QString& folderPath, int count) {
     int seen = 0;
     for (QString name = StartListing(folderPath); !name.isEmpty(); name = NextName()) {

@@ -35,6 +35,9 @@ public:
     // a folder (never a symbolic link), HiddenBit a name starting with ".", SystemBit an entry
     // that is neither file, folder nor symbolic link.
     virtual int Attributes(const QString& path) = 0;
+    // Attributes(folderPath + name), for the walk, which holds the two apart: an implementation
+    // that answers from the listing in progress need not put the path together.
+    virtual int EntryAttributes(const QString& folderPath, const QString& name);
 
     // The name, as stored, of a plain, non-hidden file in path's folder whose name matches
     // path's last component without regard to case; "" when there is none.

@@ -758,6 +758,15 @@ int LinuxFileSystem::Attributes(const QString& path) {
     return bits;
 }
 
+int LinuxFileSystem::EntryAttributes(const QString& folderPath, const QString& name) {
+    if (d->Cursor && d->Cursor->Live && !d->CursorPath.isEmpty() && !name.isEmpty() &&
+        d->CursorPath == folderPath && !name.contains(u'/')) {
+        if (const auto kind = d->Cursor->Listing.Find(name))
+            return *kind == Kind::Folder ? DirectoryBit : 0;
+    }
+    return Attributes(folderPath + name);
+}
+
 QString LinuxFileSystem::FindPlainFile(const QString& path) {
     // Finding a file lists its folder, which abandons the listing in progress.
     d->Cursor.reset();

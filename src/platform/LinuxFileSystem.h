@@ -22,6 +22,7 @@ public:
     QString NextName() override;
     bool SeekPastFolder(const QString& folderPath, int count) override;
     int Attributes(const QString& path) override;
+    int EntryAttributes(const QString& folderPath, const QString& name) override;
     QString FindPlainFile(const QString& path) override;
     void Rename(const QString& oldPath, const QString& newPath) override;
     void DeleteFile(const QString& path) override;

@@ -23,7 +23,7 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
         if (name == u"." || name == u".." || IsRunFile(folderPath, name, run))
             continue;
         name = ProcessFile(name, folderPath, run);
-        if (fs.Attributes(folderPath + name) & FileSystem::DirectoryBit) {
+        if (fs.EntryAttributes(folderPath, name) & FileSystem::DirectoryBit) {
             ProcessFolder(folderPath + name + u'/', run);
             ++subfolders;
             SeekSubfolder(folderPath, subfolders, run);

@@ -119,6 +119,39 @@ INSTANTIATE_TEST_SUITE_P(
                                      AttributeCase{"pipe", FileSystem::SystemBit}),
                      testing::Bool()));
 
+// The walk asks with folder and name apart; the answer, or the failure, must be that for the
+// whole path, whether the folder is being listed or not.
+TEST(LinuxAttributesTest, AskedWithFolderAndNameApartAnswerAsForTheWholePath) {
+    TempTree tree{"file", "Folder/", "Folder/inside", ".hidden", "Other/", "Other/file"};
+    tree.MakeLink("link", "Folder");
+    ASSERT_EQ(::mkfifo(tree.Bytes("pipe").constData(), 0644), 0);
+    for (const bool listed : {false, true}) {
+        LinuxFileSystem fs;
+        if (listed)
+            fs.StartListing(tree.Root());
+        for (const QString& name : {u"file"_s, u"Folder"_s, u".hidden"_s, u"link"_s, u"pipe"_s,
+                                    u"Folder/inside"_s, u"none"_s, u"none/x"_s}) {
+            const QString path = tree.Root() + name;
+            int whole = -1;
+            const int wholeFailure = FailureNumberOf([&] { whole = fs.Attributes(path); });
+            int apart = -1;
+            const int apartFailure =
+                FailureNumberOf([&] { apart = fs.EntryAttributes(tree.Root(), name); });
+            EXPECT_EQ(apartFailure, wholeFailure) << name.toStdString() << ", listed " << listed;
+            EXPECT_EQ(apart, whole) << name.toStdString() << ", listed " << listed;
+        }
+        // Another folder's entry of a name the listing holds too.
+        EXPECT_EQ(fs.EntryAttributes(tree.Path("Other/"), u"file"_s), 0);
+        EXPECT_EQ(FailureNumberOf([&] { fs.EntryAttributes(tree.Path("Other/"), u"Folder"_s); }),
+                  53);
+    }
+    LinuxFileSystem fs;
+    ASSERT_EQ(fs.StartListing(tree.Root()), u"file"_s);
+    fs.Rename(tree.Path("Folder"), tree.Path("Renamed"));
+    EXPECT_EQ(fs.EntryAttributes(tree.Root(), u"Renamed"_s), FileSystem::DirectoryBit);
+    EXPECT_EQ(FailureNumberOf([&] { fs.EntryAttributes(tree.Root(), u"Folder"_s); }), 53);
+}
+
 struct RefusalCase {
     const char* what;
     std::function<void(FileSystem&, const TempTree&)> operation;
