@@ -104,14 +104,15 @@ bool WriteRestoreFile(FileSystem& fs, const FileCollection& renamedFiles, const 
         return false;
     // Each line is built when the writer asks for it: a run of many renames would otherwise
     // hold every line, and then its bytes, besides the records themselves.
-    int position = renamedFiles.Count();
+    const auto records = renamedFiles.NewEnum();
+    auto next = records.end();
     fs.WriteTextLinesFrom(fileName, [&](QString& line) {
-        if (position < 1)
+        if (next == records.begin())
             return false;
-        const OriginalFilePtr record = renamedFiles.Item(position--);
-        AppendEscapedField(line, record->OriginalFileName);
+        const OriginalFile& record = *--next;
+        AppendEscapedField(line, record.OriginalFileName);
         line += u'\t';
-        AppendEscapedField(line, record->CurrentFileName);
+        AppendEscapedField(line, record.CurrentFileName);
         return true;
     });
     return true;
