@@ -1,6 +1,7 @@
 #include "platform/NameCodec.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -155,6 +156,23 @@ bool AppendEncodedName(QByteArray& bytes, QStringView name) {
     bytes.resize(start + n * 3);
     char* out = bytes.data() + start;
     for (qsizetype i = 0; i < n; ++i) {
+        // Four units at a time while they are ASCII and not NUL, as nearly all of a path is.
+        while (i + 4 <= n) {
+            quint64 four;
+            std::memcpy(&four, units + i, sizeof four);
+            const bool ascii = (four & 0xFF80FF80FF80FF80ull) == 0;
+            const bool nul = ((four - 0x0001000100010001ull) & ~four & 0x8000800080008000ull) != 0;
+            if (!ascii || nul)
+                break;
+            out[0] = char(units[i]);
+            out[1] = char(units[i + 1]);
+            out[2] = char(units[i + 2]);
+            out[3] = char(units[i + 3]);
+            out += 4;
+            i += 4;
+        }
+        if (i == n)
+            break;
         const char16_t u = units[i];
         if (u < 0x80) {
             if (u == 0) {

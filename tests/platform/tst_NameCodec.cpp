@@ -95,4 +95,24 @@ TEST(NameCodecTest, AStraySurrogateIsWrittenAsReplacementCharacter) {
     EXPECT_EQ(EncodeName(Text(u"a\xd83d")), QByteArray("a\xef\xbf\xbd"));
 }
 
+// Appending must give what EncodeName gives wherever CanEncodeName agrees, and leave the bytes
+// alone where it does not; names mostly ASCII, with the odd unit anywhere in a block of four.
+TEST(NameCodecTest, AppendingEncodesAsEncodeNameOrRefusesAsCanEncodeName) {
+    std::mt19937 rng(9);
+    const char16_t pool[] = {u'a',   u'Z',   u'/',   u' ',   0x7f,   0x80,   0xe9, 0x20ac,
+                             0xD83D, 0xDE00, 0xDC80, 0xDCFF, 0xDC7F, 0xDD00, 0};
+    std::uniform_int_distribution<size_t> pick(0, std::size(pool) - 1);
+    std::uniform_int_distribution<int> length(0, 23);
+    std::uniform_int_distribution<int> odd(0, 7);
+    for (int round = 0; round < 20000; ++round) {
+        QString name;
+        for (int i = length(rng); i > 0; --i)
+            name += QChar(odd(rng) == 0 ? pool[pick(rng)] : char16_t(u'a' + i % 26));
+        QByteArray bytes("before/");
+        const bool appended = AppendEncodedName(bytes, name);
+        ASSERT_EQ(appended, CanEncodeName(name)) << round;
+        ASSERT_EQ(bytes, appended ? "before/" + EncodeName(name) : QByteArray("before/")) << round;
+    }
+}
+
 } // namespace
