@@ -3,6 +3,23 @@
 #include "platform/Failure.h"
 #include "run/RenameRun.h"
 
+#include <algorithm>
+
+namespace {
+
+// folderPath followed by name, in a block of just its size: every rename record keeps two such
+// paths for the rest of the run, and appending to a copy of the folder's path would round
+// each block up to the next power of two.
+QString PathOf(const QString& folderPath, const QString& name) {
+    QString path(folderPath.size() + name.size(), Qt::Uninitialized);
+    QChar* out = path.data();
+    out = std::copy(folderPath.cbegin(), folderPath.cend(), out);
+    std::copy(name.cbegin(), name.cend(), out);
+    return path;
+}
+
+} // namespace
+
 QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& run) {
     const NameProposal proposal = ProposeName(name, run.Settings);
     if (proposal.NewName == name)
@@ -11,12 +28,12 @@ QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& r
     // While the name is taken, try shorter ones: one more character off the end of the
     // fitted body per attempt, end items and extension kept whole. A candidate the entry
     // cannot bear is passed over; when none is left the entry keeps its name.
-    const QString oldPath = folderPath + name;
+    const QString oldPath = PathOf(folderPath, name);
     for (qsizetype attempt = 0; attempt <= proposal.FittedBody.size(); ++attempt) {
         const QString w = attempt == 0 ? proposal.NewName : CollisionCandidate(proposal, attempt);
         if (w == name || !IsUsableName(w, name))
             continue;
-        const QString newPath = folderPath + w;
+        const QString newPath = PathOf(folderPath, w);
         try {
             RecordRename(run.Files, run.RenamedFiles, oldPath, newPath);
         } catch (const Failure& failure) {
