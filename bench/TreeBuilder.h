@@ -4,6 +4,7 @@
 // Dorvane run start from byte-identical trees.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,17 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace bench {
+
+// User and system CPU seconds this process has used so far.
+inline std::pair<double, double> CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto s = [](timeval t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {s(u.ru_utime), s(u.ru_stime)};
+}
 
 inline void MakeFolder(const std::string& path) {
     if (mkdir(path.c_str(), 0755) != 0)

@@ -23,14 +23,6 @@
 
 namespace {
 
-// User and system CPU seconds used so far.
-std::pair<double, double> CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    auto s = [](timeval t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return {s(u.ru_utime), s(u.ru_stime)};
-}
-
 long renamed = 0;
 
 void RenameTree(int dirFd) {
@@ -71,14 +63,14 @@ int main(int argc, char** argv) {
         bench::BuildWideFolder(root, 20000, 2);
     sync();
 
-    const auto cpuStart = CpuSeconds();
+    const auto cpuStart = bench::CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
     RenameTree(fd);
     close(fd);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto cpuEnd = CpuSeconds();
+    const auto cpuEnd = bench::CpuSeconds();
     std::printf("bare %s: %ld entries renamed in %.3f s (user %.3f s, system %.3f s)\n",
                 kind.c_str(), renamed, seconds, cpuEnd.first - cpuStart.first,
                 cpuEnd.second - cpuStart.second);

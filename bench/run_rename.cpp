@@ -22,14 +22,6 @@
 
 namespace {
 
-// User and system CPU seconds used so far.
-std::pair<double, double> CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    auto s = [](timeval t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return {s(u.ru_utime), s(u.ru_stime)};
-}
-
 class BenchHost : public RunHost {
 public:
     explicit BenchHost(QString folder) : m_folder(std::move(folder)) {}
@@ -61,7 +53,7 @@ int main(int argc, char** argv) {
     LinuxFileSystem files;
     CharSetSnapshot snapshot;
 
-    const auto cpuStart = CpuSeconds();
+    const auto cpuStart = bench::CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     RunDriver driver(settings, files, snapshot, host);
     const RunOutcome outcome = driver.Button1_Click();
@@ -74,7 +66,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "run failed: %s\n", outcome.Error->what());
         return 1;
     }
-    const auto cpuEnd = CpuSeconds();
+    const auto cpuEnd = bench::CpuSeconds();
     std::printf("dorvane %s: %d renames (%lld records) in %.3f s (user %.3f s, system %.3f s), "
                 "peak memory %.1f MB\n",
                 kind.c_str(), outcome.RenameCount,
