@@ -44,6 +44,10 @@ QString ResolvedPath(const QString& path) {
 QList<DriveEntry> Drives::List() const {
     QList<DriveEntry> drives;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        // A mount that is going away while it is read (a FUSE server ending) can come back
+        // without a root; it is no drive a user could pick.
+        if (!volume.isValid() || !volume.rootPath().startsWith(u'/'))
+            continue;
         if (IsPseudoFileSystem(volume.fileSystemType(), volume.rootPath()))
             continue;
         DriveEntry entry{volume.rootPath(), volume.name()};
