@@ -263,7 +263,9 @@ bool ReadAll(int fd, QByteArray& data, int& err) {
 // folders used last are kept at hand with their kept listings (found without a search among
 // every folder path) and a descriptor of each, relative to which its entries are renamed:
 // naming each by its full path made the kernel look up every folder of the path twice per
-// rename. A slot is right while its path names the folder it was filled for. It is dropped
+// rename. Descriptors are kept only while a run is on, so that between runs no folder of a
+// drive is held open (the drive could not be unmounted). A slot is right while its path names
+// the folder it was filled for. It is dropped
 // when this object renames by full paths (which may move a folder, or a link, on the way to it
 // under any spelling), when a folder rename drops the paths below it, when a listing finds
 // another folder under the path, and when the listings are forgotten, which every run starts
@@ -428,14 +430,15 @@ KeptFolderPtr LinuxFileSystem::Impl::ReadFolder(int fd, const struct stat& st, i
         ::close(fd);
         throw FailureFromErrno(err);
     }
-    // Closing the listing closes its descriptor; a copy of it stays for the renames.
+    // Closing the listing closes its descriptor; while a run is on, a copy of it stays for the
+    // renames.
     struct DescriptorCopy {
         int Fd;
         ~DescriptorCopy() {
             if (Fd >= 0)
                 ::close(Fd);
         }
-    } copy{::fcntl(fd, F_DUPFD_CLOEXEC, 0)};
+    } copy{TrustKept ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1};
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
@@ -622,8 +625,11 @@ void LinuxFileSystem::Impl::RememberRecent(const QString& folderPath, const Kept
 }
 
 // The slot of folderPath with a descriptor for renames of its entries, or null when none is
-// to be had; the caller then names the entries by their full paths, which fails as it should.
+// to be had (or kept: outside a run); the caller then names the entries by their full paths,
+// which fails as it should.
 const RecentFolder* LinuxFileSystem::Impl::RenameFolder(QStringView folderPath) {
+    if (!TrustKept)
+        return nullptr;
     RecentFolder* recent = FindRecent(folderPath);
     if (recent && recent->Fd >= 0)
         return recent;
@@ -791,9 +797,9 @@ void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
         throw NumberedFailure(FailureNumber::BadFileName);
     const SplitPath from = Split(oldPath);
 
-    // Within one folder the entries are named relative to the folder's descriptor. Where that
-    // could answer otherwise than the full paths would (no name, "." or "..", a path too long
-    // for the kernel to take) the full paths are used.
+    // Within one folder, while a run is on, the entries are named relative to the folder's
+    // descriptor. Where that could answer otherwise than the full paths would (no name, "." or
+    // "..", a path too long for the kernel to take) the full paths are used.
     int folderFd = -1;
     if (from.Folder == to.Folder && !from.Folder.isEmpty() && !from.Name.isEmpty() &&
         from.Name != u"." && from.Name != u"..") {
@@ -1016,4 +1022,6 @@ void LinuxFileSystem::ForgetListings() {
 
 void LinuxFileSystem::TrustKeptListings(bool trusted) {
     d->TrustKept = trusted;
+    if (!trusted)
+        d->ForgetRecent();
 }

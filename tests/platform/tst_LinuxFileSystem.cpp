@@ -3,6 +3,8 @@
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -533,11 +535,13 @@ TEST(LinuxCacheTest, TrustedListingOfAPathTakenOverIsTheNewFolders) {
     EXPECT_EQ(tree.Entries(), (QStringList{u"F/"_s, u"F/c"_s, u"H/"_s, u"H/d"_s}));
 }
 
-// Renames within one folder go through a descriptor of that folder kept from the rename
-// before. Whatever moves the folder away from its path, the next rename by that path must
-// reach what the path names then, as a rename by full paths does.
+// While a run is on, renames within one folder go through a descriptor of that folder kept
+// from the rename before. Whatever moves the folder away from its path, the next rename by
+// that path must reach what the path names then, as a rename by full paths does. (A change
+// by another program is seen only by a listing outside a run.)
 struct NearFolderCase {
     const char* what;
+    bool runOn;
     // Warms the descriptor up, moves things, and answers the failure number of the last
     // rename (0 when it worked).
     std::function<int(FileSystem&, TempTree&)> steps;
@@ -555,6 +559,7 @@ TEST_P(LinuxNearFolderTest, ARenameByPathReachesWhatThePathNamesNow) {
     TempTree tree{"A/", "A/B/", "A/B/y", "F/", "F/a", "F/b"};
     tree.MakeLink("L", "F");
     LinuxFileSystem fs;
+    fs.TrustKeptListings(GetParam().runOn);
     ASSERT_EQ(Listing(fs, tree.Root()), (QStringList{u"A"_s, u"F"_s, u"L"_s}));
     EXPECT_EQ(GetParam().steps(fs, tree), GetParam().number) << GetParam().what;
     EXPECT_EQ(tree.Entries(), GetParam().entries) << GetParam().what;
@@ -575,6 +580,7 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, LinuxNearFolderTest,
     testing::Values(
         NearFolderCase{"the folder renamed in its parent",
+                       true,
                        [](FileSystem& fs, TempTree& t) {
                            Move(fs, t, "F/a", "F/a1");
                            Move(fs, t, "F", "G");
@@ -585,6 +591,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {u"A/"_s, u"A/B/"_s, u"A/B/y"_s, u"G/"_s, u"G/a1"_s, u"G/b1"_s, u"L"_s}},
         NearFolderCase{
             "a folder on the path moved into another folder",
+            true,
             [](FileSystem& fs, TempTree& t) {
                 Move(fs, t, "A/B/y", "A/B/y1");
                 Move(fs, t, "A", "F/A");
@@ -593,6 +600,7 @@ INSTANTIATE_TEST_SUITE_P(
             76,
             {u"F/"_s, u"F/A/"_s, u"F/A/B/"_s, u"F/A/B/y1"_s, u"F/a"_s, u"F/b"_s, u"L"_s}},
         NearFolderCase{"the link on the path moved into another folder",
+                       true,
                        [](FileSystem& fs, TempTree& t) {
                            Move(fs, t, "L/a", "L/a1");
                            Move(fs, t, "L", "A/L");
@@ -601,6 +609,7 @@ INSTANTIATE_TEST_SUITE_P(
                        76,
                        {u"A/"_s, u"A/B/"_s, u"A/B/y"_s, u"A/L"_s, u"F/"_s, u"F/a1"_s, u"F/b"_s}},
         NearFolderCase{"the folder replaced by another program, then listed",
+                       false,
                        [](FileSystem& fs, TempTree& t) {
                            Move(fs, t, "F/a", "F/a1");
                            ReplaceFolder(t, "F", "G", "F/b");
@@ -611,6 +620,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {u"A/"_s, u"A/B/"_s, u"A/B/y"_s, u"F/"_s, u"F/b1"_s, u"G/"_s, u"G/a1"_s,
                         u"G/b"_s, u"L"_s}},
         NearFolderCase{"the folder replaced by another program before a new run",
+                       true,
                        [](FileSystem& fs, TempTree& t) {
                            Move(fs, t, "F/a", "F/a1");
                            ReplaceFolder(t, "F", "G", "F/b");
@@ -620,6 +630,34 @@ INSTANTIATE_TEST_SUITE_P(
                        0,
                        {u"A/"_s, u"A/B/"_s, u"A/B/y"_s, u"F/"_s, u"F/b1"_s, u"G/"_s, u"G/a1"_s,
                         u"G/b"_s, u"L"_s}}));
+
+// The descriptors of folders (a drive whose folders are held open cannot be unmounted)
+// are kept while a run is on and none after it, nor by listings outside a run.
+TEST(LinuxCacheTest, NoFolderStaysOpenOutsideARun) {
+    TempTree tree{"A/", "A/a_1", "A/a_2", "B/", "B/b_1", "C/", "C/c"};
+    auto openDescriptors = [] {
+        return QDir(u"/proc/self/fd"_s)
+            .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+            .size();
+    };
+    const qsizetype before = openDescriptors();
+    LinuxFileSystem fs;
+    fs.TrustKeptListings(true);
+    for (const char* folder : {"A/", "B/"}) {
+        for (const QString& name : Listing(fs, tree.Path(folder)))
+            fs.Rename(tree.Path(folder) + name, tree.Path(folder) + name.toUpper());
+    }
+    EXPECT_GT(openDescriptors(), before);
+    fs.TrustKeptListings(false);
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(Listing(fs, tree.Path("A/")), (QStringList{u"A_1"_s, u"A_2"_s}));
+    EXPECT_EQ(fs.FindPlainFile(tree.Path("B/b_1")), u"B_1"_s);
+    EXPECT_EQ(Listing(fs, tree.Path("C/")), QStringList{u"c"_s});
+    EXPECT_EQ(openDescriptors(), before);
+    fs.Rename(tree.Path("B/B_1"), tree.Path("B/b_1"));
+    fs.Rename(tree.Path("C/c"), tree.Path("C/d"));
+    EXPECT_EQ(openDescriptors(), before);
+}
 
 // A full path the kernel cannot take is refused as it always was, even though the names alone
 // would fit relative to the folder.
@@ -640,6 +678,7 @@ TEST(LinuxRenameTest, APathTooLongForTheKernelIsRefusedWithinItsFolderToo) {
     ASSERT_GE(tree.Bytes(folder + name).size(), PATH_MAX);
 
     LinuxFileSystem fs;
+    fs.TrustKeptListings(true);
     const QString path = tree.Path(folder + name);
     // A short rename in the same folder first, so that a kept descriptor would be at hand.
     tree.MakeFile(folder + "s");
