@@ -21,9 +21,14 @@ QString PathOf(const QString& folderPath, const QString& name) {
 } // namespace
 
 QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& run) {
-    const NameProposal proposal = ProposeName(name, run.Settings);
-    if (proposal.NewName == name)
+    if (run.Settled && run.Settled->contains(name))
         return name;
+    const NameProposal proposal = ProposeName(name, run.Settings);
+    if (proposal.NewName == name) {
+        if (run.Settled)
+            run.Settled->insert(name);
+        return name;
+    }
 
     // While the name is taken, try shorter ones: one more character off the end of the
     // fitted body per attempt, end items and extension kept whole. A candidate the entry

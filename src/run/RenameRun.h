@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -7,6 +8,11 @@
 class RenameSettings;
 class FileSystem;
 class FileCollection;
+
+// Names the rules leave as they are, found so far in a run. The rules give a name the same
+// result wherever it stands and in every pass, so a name met once more is not worked out
+// again: the later passes of a run mostly meet names the first pass gave.
+using SettledNames = QSet<QString>;
 
 // What one rename run works with: the settings it reads, the file system it renames on, the
 // records it adds to and the chosen folder it walks.
@@ -19,4 +25,7 @@ struct RenameRun {
     QString RootFolder;
     // Told of every rename made, old and new full path, in the order made.
     std::function<void(const QString&, const QString&)> Renamed;
+    // Kept over all passes of the run (the settings do not change while it is on); none, when
+    // null.
+    SettledNames* Settled = nullptr;
 };

@@ -78,6 +78,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
                                     : m_settings.RestoreIniFileName;
 
     std::optional<Failure> passFailure;
+    SettledNames settled;
     try {
         for (int pass = 1; pass <= PassCount; ++pass) {
             const QString root = m_host.FolderListPath() + u'/';
@@ -87,6 +88,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
                               if (Renamed)
                                   Renamed(oldPath, newPath);
                           }};
+            run.Settled = &settled;
             ProcessFolder(root, run);
         }
     } catch (const Failure& failure) {
