@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -51,23 +52,28 @@ ListMembers MembersOf(const QString& list) {
     return cached;
 }
 
-template <typename Report>
-QString Filter(const QString& text, const CharSet& set, Report&& report) {
+template <typename Report> QString Filter(QString text, const CharSet& set, Report&& report) {
     const QString& list = set.OnlyInclude ? set.OnlyIncludeChars : set.ExcludeChars;
     const ListMembers members = MembersOf(list);
     const bool ignoreCase = set.IgnoreCase > 0;
 
-    const QChar* in = text.constData();
     const qsizetype n = text.size();
-    // Kept units are written back to front into the end of `result`, which is made only when
-    // the first unit goes; a text that loses nothing is handed back shared.
-    QString result;
+    const QChar* in = text.constData();
+    // Kept units are written back to front, from the end of the text towards its start; a
+    // unit is never written before it has been read. Nothing is written until the first unit
+    // goes, so a text that loses nothing is handed back as it came, still shared if it was.
     QChar* out = nullptr;
-    const auto removing = [&](qsizetype removedFrom, qsizetype removedCount) {
+    qsizetype kept = n;
+    const auto removing = [&](qsizetype removedFrom) {
         if (out)
             return;
-        result = QString(n, Qt::Uninitialized);
-        out = std::copy_backward(in + removedFrom + removedCount, in + n, result.data() + n);
+        out = text.data();
+        in = out;
+        kept = removedFrom;
+    };
+    const auto keep = [&](QChar c) {
+        if (out)
+            out[--kept] = c;
     };
 
     qsizetype i = n - 1;
@@ -79,12 +85,10 @@ QString Filter(const QString& text, const CharSet& set, Report&& report) {
             const char32_t probeCode = ignoreCase ? QChar::toUpper(code) : code;
             const bool found = list.contains(QString::fromUcs4(&probeCode, 1));
             if (found == set.OnlyInclude) {
-                if (out) {
-                    *--out = c;
-                    *--out = high;
-                }
+                keep(c);
+                keep(high);
             } else {
-                removing(i - 1, 2);
+                removing(i + 1);
                 report(static_cast<int>(i + 1));
                 report(static_cast<int>(i));
             }
@@ -93,41 +97,41 @@ QString Filter(const QString& text, const CharSet& set, Report&& report) {
         }
         const QChar probe = ignoreCase ? UpperUnit(c) : c;
         if (members.Contains(probe, list) == set.OnlyInclude) {
-            if (out)
-                *--out = c;
+            keep(c);
         } else {
-            removing(i, 1);
+            removing(i + 1);
             report(static_cast<int>(i + 1));
         }
         --i;
     }
     if (!out)
         return text;
-    result.remove(0, out - result.constData());
-    return result;
+    std::copy(out + kept, out + n, out);
+    text.truncate(n - kept);
+    return text;
 }
 
 } // namespace
 
-QString FilterFunnyChars(const QString& text, const CharSet& set, EndItemsContainer* adjustEnds) {
+QString FilterFunnyChars(QString text, const CharSet& set, EndItemsContainer* adjustEnds) {
     if (!adjustEnds)
-        return Filter(text, set, [](int) {});
-    return Filter(text, set, [adjustEnds](int pos) { ShiftEndItems(pos, *adjustEnds); });
+        return Filter(std::move(text), set, [](int) {});
+    return Filter(std::move(text), set, [adjustEnds](int pos) { ShiftEndItems(pos, *adjustEnds); });
 }
 
-QString FilterFunnyCharsReporting(const QString& text, const CharSet& set,
+QString FilterFunnyCharsReporting(QString text, const CharSet& set,
                                   const std::function<void(int)>& removed) {
-    return Filter(text, set, [&removed](int pos) {
+    return Filter(std::move(text), set, [&removed](int pos) {
         if (removed)
             removed(pos);
     });
 }
 
-QString RemoveAllSpaces(const QString& body, EndItemsContainer& nameEnds) {
+QString RemoveAllSpaces(QString body, EndItemsContainer& nameEnds) {
     CharSet spacesOut;
     spacesOut.OnlyInclude = false;
     spacesOut.ExcludeChars = QStringLiteral(" ");
-    const QString result = FilterFunnyChars(body, spacesOut, &nameEnds);
+    QString result = FilterFunnyChars(std::move(body), spacesOut, &nameEnds);
     nameEnds.RemoveFunnyEnds(spacesOut);
     return result;
 }

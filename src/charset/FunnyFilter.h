@@ -18,14 +18,17 @@ class EndItemsContainer;
 //
 // When adjustEnds is not null, ShiftEndItems moves its items for every removed unit, from the
 // last to the first, so each reported position is valid in the text as given.
-QString FilterFunnyChars(const QString& text, const CharSet& set, EndItemsContainer* adjustEnds);
+//
+// A text that nothing else shares is filtered in its own buffer; a shared one is copied only
+// once a unit goes.
+QString FilterFunnyChars(QString text, const CharSet& set, EndItemsContainer* adjustEnds);
 
 // The same filter, calling `removed` with the 1-based position of every unit it leaves out,
 // last to first.
-QString FilterFunnyCharsReporting(const QString& text, const CharSet& set,
+QString FilterFunnyCharsReporting(QString text, const CharSet& set,
                                   const std::function<void(int)>& removed);
 
 // The body without its spaces. The end items lose their spaces too, their positions following
 // the characters removed before them. Filters through a set of its own, so the live set is
 // never touched.
-QString RemoveAllSpaces(const QString& body, EndItemsContainer& nameEnds);
+QString RemoveAllSpaces(QString body, EndItemsContainer& nameEnds);

@@ -6,18 +6,19 @@
 
 #include <QString>
 
-QString UCase(const QString& text) {
-    return MapUnits(text, UpperUnit);
+#include <utility>
+
+QString UCase(QString text) {
+    return MapUnits(std::move(text), UpperUnit);
 }
 
-QString LCase(const QString& text) {
-    return MapUnits(text, LowerUnit);
+QString LCase(QString text) {
+    return MapUnits(std::move(text), LowerUnit);
 }
 
-QString InitCaps(const QString& text) {
-    QString result = text;
+QString InitCaps(QString text) {
     bool capitaliseNext = true;
-    for (QChar& c : result) {
+    for (QChar& c : text) {
         c = LowerUnit(c);
         if (c == u' ') {
             capitaliseNext = true;
@@ -26,63 +27,63 @@ QString InitCaps(const QString& text) {
             capitaliseNext = false;
         }
     }
-    return result;
+    return text;
 }
 
 void EndItemsContainer::UCaseEnds(bool uCaseNumbers, const RenameSettings& settings) {
     for (EndItem& item : Items()) {
         if (item.IsNumber(settings))
-            item.Text = uCaseNumbers ? UCase(item.Text) : LCase(item.Text);
+            item.Text = uCaseNumbers ? UCase(std::move(item.Text)) : LCase(std::move(item.Text));
         else
-            item.Text = UCase(item.Text);
+            item.Text = UCase(std::move(item.Text));
     }
     for (EndItem& item : NItems())
-        item.Text = uCaseNumbers ? UCase(item.Text) : LCase(item.Text);
+        item.Text = uCaseNumbers ? UCase(std::move(item.Text)) : LCase(std::move(item.Text));
 }
 
 void EndItemsContainer::LCaseEnds() {
     for (EndItem& item : Items())
-        item.Text = LCase(item.Text);
+        item.Text = LCase(std::move(item.Text));
     for (EndItem& item : NItems())
-        item.Text = LCase(item.Text);
+        item.Text = LCase(std::move(item.Text));
 }
 
 void EndItemsContainer::InitCapsEnds(const RenameSettings& settings) {
     for (EndItem& item : Items())
-        item.Text = item.IsNumber(settings) ? LCase(item.Text) : InitCaps(item.Text);
+        item.Text =
+            item.IsNumber(settings) ? LCase(std::move(item.Text)) : InitCaps(std::move(item.Text));
     for (EndItem& item : NItems())
-        item.Text = LCase(item.Text);
+        item.Text = LCase(std::move(item.Text));
 }
 
-QString ConvertCase(const QString& name, int mode, EntryContext& entry,
-                    const RenameSettings& settings) {
+QString ConvertCase(QString name, int mode, EntryContext& entry, const RenameSettings& settings) {
     EndItemsContainer& ends = entry.NameEnds;
     QString body;
     switch (mode) {
     case 0:
-        body = InitCaps(name);
+        body = InitCaps(std::move(name));
         ends.InitCapsEnds(settings);
         break;
     case 1:
-        body = InitCaps(name);
+        body = InitCaps(std::move(name));
         ends.LCaseEnds();
         break;
     case 2:
-        body = InitCaps(name);
+        body = InitCaps(std::move(name));
         ends.UCaseEnds(false, settings);
         break;
     case 3:
-        body = UCase(name);
+        body = UCase(std::move(name));
         ends.UCaseEnds(true, settings);
-        ends.Extension = UCase(ends.Extension);
+        ends.Extension = UCase(std::move(ends.Extension));
         return body;
     case 4:
-        body = LCase(name);
+        body = LCase(std::move(name));
         ends.LCaseEnds();
         break;
     default:
         return name;
     }
-    ends.Extension = LCase(ends.Extension);
+    ends.Extension = LCase(std::move(ends.Extension));
     return body;
 }

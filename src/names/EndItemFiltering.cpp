@@ -2,6 +2,8 @@
 #include "charset/FunnyFilter.h"
 #include "names/EndItemsContainer.h"
 
+#include <utility>
+
 namespace {
 
 // Moves the items after the removed character at `p` one place towards the start and answers
@@ -27,7 +29,7 @@ void EndItemsContainer::RemoveFunnyEnds(const CharSet& set) {
     int shift = 0;
     for (EndItem& item : m_items) {
         item.Start -= shift;
-        item.Text = FilterFunnyChars(item.Text, set, nullptr);
+        item.Text = FilterFunnyChars(std::move(item.Text), set, nullptr);
         const int oldLength = item.Length;
         item.Length = static_cast<int>(item.Text.size());
         shift += oldLength - item.Length;
@@ -41,8 +43,9 @@ void EndItemsContainer::RemoveFunnyEnds(const CharSet& set) {
     for (EndItem& item : m_nItems) {
         item.Start -= shift;
         const int start = item.Start;
-        item.Text = FilterFunnyCharsReporting(
-            item.Text, set, [this, start](int pos) { ShiftList(start + pos - 1, m_items); });
+        item.Text = FilterFunnyCharsReporting(std::move(item.Text), set, [this, start](int pos) {
+            ShiftList(start + pos - 1, m_items);
+        });
         const int oldLength = item.Length;
         item.Length = static_cast<int>(item.Text.size());
         shift += oldLength - item.Length;

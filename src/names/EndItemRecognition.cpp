@@ -36,8 +36,7 @@ void TakeEarlier(int& current, int found) {
 
 } // namespace
 
-QString FindBracketGroups(const QString& name, const RenameSettings& settings,
-                          EntryContext& entry) {
+QString FindBracketGroups(QString name, const RenameSettings& settings, EntryContext& entry) {
     entry.EndItemsScanned = true;
     const int length = static_cast<int>(name.size());
     if (length == 0)
@@ -79,17 +78,5 @@ QString FindBracketGroups(const QString& name, const RenameSettings& settings,
         found.Add(std::move(item));
     }
 
-    if (found.Count() == firstNew)
-        return name;
-
-    QString rest;
-    rest.reserve(name.size());
-    int next = 1;
-    for (int i = firstNew; i < found.Count(); ++i) {
-        const EndItem& item = found.Item(i);
-        rest += QStringView(name).mid(next - 1, item.Start - next);
-        next = item.Start + item.Length;
-    }
-    rest += QStringView(name).mid(next - 1);
-    return rest;
+    return CutOutItems(std::move(name), found, firstNew);
 }

@@ -9,4 +9,4 @@ struct EntryContext;
 // entry.NameEnds.Items() (each with the one space in front of it, if any) and returns the
 // rest. Which brackets open a group follows EndParentheses, EndBracket, EndBrace and
 // ChangeBracket. Marks the entry's end items as scanned, even when name is empty.
-QString FindBracketGroups(const QString& name, const RenameSettings& settings, EntryContext& entry);
+QString FindBracketGroups(QString name, const RenameSettings& settings, EntryContext& entry);

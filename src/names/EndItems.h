@@ -32,3 +32,8 @@ private:
 
     std::vector<EndItem> m_list;
 };
+
+// The text without the spans of items[from] onwards, each item's Start and Length counting in
+// that text and the items in ascending order of Start without overlapping. The text is cut in
+// its own buffer when nothing else shares it.
+QString CutOutItems(QString text, const EndItems& items, int from);

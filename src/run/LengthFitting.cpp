@@ -4,25 +4,28 @@
 #include "names/EndItemsContainer.h"
 
 #include <algorithm>
+#include <utility>
 
-QString SplitExtension(const QString& name, EndItemsContainer& nameEnds) {
+QString SplitExtension(QString name, EndItemsContainer& nameEnds) {
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot < 0) {
         nameEnds.Extension.clear();
         return name;
     }
-    nameEnds.Extension = name.mid(dot);
-    return name.left(dot);
+    nameEnds.Extension = QStringView(name).mid(dot).toString();
+    name.truncate(dot);
+    return name;
 }
 
-QString TruncateBody(const QString& body, int maxLength, const EndItemsContainer& nameEnds) {
+QString TruncateBody(QString body, int maxLength, const EndItemsContainer& nameEnds) {
     const qsizetype budget = std::max(0, maxLength - nameEnds.TotalLength());
     if (body.size() <= budget)
         return body;
     qsizetype keep = budget;
     if (keep > 0 && body.at(keep - 1).isHighSurrogate() && body.at(keep).isLowSurrogate())
         --keep;
-    return body.left(keep);
+    body.truncate(keep);
+    return body;
 }
 
 namespace {
@@ -48,7 +51,7 @@ struct Reassembly {
 
 } // namespace
 
-QString ReinsertEndItems(const QString& body, const EndItemsContainer& nameEnds) {
+QString ReinsertEndItems(QString body, const EndItemsContainer& nameEnds) {
     qsizetype total = body.size();
     for (const EndItems* items : {&nameEnds.NItems(), &nameEnds.Items()}) {
         for (const EndItem& item : *items)
@@ -56,7 +59,9 @@ QString ReinsertEndItems(const QString& body, const EndItemsContainer& nameEnds)
     }
     if (total == body.size())
         return body;
-    QString s(total, Qt::Uninitialized);
+    QString s;
+    s.reserve(total + nameEnds.Extension.size());
+    s.resize(total);
     Reassembly text{s.data(), body.size()};
     std::copy(body.cbegin(), body.cend(), text.units);
     // The lone numbers count their Start in the text the groups were cut from, so they go
@@ -66,19 +71,19 @@ QString ReinsertEndItems(const QString& body, const EndItemsContainer& nameEnds)
     return s;
 }
 
-QString AppendExtension(const QString& body, const EndItemsContainer& nameEnds) {
-    return body + nameEnds.Extension;
+QString AppendExtension(QString body, const EndItemsContainer& nameEnds) {
+    body.append(nameEnds.Extension);
+    return body;
 }
 
-QString FitBody(const QString& body, const RenameSettings& settings, EndItemsContainer& nameEnds) {
+QString FitBody(QString body, const RenameSettings& settings, EndItemsContainer& nameEnds) {
     const int maxLength = settings.MaxLengthOfFileName;
     if (maxLength <= 0)
         return body;
-    QString fitted = body;
-    if (fitted.size() + nameEnds.TotalLength() > maxLength && settings.IfLongRemoveSpaces > 0)
-        fitted = RemoveAllSpaces(fitted, nameEnds);
+    if (body.size() + nameEnds.TotalLength() > maxLength && settings.IfLongRemoveSpaces > 0)
+        body = RemoveAllSpaces(std::move(body), nameEnds);
     // Removing spaces shortens the end items as well.
-    if (fitted.size() + nameEnds.TotalLength() > maxLength)
-        fitted = TruncateBody(fitted, maxLength, nameEnds);
-    return fitted;
+    if (body.size() + nameEnds.TotalLength() > maxLength)
+        body = TruncateBody(std::move(body), maxLength, nameEnds);
+    return body;
 }

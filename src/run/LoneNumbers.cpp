@@ -23,7 +23,7 @@ QStringView Terminator(QChar next, const RenameSettings& settings) {
 
 } // namespace
 
-QString FindLoneNumbers(const QString& body, const RenameSettings& settings, EntryContext& entry) {
+QString FindLoneNumbers(QString body, const RenameSettings& settings, EntryContext& entry) {
     entry.EndItemsScanned = true;
 
     // Positions are 1-based, as the items' Start is.
@@ -82,17 +82,5 @@ QString FindLoneNumbers(const QString& body, const RenameSettings& settings, Ent
         }
     }
 
-    if (found.Count() == firstNew)
-        return body;
-
-    QString rest;
-    rest.reserve(body.size());
-    int from = 1;
-    for (int i = firstNew; i < found.Count(); ++i) {
-        const EndItem& item = found.Item(i);
-        rest += QStringView(body).mid(from - 1, item.Start - from);
-        from = item.Start + item.Length;
-    }
-    rest += QStringView(body).mid(from - 1);
-    return rest;
+    return CutOutItems(std::move(body), found, firstNew);
 }

@@ -10,4 +10,4 @@ struct EntryContext;
 // A bracketed group that is not a number as a whole is looked at word by word. The whole
 // body is never taken for a number. Marks the entry's end items as scanned, even when
 // nothing is found. Reads ChangeBracket, which decides whether "[" and "{" open a group.
-QString FindLoneNumbers(const QString& body, const RenameSettings& settings, EntryContext& entry);
+QString FindLoneNumbers(QString body, const RenameSettings& settings, EntryContext& entry);

@@ -8,6 +8,8 @@
 #include "run/LoneNumbers.h"
 #include "run/TextRules.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int kNoChange = 5;
@@ -44,57 +46,57 @@ NameProposal ProposeName(const QString& name, const RenameSettings& s) {
     const bool affected = IsAffected(name, s);
     if (affected) {
         if (s.ChangeUnderscore > 0)
-            w = UnderscoresToSpaces(w);
+            w = UnderscoresToSpaces(std::move(w));
         else if (s.RemoveDoubleUnderscore > 0)
-            w = CollapseUnderscores(w);
+            w = CollapseUnderscores(std::move(w));
         if (s.RemoveDoubleSpace > 0)
-            w = CollapseSpaces(w);
+            w = CollapseSpaces(std::move(w));
     }
 
-    w = SplitExtension(w, ends);
+    w = SplitExtension(std::move(w), ends);
 
     if (affected) {
         if (s.ChangeBracket > 0) {
-            w = ChangeBrackets(w);
+            w = ChangeBrackets(std::move(w));
             if (s.EndParentheses > 0)
-                w = FindBracketGroups(w, s, entry);
+                w = FindBracketGroups(std::move(w), s, entry);
         } else if (s.EndParentheses > 0 || s.EndBracket > 0 || s.EndBrace > 0) {
-            w = FindBracketGroups(w, s, entry);
+            w = FindBracketGroups(std::move(w), s, entry);
         }
         if (s.EndNumbers > 0)
-            w = FindLoneNumbers(w, s, entry);
+            w = FindLoneNumbers(std::move(w), s, entry);
         if (s.ChangeCase != kNoChange)
-            w = ConvertCase(w, s.ChangeCase, entry, s);
+            w = ConvertCase(std::move(w), s.ChangeCase, entry, s);
         if (s.RemoveFunnyChars > 0) {
-            w = FilterFunnyChars(w, s.GoodCharSet(), &ends);
+            w = FilterFunnyChars(std::move(w), s.GoodCharSet(), &ends);
             ends.RemoveFunnyEnds(s.GoodCharSet());
         }
     }
 
     if (s.MaxLengthOfFileName != 0)
-        w = FitBody(w, s, ends);
+        w = FitBody(std::move(w), s, ends);
 
     p.FittedBody = w;
     p.PutBack = affected && entry.EndItemsScanned;
     if (p.PutBack)
-        w = ReinsertEndItems(w, ends);
+        w = ReinsertEndItems(std::move(w), ends);
 
     // The cuts and the putting back may leave doubled spaces or underscores where two pieces
     // meet; the extension was cleaned with the whole name before it was split off.
     if (affected) {
         if (s.ChangeUnderscore == 0 && s.RemoveDoubleUnderscore > 0)
-            w = CollapseUnderscores(w);
+            w = CollapseUnderscores(std::move(w));
         if (s.RemoveDoubleSpace > 0)
-            w = CollapseSpaces(w);
+            w = CollapseSpaces(std::move(w));
     }
 
-    p.NewName = AppendExtension(w, ends);
+    p.NewName = AppendExtension(std::move(w), ends);
     return p;
 }
 
 QString CollisionCandidate(const NameProposal& p, qsizetype attempt) {
     QString w = p.FittedBody.left(p.FittedBody.size() - attempt);
     if (p.PutBack)
-        w = ReinsertEndItems(w, p.Entry.NameEnds);
-    return AppendExtension(w, p.Entry.NameEnds);
+        w = ReinsertEndItems(std::move(w), p.Entry.NameEnds);
+    return AppendExtension(std::move(w), p.Entry.NameEnds);
 }
