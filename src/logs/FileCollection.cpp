@@ -39,11 +39,14 @@ OriginalFilePtr FileCollection::Add(const OriginalFile& value) {
     copy->CurrentFileName = value.CurrentFileName;
     m_nodes.push_back(Node{copy->CurrentFileName, copy});
     // One lookup both tells a key in the list already and makes the place for a new one.
+    const qsizetype before = m_byKey.size();
     try {
-        if (!m_byKey.try_emplace(copy->CurrentFileName, std::prev(m_nodes.end())).second) {
+        Nodes::iterator& slot = m_byKey[copy->CurrentFileName];
+        if (m_byKey.size() == before) {
             m_nodes.pop_back();
             throw InvalidCall();
         }
+        slot = std::prev(m_nodes.end());
     } catch (const std::bad_alloc&) {
         m_nodes.pop_back();
         throw;
@@ -81,22 +84,22 @@ OriginalFilePtr FileCollection::Item(int position) const {
 }
 
 OriginalFilePtr FileCollection::Find(const QString& key) const {
-    const auto it = m_byKey.find(key);
-    return it == m_byKey.end() ? nullptr : it->second->Record;
+    const auto it = m_byKey.constFind(key);
+    return it == m_byKey.cend() ? nullptr : it.value()->Record;
 }
 
 OriginalFilePtr FileCollection::Item(const QString& key) const {
-    const auto it = m_byKey.find(key);
-    if (it == m_byKey.end())
+    const auto it = m_byKey.constFind(key);
+    if (it == m_byKey.cend())
         return std::make_shared<OriginalFile>();
-    return it->second->Record;
+    return it.value()->Record;
 }
 
 void FileCollection::Erase(Nodes::const_iterator it) {
     // Positions behind the removed record move up by one; the remembered lookup is dropped
     // rather than worked out again, since removals and walks by position do not mix here.
     m_lastPosition = 0;
-    m_byKey.erase(it->Key);
+    m_byKey.remove(it->Key);
     m_nodes.erase(it);
 }
 
@@ -110,5 +113,5 @@ void FileCollection::Remove(const QString& key) {
     const auto it = m_byKey.find(key);
     if (it == m_byKey.end())
         throw InvalidCall();
-    Erase(it->second);
+    Erase(it.value());
 }

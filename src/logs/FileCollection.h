@@ -1,14 +1,13 @@
 #pragma once
 
 #include "logs/OriginalFile.h"
-#include "platform/TextHash.h"
 
+#include <QHash>
 #include <QString>
 
 #include <list>
 #include <memory>
 #include <ranges>
-#include <unordered_map>
 
 using OriginalFilePtr = std::shared_ptr<OriginalFile>;
 
@@ -63,7 +62,7 @@ private:
     void Erase(Nodes::const_iterator it);
 
     Nodes m_nodes;
-    std::unordered_map<QString, Nodes::iterator, TextHash> m_byKey;
+    QHash<QString, Nodes::iterator> m_byKey;
     // The position looked up last, so that walking the positions in order costs one step each.
     mutable int m_lastPosition = 0;
     mutable Nodes::const_iterator m_lastNode;

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "platform/TextHash.h"
-
+#include <QSet>
 #include <QString>
 
 #include <functional>
-#include <unordered_set>
 
 class RenameSettings;
 class FileSystem;
@@ -15,7 +13,7 @@ class ProposalPrefetch;
 // Names the rules leave as they are, found so far in a run. The rules give a name the same
 // result wherever it stands and in every pass, so a name met once more is not worked out
 // again: the later passes of a run mostly meet names the first pass gave.
-using SettledNames = std::unordered_set<QString, TextHash>;
+using SettledNames = QSet<QString>;
 
 // What one rename run works with: the settings it reads, the file system it renames on, the
 // records it adds to and the chosen folder it walks.
