@@ -66,7 +66,7 @@ QString ProposalPrefetch::NewName(const QString& name) {
         lock.unlock();
         return ProposeName(name, m_settings).NewName;
     }
-    const Slot slot = std::move(it->second);
+    const Slot slot = std::move(it.value());
     m_slots.erase(it);
     Batch& batch = *slot.Owner;
     if (batch.Progress == Batch::State::Queued) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/TextHash.h"
-
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 class RenameSettings;
@@ -65,7 +63,7 @@ private:
     std::condition_variable m_queued;
     std::condition_variable m_done;
     std::deque<BatchPtr> m_queue;
-    std::unordered_map<QString, Slot, TextHash> m_slots;
+    QHash<QString, Slot> m_slots;
     bool m_stopping = false;
     std::vector<std::thread> m_helpers;
 };
