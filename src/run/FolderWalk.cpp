@@ -1,7 +1,6 @@
 #include "run/FolderWalk.h"
 #include "platform/FileSystem.h"
 #include "run/ProcessFile.h"
-#include "run/ProposalPrefetch.h"
 #include "run/RenameRun.h"
 
 namespace {
@@ -15,25 +14,12 @@ bool IsRunFile(const QString& folderPath, const QString& name, const RenameRun& 
             name.compare(u"error.txt", Qt::CaseInsensitive) == 0);
 }
 
-// Hands the names of the folder just listed to the helpers, less those the run found settled.
-void OfferNames(const QString& first, const QString& folderPath, RenameRun& run) {
-    QStringList names = run.Files.NamesAhead();
-    names.prepend(first);
-    if (run.Settled)
-        names.removeIf([&](const QString& name) { return run.Settled->contains(name); });
-    names.removeIf([&](const QString& name) { return IsRunFile(folderPath, name, run); });
-    run.Prefetch->Offer(names);
-}
-
 } // namespace
 
 void ProcessFolder(const QString& folderPath, RenameRun& run) {
     FileSystem& fs = run.Files;
     int subfolders = 0;
-    QString name = fs.StartListing(folderPath);
-    if (run.Prefetch && !name.isEmpty())
-        OfferNames(name, folderPath, run);
-    for (; !name.isEmpty(); name = fs.NextName()) {
+    for (QString name = fs.StartListing(folderPath); !name.isEmpty(); name = fs.NextName()) {
         if (name == u"." || name == u".." || IsRunFile(folderPath, name, run))
             continue;
         name = ProcessFile(name, folderPath, run);

@@ -8,7 +8,6 @@
 class RenameSettings;
 class FileSystem;
 class FileCollection;
-class ProposalPrefetch;
 
 // Names the rules leave as they are, found so far in a run. The rules give a name the same
 // result wherever it stands and in every pass, so a name met once more is not worked out
@@ -29,6 +28,4 @@ struct RenameRun {
     // Kept over all passes of the run (the settings do not change while it is on); none, when
     // null.
     SettledNames* Settled = nullptr;
-    // Works new names out ahead of the walk; none, when null.
-    ProposalPrefetch* Prefetch = nullptr;
 };

@@ -6,7 +6,6 @@
 #include "logs/RestoreRecords.h"
 #include "platform/FileSystem.h"
 #include "run/FolderWalk.h"
-#include "run/ProposalPrefetch.h"
 #include "run/RenameRun.h"
 #include "run/RunHost.h"
 
@@ -81,7 +80,6 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
     std::optional<Failure> passFailure;
     SettledNames settled;
     try {
-        ProposalPrefetch prefetch(m_settings, ProposalPrefetch::DefaultThreads());
         for (int pass = 1; pass <= PassCount; ++pass) {
             const QString root = m_host.FolderListPath() + u'/';
             RenameRun run{m_settings, m_files, RenamedFiles, root,
@@ -91,7 +89,6 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
                                   Renamed(oldPath, newPath);
                           }};
             run.Settled = &settled;
-            run.Prefetch = &prefetch;
             ProcessFolder(root, run);
         }
     } catch (const Failure& failure) {
