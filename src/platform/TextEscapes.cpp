@@ -1,12 +1,47 @@
 #include "platform/TextEscapes.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+bool IsEscaped(char16_t unit) {
+    return unit == u'\\' || unit == u'\t' || unit == u'\r' || unit == u'\n';
+}
+
+// Whether any of the four 16-bit lanes is below 14 (tab, LF and CR are) or is the backslash;
+// a lane of 0x8000 or more may answer yes, which the caller then looks at unit by unit.
+bool MayHoldEscaped(std::uint64_t four) {
+    constexpr std::uint64_t ones = 0x0001000100010001ull;
+    constexpr std::uint64_t highs = 0x8000800080008000ull;
+    const std::uint64_t low = (four - ones * 14) & ~four & highs;
+    const std::uint64_t slash = four ^ (ones * u'\\');
+    return (low | ((slash - ones) & ~slash & highs)) != 0;
+}
+
+// The place of the first unit that is escaped, -1 when there is none. Paths hardly ever hold
+// one, so four units are looked at a time.
+qsizetype FirstEscaped(QStringView field) {
+    const char16_t* units = field.utf16();
+    const qsizetype n = field.size();
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t four;
+        std::memcpy(&four, units + i, sizeof four);
+        if (MayHoldEscaped(four))
+            break;
+    }
+    for (; i < n; ++i) {
+        if (IsEscaped(units[i]))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
 
 QString EscapeField(const QString& field) {
-    const bool plain = std::none_of(field.cbegin(), field.cend(), [](QChar c) {
-        return c == u'\\' || c == u'\t' || c == u'\r' || c == u'\n';
-    });
-    if (plain)
+    if (FirstEscaped(field) < 0)
         return field;
     QString out;
     out.reserve(field.size());
@@ -32,15 +67,13 @@ QString EscapeField(const QString& field) {
 }
 
 void AppendEscapedField(QString& out, QStringView field) {
-    // Paths hardly ever hold one of the four; a search for each is quicker than a look at
-    // every unit.
-    if (!field.contains(u'\\') && !field.contains(u'\t') && !field.contains(u'\n') &&
-        !field.contains(u'\r')) {
+    const qsizetype first = FirstEscaped(field);
+    if (first < 0) {
         out += field;
         return;
     }
     qsizetype done = 0;
-    for (qsizetype i = 0; i < field.size(); ++i) {
+    for (qsizetype i = first; i < field.size(); ++i) {
         const char16_t unit = field[i].unicode();
         // Every unit that is escaped sorts at or before the backslash.
         if (unit > u'\\')

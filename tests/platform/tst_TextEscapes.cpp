@@ -1,0 +1,77 @@
+// The escapes of the restore and error files: every one of the four characters wherever it
+// stands (the search looks at several units at a time), units that look like them in part,
+// and the way back.
+
+#include "platform/TextEscapes.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// The escaping spelled out unit by unit.
+QString PlainEscape(const QString& field) {
+    QString out;
+    for (const QChar c : field) {
+        switch (c.unicode()) {
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+TEST(TextEscapesTest, EscapesEachOfTheFourAtEveryPlaceAndLength) {
+    for (const char16_t special : {u'\\', u'\t', u'\r', u'\n'}) {
+        for (int length = 1; length <= 13; ++length) {
+            for (int at = 0; at < length; ++at) {
+                QString field(length, u'a');
+                field[at] = QChar(special);
+                QString appended = QStringLiteral("x");
+                AppendEscapedField(appended, field);
+                ASSERT_EQ(appended, u'x' + PlainEscape(field)) << int(special) << " " << at;
+                ASSERT_EQ(EscapeField(field), PlainEscape(field));
+                ASSERT_EQ(UnescapeField(EscapeField(field)), field);
+            }
+        }
+    }
+}
+
+TEST(TextEscapesTest, UnitsNearTheFourAreKeptAndRandomFieldsGoBothWays) {
+    // Units one off the four, NUL, units with the high bit and the escape units of undecodable
+    // bytes stay as they are.
+    const char16_t nearUnits[] = {0x0008, 0x000B, 0x000C, 0x000E, u'[',   u']', 0x015C,
+                                  0x5C5C, 0x8009, 0xDC0A, 0xFFFF, 0x0000, u'/', u'.'};
+    const QString near(reinterpret_cast<const QChar*>(nearUnits), std::size(nearUnits));
+    EXPECT_EQ(EscapeField(near), near);
+
+    std::mt19937 rng(5);
+    const char16_t pool[] = {u'a', u'\\', u'\t', u'\r', u'\n', char16_t(0x8000), char16_t(0xDC5C),
+                             u' ', 0x0D0A};
+    for (int round = 0; round < 3000; ++round) {
+        QString field;
+        for (int n = std::uniform_int_distribution<int>(0, 20)(rng); n > 0; --n)
+            field += QChar(pool[std::uniform_int_distribution<int>(0, std::size(pool) - 1)(rng)]);
+        ASSERT_EQ(EscapeField(field), PlainEscape(field)) << round;
+        QString appended;
+        AppendEscapedField(appended, field);
+        ASSERT_EQ(appended, PlainEscape(field)) << round;
+        ASSERT_EQ(UnescapeField(appended), field) << round;
+    }
+}
+
+} // namespace
