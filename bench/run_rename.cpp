@@ -14,18 +14,22 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
+// The run asks for the chosen folder at the start of every pass, which marks the passes' times.
 class BenchHost : public RunHost {
 public:
     explicit BenchHost(QString folder) : m_folder(std::move(folder)) {}
-    QString FolderListPath() override { return m_folder; }
+    QString FolderListPath() override {
+        PassStarts.push_back(std::chrono::steady_clock::now());
+        return m_folder;
+    }
+    std::vector<std::chrono::steady_clock::time_point> PassStarts;
 
 private:
     QString m_folder;
@@ -57,8 +61,8 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     RunDriver driver(settings, files, snapshot, host);
     const RunOutcome outcome = driver.Button1_Click();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto end = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(end - start).count();
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -73,5 +77,14 @@ int main(int argc, char** argv) {
                 static_cast<long long>(driver.RenamedFiles.Count()), seconds,
                 cpuEnd.first - cpuStart.first, cpuEnd.second - cpuStart.second,
                 usage.ru_maxrss / 1024.0);
+    // From the start to the first pass, each pass, and the pass after the last to the end
+    // (the restore file).
+    auto marks = host.PassStarts;
+    marks.insert(marks.begin(), start);
+    marks.push_back(end);
+    std::printf("  stages:");
+    for (size_t i = 1; i < marks.size(); ++i)
+        std::printf(" %.3f", std::chrono::duration<double>(marks[i] - marks[i - 1]).count());
+    std::printf(" s\n");
     return 0;
 }
