@@ -89,6 +89,10 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
                                   Renamed(oldPath, newPath);
                           }};
             run.Settled = &settled;
+            // The second pass meets every entry the first one renamed, each most likely
+            // settled now: room for all of them at once spares growing the set step by step.
+            if (pass == 2)
+                settled.reserve(settled.size() + outcome.RenameCount);
             ProcessFolder(root, run);
         }
     } catch (const Failure& failure) {
