@@ -16,10 +16,10 @@
 
 namespace bench {
 
-// User and system CPU seconds this process has used so far.
-inline std::pair<double, double> CpuSeconds() {
+// User and system CPU seconds this process (or only the calling thread) has used so far.
+inline std::pair<double, double> CpuSeconds(int who = RUSAGE_SELF) {
     rusage u{};
-    getrusage(RUSAGE_SELF, &u);
+    getrusage(who, &u);
     auto s = [](timeval t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return {s(u.ru_utime), s(u.ru_stime)};
 }

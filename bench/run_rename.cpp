@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     CharSetSnapshot snapshot;
 
     const auto cpuStart = bench::CpuSeconds();
+    const auto threadStart = bench::CpuSeconds(RUSAGE_THREAD);
     const auto start = std::chrono::steady_clock::now();
     RunDriver driver(settings, files, snapshot, host);
     const RunOutcome outcome = driver.Button1_Click();
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto cpuEnd = bench::CpuSeconds();
+    const auto threadEnd = bench::CpuSeconds(RUSAGE_THREAD);
     std::printf("dorvane %s: %d renames (%lld records) in %.3f s (user %.3f s, system %.3f s), "
                 "peak memory %.1f MB\n",
                 kind.c_str(), outcome.RenameCount,
@@ -85,6 +87,8 @@ int main(int argc, char** argv) {
     std::printf("  stages:");
     for (size_t i = 1; i < marks.size(); ++i)
         std::printf(" %.3f", std::chrono::duration<double>(marks[i] - marks[i - 1]).count());
-    std::printf(" s\n");
+    // The walk's own thread: what it waits for besides its CPU time is the disk.
+    std::printf(" s; walk thread user %.3f s, system %.3f s\n", threadEnd.first - threadStart.first,
+                threadEnd.second - threadStart.second);
     return 0;
 }

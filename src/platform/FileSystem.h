@@ -24,6 +24,10 @@ public:
     virtual QString StartListing(const QString& folderPath) = 0;
     // The next name of the listing started last, "" when it is exhausted.
     virtual QString NextName() = 0;
+    // The names NextName() will give from here on as things stand, so that work on them can
+    // start early; a guess (names may still come and go), and none from an implementation
+    // that cannot tell cheaply.
+    virtual QStringList NamesAhead() { return {}; }
 
     // Starts a listing of folderPath and leaves the cursor just past its count-th folder, so
     // that NextName() continues with the entry after it. Returns false, with the listing

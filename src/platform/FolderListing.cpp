@@ -233,6 +233,16 @@ bool FolderListing::SeekPastFolder(int count) {
     return true;
 }
 
+QStringList FolderListing::NamesAhead() const {
+    QStringList names;
+    if (m_exhausted)
+        return names;
+    for (auto it = m_started ? Entries::const_iterator(m_after) : m_entries.cbegin();
+         it != m_entries.cend(); ++it)
+        names.append(it->Name);
+    return names;
+}
+
 void FolderListing::Exhaust() {
     m_exhausted = true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <set>
@@ -34,6 +35,8 @@ public:
     // the last entry, when there are fewer folders.
     bool SeekPastFolder(int count);
     void Exhaust();
+    // The names Next() would give from here on if nothing changed, in that order.
+    QStringList NamesAhead() const;
 
     // Compares two names in listing order: negative, zero or positive.
     static int CompareNames(QStringView a, QStringView b);

@@ -733,6 +733,10 @@ QString LinuxFileSystem::NextName() {
     return d->Cursor->Listing.Next();
 }
 
+QStringList LinuxFileSystem::NamesAhead() {
+    return d->Cursor ? d->Cursor->Listing.NamesAhead() : QStringList();
+}
+
 bool LinuxFileSystem::SeekPastFolder(const QString& folderPath, int count) {
     d->Cursor.reset();
     d->CursorPath.clear();

@@ -20,6 +20,7 @@ public:
 
     QString StartListing(const QString& folderPath) override;
     QString NextName() override;
+    QStringList NamesAhead() override;
     bool SeekPastFolder(const QString& folderPath, int count) override;
     int Attributes(const QString& path) override;
     int EntryAttributes(const QString& folderPath, const QString& name) override;

@@ -1,6 +1,7 @@
 #include "run/FolderWalk.h"
 #include "platform/FileSystem.h"
 #include "run/ProcessFile.h"
+#include "run/ProposalWorker.h"
 #include "run/RenameRun.h"
 
 namespace {
@@ -14,12 +15,48 @@ bool IsRunFile(const QString& folderPath, const QString& name, const RenameRun& 
             name.compare(u"error.txt", Qt::CaseInsensitive) == 0);
 }
 
+// While the walk is in one folder, the new names worked out ahead are that folder's; the
+// outer folder's come back when the walk of this one ends, however it ends.
+class FolderAhead {
+public:
+    FolderAhead(const QString& first, const QString& folderPath, RenameRun& run)
+        : m_run(run), m_outer(run.Ahead) {
+        run.Ahead = nullptr;
+        if (!run.Worker || first.isEmpty())
+            return;
+        QStringList names = run.Files.NamesAhead();
+        names.prepend(first);
+        // A name the run found settled is looked up, not worked out.
+        if (run.Settled)
+            names.removeIf([&](const QString& name) { return run.Settled->contains(name); });
+        names.removeIf([&](const QString& name) { return IsRunFile(folderPath, name, run); });
+        if (names.isEmpty())
+            return;
+        m_folder = run.Worker->Offer(names);
+        run.Ahead = m_folder.get();
+    }
+    ~FolderAhead() {
+        if (m_folder)
+            m_run.Worker->Leave(*m_folder);
+        m_run.Ahead = m_outer;
+    }
+    FolderAhead(const FolderAhead&) = delete;
+    FolderAhead& operator=(const FolderAhead&) = delete;
+
+private:
+    RenameRun& m_run;
+    FolderProposals* m_outer;
+    std::shared_ptr<FolderProposals> m_folder;
+};
+
 } // namespace
 
 void ProcessFolder(const QString& folderPath, RenameRun& run) {
     FileSystem& fs = run.Files;
     int subfolders = 0;
-    for (QString name = fs.StartListing(folderPath); !name.isEmpty(); name = fs.NextName()) {
+    QString name = fs.StartListing(folderPath);
+    FolderAhead ahead(name, folderPath, run);
+    for (; !name.isEmpty(); name = fs.NextName()) {
         if (name == u"." || name == u".." || IsRunFile(folderPath, name, run))
             continue;
         name = ProcessFile(name, folderPath, run);

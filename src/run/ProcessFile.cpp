@@ -1,9 +1,11 @@
 #include "run/ProcessFile.h"
 #include "logs/RestoreRecords.h"
 #include "platform/Failure.h"
+#include "run/ProposalWorker.h"
 #include "run/RenameRun.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -23,8 +25,17 @@ QString PathOf(const QString& folderPath, const QString& name) {
 QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& run) {
     if (run.Settled && run.Settled->contains(name))
         return name;
-    const NameProposal proposal = ProposeName(name, run.Settings);
-    if (proposal.NewName == name) {
+    // The new name alone serves nearly every entry; the rest of the proposal is needed only
+    // once the new name turns out to be taken.
+    std::optional<NameProposal> proposal;
+    QString newName;
+    if (run.Ahead) {
+        newName = run.Ahead->Take(name);
+    } else {
+        proposal = ProposeName(name, run.Settings);
+        newName = proposal->NewName;
+    }
+    if (newName == name) {
         if (run.Settled)
             run.Settled->insert(name);
         return name;
@@ -34,8 +45,12 @@ QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& r
     // fitted body per attempt, end items and extension kept whole. A candidate the entry
     // cannot bear is passed over; when none is left the entry keeps its name.
     const QString oldPath = PathOf(folderPath, name);
-    for (qsizetype attempt = 0; attempt <= proposal.FittedBody.size(); ++attempt) {
-        const QString w = attempt == 0 ? proposal.NewName : CollisionCandidate(proposal, attempt);
+    for (qsizetype attempt = 0;; ++attempt) {
+        if (attempt > 0 && !proposal)
+            proposal = ProposeName(name, run.Settings);
+        if (attempt > 0 && attempt > proposal->FittedBody.size())
+            break;
+        const QString w = attempt == 0 ? newName : CollisionCandidate(*proposal, attempt);
         if (w == name || !IsUsableName(w, name))
             continue;
         const QString newPath = PathOf(folderPath, w);

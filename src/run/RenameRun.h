@@ -8,6 +8,8 @@
 class RenameSettings;
 class FileSystem;
 class FileCollection;
+class FolderProposals;
+class ProposalWorker;
 
 // Names the rules leave as they are, found so far in a run. The rules give a name the same
 // result wherever it stands and in every pass, so a name met once more is not worked out
@@ -28,4 +30,8 @@ struct RenameRun {
     // Kept over all passes of the run (the settings do not change while it is on); none, when
     // null.
     SettledNames* Settled = nullptr;
+    // Works the new names of each folder listed out ahead of the walk; none, when null.
+    ProposalWorker* Worker = nullptr;
+    // The new names of the folder being walked, when worked out ahead.
+    FolderProposals* Ahead = nullptr;
 };

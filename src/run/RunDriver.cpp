@@ -6,6 +6,7 @@
 #include "logs/RestoreRecords.h"
 #include "platform/FileSystem.h"
 #include "run/FolderWalk.h"
+#include "run/ProposalWorker.h"
 #include "run/RenameRun.h"
 #include "run/RunHost.h"
 
@@ -80,6 +81,9 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
     std::optional<Failure> passFailure;
     SettledNames settled;
     try {
+        std::optional<ProposalWorker> worker;
+        if (ProposalWorker::Worthwhile())
+            worker.emplace(m_settings);
         for (int pass = 1; pass <= PassCount; ++pass) {
             const QString root = m_host.FolderListPath() + u'/';
             RenameRun run{m_settings, m_files, RenamedFiles, root,
@@ -89,6 +93,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
                                   Renamed(oldPath, newPath);
                           }};
             run.Settled = &settled;
+            run.Worker = worker ? &*worker : nullptr;
             // The second pass meets every entry the first one renamed, each most likely
             // settled now: room for all of them at once spares growing the set step by step.
             if (pass == 2)

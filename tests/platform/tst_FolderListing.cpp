@@ -252,12 +252,20 @@ TEST(FolderListingTest, CursorMatchesTheFirstNameAfterTheLastOneGivenUnderRandom
                 last = folders[size_t(count - 1)];
             }
         } else {
+            // What is said to lie ahead is what the cursor gives next, and all of the rest.
+            const QStringList ahead = listing.NamesAhead();
             const QString name = listing.Next();
             if (exhausted) {
                 ASSERT_EQ(name, QString()) << step;
+                ASSERT_TRUE(ahead.isEmpty()) << step;
                 continue;
             }
             ASSERT_EQ(name, firstAfter(started ? &last : nullptr)) << step;
+            ASSERT_EQ(ahead.value(0), name) << step;
+            const auto later = std::count_if(model.begin(), model.end(), [&](const auto& entry) {
+                return !started || FolderListing::CompareNames(entry.first, last) > 0;
+            });
+            ASSERT_EQ(ahead.size(), later) << step;
             if (name.isEmpty()) {
                 exhausted = true;
             } else {

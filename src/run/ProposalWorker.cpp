@@ -1,0 +1,158 @@
+#include "run/ProposalWorker.h"
+#include "app/RenameSettings.h"
+#include "run/ProcessFile.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// How far past the name it took last the walk looks for the next one: it passes over the
+// chosen folder's own files, and over entries that went away.
+constexpr size_t kLookAhead = 8;
+
+// How long the helper waits for the next folder before it sleeps: long enough to span the
+// walk of a folder whose entries need no rename, short beside a folder of renames.
+constexpr auto kSpinTime = std::chrono::microseconds(100);
+
+void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+} // namespace
+
+FolderProposals::FolderProposals(const QStringList& names, const RenameSettings& settings)
+    : m_settings(settings), m_slots(size_t(names.size())), m_workLeft(m_slots.size()) {
+    for (size_t i = 0; i < m_slots.size(); ++i)
+        m_slots[i].Name = names.at(qsizetype(i));
+}
+
+QString FolderProposals::Take(const QString& name) {
+    const size_t end = std::min(m_slots.size(), m_walkAt + kLookAhead);
+    for (size_t i = m_walkAt; i < end; ++i) {
+        Slot& slot = m_slots[i];
+        if (slot.Name != name)
+            continue;
+        m_walkAt = i + 1;
+        int expected = Pending;
+        if (slot.Progress.compare_exchange_strong(expected, TakenOver, std::memory_order_acq_rel))
+            break;
+        // The helper is at it, or done with it.
+        while (slot.Progress.load(std::memory_order_acquire) != Done)
+            Relax();
+        if (!slot.Worked)
+            break;
+        return std::move(slot.NewName);
+    }
+    // Worked out here; the rules meet the same failure, if any, as they did on the helper.
+    return ProposeName(name, m_settings).NewName;
+}
+
+bool FolderProposals::WorkNext() {
+    while (m_workLeft > 0) {
+        if (m_abandoned.load(std::memory_order_relaxed))
+            return false;
+        Slot& slot = m_slots[--m_workLeft];
+        int expected = Pending;
+        if (!slot.Progress.compare_exchange_strong(expected, Working, std::memory_order_acq_rel))
+            continue;
+        Work(slot, m_settings);
+        slot.Progress.store(Done, std::memory_order_release);
+        return true;
+    }
+    return false;
+}
+
+void FolderProposals::Work(Slot& slot, const RenameSettings& settings) {
+    try {
+        slot.NewName = ProposeName(slot.Name, settings).NewName;
+        slot.Worked = true;
+    } catch (...) {
+        // Left to the walk, which works the name out again and meets the failure itself.
+    }
+}
+
+ProposalWorker::ProposalWorker(const RenameSettings& settings) : m_settings(settings) {
+    // The live set is made on first use; made here, before the helper reads it.
+    m_settings.GoodCharSet();
+    m_helper = std::thread([this] { HelperLoop(); });
+}
+
+ProposalWorker::~ProposalWorker() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_helper.join();
+}
+
+bool ProposalWorker::Worthwhile() {
+    return std::thread::hardware_concurrency() >= 2;
+}
+
+std::shared_ptr<FolderProposals> ProposalWorker::Offer(const QStringList& names) {
+    auto folder = std::make_shared<FolderProposals>(names, m_settings);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_folders.push_back(folder);
+        m_offers.fetch_add(1, std::memory_order_release);
+    }
+    if (m_sleeping.load(std::memory_order_acquire))
+        m_wake.notify_one();
+    return folder;
+}
+
+void ProposalWorker::Leave(FolderProposals& folder) {
+    folder.m_abandoned.store(true, std::memory_order_relaxed);
+    const std::lock_guard lock(m_mutex);
+    // Nearly always the newest: the walk leaves folders in the order opposite to entering.
+    for (auto it = m_folders.end(); it != m_folders.begin();) {
+        --it;
+        if (it->get() == &folder) {
+            m_folders.erase(it);
+            break;
+        }
+    }
+}
+
+void ProposalWorker::HelperLoop() {
+    for (;;) {
+        std::shared_ptr<FolderProposals> folder;
+        unsigned seen;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
+            seen = m_offers.load(std::memory_order_relaxed);
+            for (auto it = m_folders.rbegin(); it != m_folders.rend() && !folder; ++it) {
+                if ((*it)->m_workLeft > 0)
+                    folder = *it;
+            }
+        }
+        if (folder) {
+            // Back to the choice of folder as soon as the walk lists a newer one.
+            while (folder->WorkNext() && m_offers.load(std::memory_order_acquire) == seen) {
+            }
+            continue;
+        }
+
+        const auto until = std::chrono::steady_clock::now() + kSpinTime;
+        for (unsigned spin = 1; m_offers.load(std::memory_order_acquire) == seen; ++spin) {
+            Relax();
+            if (spin % 64 == 0 && std::chrono::steady_clock::now() >= until)
+                break;
+        }
+        if (m_offers.load(std::memory_order_acquire) != seen)
+            continue;
+        std::unique_lock lock(m_mutex);
+        m_sleeping.store(true, std::memory_order_release);
+        m_wake.wait(lock,
+                    [&] { return m_stopping || m_offers.load(std::memory_order_relaxed) != seen; });
+        m_sleeping.store(false, std::memory_order_relaxed);
+    }
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class RenameSettings;
+
+// The new names of one folder's entries, worked out ahead by a ProposalWorker while the walk
+// renames. The walk takes them in listing order; each name is worked out exactly once, by
+// the worker or, when the walk gets there first, by the walk itself.
+class FolderProposals {
+public:
+    FolderProposals(const QStringList& names, const RenameSettings& settings);
+
+    // ProposeName(name, settings).NewName. A name the folder was not listed with (an entry a
+    // rename brought in) is worked out here.
+    QString Take(const QString& name);
+
+private:
+    friend class ProposalWorker;
+    enum State : int { Pending, Working, Done, TakenOver };
+    struct Slot {
+        QString Name;
+        QString NewName;
+        // Whether NewName holds the result (the rules threw otherwise).
+        bool Worked = false;
+        std::atomic<int> Progress{Pending};
+    };
+
+    // Works out the next pending name the walk has not reached; false when none is left.
+    bool WorkNext();
+    static void Work(Slot& slot, const RenameSettings& settings);
+
+    const RenameSettings& m_settings;
+    std::vector<Slot> m_slots;
+    // Where the walk looks first: just past the name it took last.
+    size_t m_walkAt = 0;
+    // The worker goes from the last name back, the walk from the first on: where the walk
+    // is quicker (no renames), the two share the folder instead of taking turns at one name.
+    // The slots before this one are left to the worker; only the worker moves it.
+    size_t m_workLeft = 0;
+    // Set when the walk has left the folder: what is still pending is not needed.
+    std::atomic<bool> m_abandoned{false};
+};
+
+// One helper thread that works out the new names of the folders the walk has just listed,
+// the newest folder first (the walk goes depth first, so that is the one it walks next). The
+// rules give a name the same result wherever and whenever they work it out.
+//
+// The settings must not change while this object lives: the helper reads them.
+class ProposalWorker {
+public:
+    explicit ProposalWorker(const RenameSettings& settings);
+    ~ProposalWorker();
+    ProposalWorker(const ProposalWorker&) = delete;
+    ProposalWorker& operator=(const ProposalWorker&) = delete;
+
+    // Hands a folder's names to the helper; the walk takes their new names from the answer
+    // and calls Leave(folder) when it is done with the folder.
+    std::shared_ptr<FolderProposals> Offer(const QStringList& names);
+    void Leave(FolderProposals& folder);
+
+    // Whether this machine has a core to spare for the helper.
+    static bool Worthwhile();
+
+private:
+    void HelperLoop();
+
+    const RenameSettings& m_settings;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    // The folders offered and not yet left, oldest first.
+    std::vector<std::shared_ptr<FolderProposals>> m_folders;
+    // Counts every Offer, so that the helper sees a newer folder without taking the lock.
+    std::atomic<unsigned> m_offers{0};
+    std::atomic<bool> m_sleeping{false};
+    bool m_stopping = false;
+    std::thread m_helper;
+};

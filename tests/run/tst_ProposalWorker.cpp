@@ -1,0 +1,101 @@
+// New names worked out ahead on the helper thread must be the names the rules give, however
+// the walk and the helper meet: folders inside folders, names passed over or asked for
+// without being offered, a walk quicker or slower than the helper.
+
+#include "app/RenameSettings.h"
+#include "run/ProcessFile.h"
+#include "run/ProposalWorker.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace {
+
+RenameSettings RunDefaults() {
+    RenameSettings s;
+    SetDefaultConfig(s);
+    // A run filters with the set in literal form.
+    CharSet& set = s.GoodCharSet();
+    set.OnlyIncludeChars = AsciiRangesToChars(set.OnlyIncludeChars, set.IgnoreCase);
+    set.ExcludeChars = AsciiRangesToChars(set.ExcludeChars, set.IgnoreCase);
+    set.Ascii = 0;
+    return s;
+}
+
+// Names from a few pieces the rules act on, so that some repeat within a folder.
+QString RandomName(std::mt19937& rng) {
+    static const char16_t* pieces[] = {u"my_",    u"song", u" (live)", u"  ", u"[CD1]", u"07 ",
+                                       u"(1999)", u".MP3", u"é",       u"+",  u"__",    u"Ünïcode"};
+    std::uniform_int_distribution<int> piece(0, std::size(pieces) - 1);
+    QString name;
+    for (int n = std::uniform_int_distribution<int>(1, 9)(rng); n > 0; --n)
+        name += QStringView(pieces[piece(rng)]);
+    return name;
+}
+
+struct Walk {
+    const RenameSettings& settings;
+    ProposalWorker& worker;
+    std::mt19937& rng;
+    bool slowWalk;
+    int folders = 0;
+
+    // Walks one folder the way the run does: takes its names in order, passes over some,
+    // asks for some never offered, and walks a subfolder now and then.
+    void Folder(int depth) {
+        ++folders;
+        QStringList listed;
+        for (int i = std::uniform_int_distribution<int>(0, 25)(rng); i > 0; --i)
+            listed << RandomName(rng);
+        const auto proposals = worker.Offer(listed);
+        for (const QString& name : listed) {
+            const int pick = std::uniform_int_distribution<int>(0, 19)(rng);
+            if (pick == 0)
+                continue;
+            if (pick == 1 && depth < 3)
+                Folder(depth + 1);
+            const QString asked = pick == 2 ? RandomName(rng) : name;
+            if (slowWalk)
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            ASSERT_EQ(proposals->Take(asked), ProposeName(asked, settings).NewName)
+                << asked.toStdString() << " in folder " << folders;
+        }
+        worker.Leave(*proposals);
+    }
+};
+
+TEST(ProposalWorkerTest, GivesWhatTheRulesGiveWithAQuickWalk) {
+    const RenameSettings settings = RunDefaults();
+    std::mt19937 rng(20261222);
+    ProposalWorker worker(settings);
+    Walk walk{settings, worker, rng, false};
+    while (walk.folders < 400)
+        walk.Folder(0);
+}
+
+TEST(ProposalWorkerTest, GivesWhatTheRulesGiveWithAWalkThatWaitsForTheDisk) {
+    const RenameSettings settings = RunDefaults();
+    std::mt19937 rng(7);
+    ProposalWorker worker(settings);
+    Walk walk{settings, worker, rng, true};
+    while (walk.folders < 60)
+        walk.Folder(0);
+}
+
+TEST(ProposalWorkerTest, EndsWithFoldersNeitherTakenNorLeft) {
+    const RenameSettings settings = RunDefaults();
+    std::mt19937 rng(3);
+    QStringList names;
+    for (int i = 0; i < 5000; ++i)
+        names << RandomName(rng) + QString::number(i);
+    ProposalWorker worker(settings);
+    const auto first = worker.Offer(names);
+    const auto second = worker.Offer(names.mid(0, 100));
+    EXPECT_EQ(second->Take(names.front()), ProposeName(names.front(), settings).NewName);
+}
+
+} // namespace
