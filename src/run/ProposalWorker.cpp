@@ -15,6 +15,10 @@ constexpr size_t kLookAhead = 8;
 // walk of a folder whose entries need no rename, short beside a folder of renames.
 constexpr auto kSpinTime = std::chrono::microseconds(100);
 
+// Waking the helper costs the walk a system call worth a few names' rules: a folder of fewer
+// names is left to the walk, unless the helper is awake anyway.
+constexpr qsizetype kWakeFor = 8;
+
 void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -102,7 +106,7 @@ std::shared_ptr<FolderProposals> ProposalWorker::Offer(const QStringList& names)
         m_folders.push_back(folder);
         m_offers.fetch_add(1, std::memory_order_release);
     }
-    if (m_sleeping.load(std::memory_order_acquire))
+    if (names.size() >= kWakeFor && m_sleeping.load(std::memory_order_acquire))
         m_wake.notify_one();
     return folder;
 }
