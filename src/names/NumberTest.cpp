@@ -48,6 +48,89 @@ bool IsIgnored(QChar c, bool dropSquareAndCurly) {
     }
 }
 
+// How an ASCII unit, once in upper case, takes part in a number: left out of the core, a digit,
+// another unit a number is written with, a bracket (left out only while square and curly
+// brackets are), or none of these, which no number holds.
+enum class AsciiRole : unsigned char { Other, Ignored, Digit, Written, Bracket };
+
+constexpr std::array<AsciiRole, 0x80> kAsciiRoles = [] {
+    std::array<AsciiRole, 0x80> roles{};
+    for (char16_t u = 0; u < 0x80; ++u) {
+        const char16_t upper = (u >= u'a' && u <= u'z') ? static_cast<char16_t>(u - 0x20) : u;
+        switch (upper) {
+        case u'V':
+        case u'K':
+        case u'&':
+        case u'(':
+        case u')':
+        case u'.':
+        case u' ':
+            roles[u] = AsciiRole::Ignored;
+            break;
+        case u'[':
+        case u']':
+        case u'{':
+        case u'}':
+            roles[u] = AsciiRole::Bracket;
+            break;
+        case u'-':
+        case u'+':
+        case u'E':
+            roles[u] = AsciiRole::Written;
+            break;
+        default:
+            roles[u] = (upper >= u'0' && upper <= u'9') ? AsciiRole::Digit : AsciiRole::Other;
+        }
+    }
+    return roles;
+}();
+
+// What one look at every unit of a text tells: that it is no number, the answer outright for
+// a text whose core is digits alone (which is what a lone number nearly always is), or that
+// its core must be read.
+enum class Glance { No, Yes, Read };
+
+Glance LookAt(QStringView text, bool dropSquareAndCurly) {
+    bool digitsAlone = true;
+    qsizetype digits = 0;
+    qsizetype leadingZeros = 0;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            switch (kAsciiRoles[u]) {
+            case AsciiRole::Other:
+                // A number is written with digits, "-", "+" and "E" alone. Most words of a
+                // name hold other letters; they are turned away at the first one.
+                return Glance::No;
+            case AsciiRole::Bracket:
+                if (!dropSquareAndCurly)
+                    return Glance::No;
+                break;
+            case AsciiRole::Ignored:
+                break;
+            case AsciiRole::Digit:
+                leadingZeros += digits == leadingZeros && u == u'0';
+                ++digits;
+                break;
+            case AsciiRole::Written:
+                digitsAlone = false;
+                break;
+            }
+            continue;
+        }
+        c = UpperUnit(c);
+        if (!IsIgnored(c, dropSquareAndCurly) && !IsWrittenNumberUnit(c))
+            return Glance::No;
+        digitsAlone = false;
+    }
+    if (!digitsAlone)
+        return Glance::Read;
+    // The core is the digits less their leading zeros, a lone "0" kept. The general format
+    // writes such a whole number back digit for digit up to 15 digits, in exponent form above.
+    const qsizetype significant = std::max<qsizetype>(digits - leadingZeros, 1);
+    return digits > 0 && significant <= 15 ? Glance::Yes : Glance::No;
+}
+
 // Fills `core` with the text in upper case less the characters the number test ignores, and
 // answers the core without its leading zeros (a lone "0" stays).
 QStringView StripInto(QStringView text, bool dropSquareAndCurly, CoreBuffer& core) {
@@ -166,12 +249,13 @@ QString StripNumberText(const QString& text, const RenameSettings& settings) {
 
 bool IsNumberText(QStringView text, const RenameSettings& settings) {
     const bool dropSquareAndCurly = settings.ChangeBracket < 1;
-    // A number is written with digits, "-", "+" and "E" alone. Most words of a name hold other
-    // letters; they are turned away at the first one, before a core is built or read.
-    for (QChar c : text) {
-        c = UpperUnit(c);
-        if (!IsIgnored(c, dropSquareAndCurly) && !IsWrittenNumberUnit(c))
-            return false;
+    switch (LookAt(text, dropSquareAndCurly)) {
+    case Glance::No:
+        return false;
+    case Glance::Yes:
+        return true;
+    case Glance::Read:
+        break;
     }
     CoreBuffer buffer;
     const QStringView core = StripInto(text, dropSquareAndCurly, buffer);

@@ -21,6 +21,38 @@ QStringView Terminator(QChar next, const RenameSettings& settings) {
     return u" ";
 }
 
+// 0-based index of the first `terminator` at or after `from`, -1 when there is none. Words are
+// a few units long, so a plain loop finds the end of one sooner than a library search, which
+// is set up for long texts, would be ready to start.
+qsizetype FindTerminator(QStringView text, qsizetype from, QStringView terminator) {
+    const QChar first = terminator.front();
+    const qsizetype last = text.size() - terminator.size();
+    for (qsizetype i = from; i <= last; ++i) {
+        if (text[i] == first && (terminator.size() == 1 || text[i + 1] == terminator[1]))
+            return i;
+    }
+    return -1;
+}
+
+// Between two words that matter the scan only steps from space to space, and most words of a
+// name do not matter: a number holds a digit, and a word without one, unless it opens a group
+// that is looked at again word by word, is passed over whatever else it holds. This answers
+// the 0-based index of the space that starts the next word holding a digit or opening a group,
+// given the space at `from` that starts a word; -1 when no such word follows. Most units are
+// neither digit nor opening bracket, so the loop rarely leaves early and its branch predicts.
+qsizetype NextWordThatMatters(QStringView text, qsizetype from, bool squareAndCurlyOpen) {
+    qsizetype lastSpace = from;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        const bool digit = static_cast<char16_t>(u - u'0') < 10;
+        const bool opens = u == u'(' || (squareAndCurlyOpen && (u == u'[' || u == u'{'));
+        if (digit || (opens && lastSpace == i - 1))
+            return lastSpace;
+        lastSpace = u == u' ' ? i : lastSpace;
+    }
+    return -1;
+}
+
 } // namespace
 
 QString FindLoneNumbers(QString body, const RenameSettings& settings, EntryContext& entry) {
@@ -30,6 +62,7 @@ QString FindLoneNumbers(QString body, const RenameSettings& settings, EntryConte
     const int length = static_cast<int>(body.size());
     EndItems& found = entry.NameEnds.NItems();
     const int firstNew = found.Count();
+    const bool squareAndCurlyOpen = settings.ChangeBracket == 0;
     int p = 1;
     bool firstWord = true;
     bool wordOnly = false;
@@ -37,7 +70,15 @@ QString FindLoneNumbers(QString body, const RenameSettings& settings, EntryConte
     for (;;) {
         int s = 1;
         if (!firstWord) {
-            s = static_cast<int>(body.indexOf(u' ', p - 1)) + 1;
+            // Past the first word, and but for a group looked at again, p is at the space that
+            // ends the word before (or past the end), which is where the next word starts.
+            if (!wordOnly) {
+                const qsizetype next = NextWordThatMatters(body, p - 1, squareAndCurlyOpen);
+                if (next < 0)
+                    break;
+                p = static_cast<int>(next) + 1;
+            }
+            s = static_cast<int>(FindTerminator(body, p - 1, u" ")) + 1;
             if (s == 0)
                 break;
         }
@@ -52,10 +93,7 @@ QString FindLoneNumbers(QString body, const RenameSettings& settings, EntryConte
         const QStringView terminator = Terminator(next, settings);
         const int termLength = static_cast<int>(terminator.size());
 
-        // A one-unit terminator is searched for as a character, which is much cheaper.
-        const qsizetype at =
-            termLength == 1 ? body.indexOf(terminator.front(), s) : body.indexOf(terminator, s);
-        int e = static_cast<int>(at) + 1;
+        int e = static_cast<int>(FindTerminator(body, s, terminator)) + 1;
         // Not found: where the terminator would stand if the body were followed by a space.
         if (e == 0)
             e = length - termLength + 2;
@@ -63,7 +101,8 @@ QString FindLoneNumbers(QString body, const RenameSettings& settings, EntryConte
 
         // Most words are no number, so the item is only made for one that is.
         const QStringView word = QStringView(body).mid(s - 1, end - s);
-        const bool wholeBody = word == QStringView(body);
+        // The word is part of the body, so it is the whole body exactly when it is as long.
+        const bool wholeBody = word.size() == body.size();
 
         if (!wholeBody && IsNumberText(word, settings)) {
             EndItem item;

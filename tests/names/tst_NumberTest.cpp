@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdio>
+#include <random>
 #include <string>
 
 namespace {
@@ -128,6 +131,37 @@ TEST(NumberTest, UserLocaleDoesNotChangeTheResult) {
     std::setlocale(LC_ALL, saved.c_str());
     EXPECT_FALSE(comma);
     EXPECT_TRUE(exponent);
+}
+
+// A text of digits and ignored units alone, what a lone number nearly always is, is answered
+// from its digits without reading its core. The answer must be the one writing the core's
+// value back in the general format gives.
+TEST(NumberTest, DigitsAmongIgnoredUnitsGiveWhatWritingTheValueBackGives) {
+    const QString units = QStringLiteral("  ()vVkK&.[]{}00123456789");
+    std::mt19937 random(5150u);
+    int numbers = 0;
+    for (int i = 0; i < 20000; ++i) {
+        QString text;
+        const int length = std::uniform_int_distribution<int>(0, 22)(random);
+        for (int k = 0; k < length; ++k)
+            text += units.at(std::uniform_int_distribution<qsizetype>(0, units.size() - 1)(random));
+        RenameSettings settings;
+        settings.ChangeBracket = static_cast<qint16>(random() % 2);
+
+        const QString core = StripNumberText(text, settings);
+        bool expected = false;
+        if (!core.isEmpty() &&
+            std::all_of(core.begin(), core.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+            char written[64];
+            std::snprintf(written, sizeof written, "%.15G", core.toDouble());
+            expected = core == QLatin1StringView(written);
+        }
+        ASSERT_EQ(IsNumberText(text, settings), expected)
+            << '"' << text.toStdString() << "\" ChangeBracket " << settings.ChangeBracket;
+        numbers += expected;
+    }
+    EXPECT_GT(numbers, 5000);
+    EXPECT_LT(numbers, 15000);
 }
 
 } // namespace

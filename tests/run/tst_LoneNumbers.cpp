@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <vector>
 
 namespace {
@@ -83,5 +85,108 @@ INSTANTIATE_TEST_SUITE_P(
                     LoneNumberCase{u"", 0, {}, u""},
                     LoneNumberCase{u"NoSpacesHere42", 0, {}, u"NoSpacesHere42"},
                     LoneNumberCase{u" ", 0, {}, u" "}));
+
+// The scan as written out step by step, searching with the library for every word. The scan
+// itself passes over the words that cannot matter without looking at them one by one; the
+// items and the rest must be the same.
+std::vector<Found> ScanWordByWord(const QString& body, const RenameSettings& settings,
+                                  QString& rest, std::vector<QString>& texts) {
+    std::vector<Found> found;
+    int p = 1;
+    bool firstWord = true;
+    bool wordOnly = false;
+    for (;;) {
+        int s = 1;
+        if (!firstWord) {
+            s = static_cast<int>(body.indexOf(u' ', p - 1)) + 1;
+            if (s == 0)
+                break;
+        }
+        QChar next = s < body.size() ? body.at(s) : QChar();
+        if (firstWord || wordOnly)
+            next = u' ';
+        firstWord = false;
+        wordOnly = false;
+        QString terminator = QStringLiteral(" ");
+        if (next == u'(')
+            terminator = QStringLiteral(") ");
+        else if (settings.ChangeBracket == 0 && next == u'[')
+            terminator = QStringLiteral("] ");
+        else if (settings.ChangeBracket == 0 && next == u'{')
+            terminator = QStringLiteral("} ");
+        const int termLength = static_cast<int>(terminator.size());
+        int e = static_cast<int>(body.indexOf(terminator, s)) + 1;
+        if (e == 0)
+            e = static_cast<int>(body.size()) - termLength + 2;
+        const int end = e + termLength - 1;
+        const QString text = body.mid(s - 1, end - s);
+        if (text != body && IsNumberText(text, settings)) {
+            found.push_back({s, end - s, nullptr});
+            texts.push_back(text);
+            p = end;
+        } else if (text != body && termLength == 2) {
+            p = s;
+            wordOnly = true;
+        } else {
+            p = end;
+        }
+    }
+    rest.clear();
+    int from = 1;
+    for (const Found& item : found) {
+        rest += body.mid(from - 1, item.start - from);
+        from = item.start + item.length;
+    }
+    rest += body.mid(from - 1);
+    return found;
+}
+
+TEST(FindLoneNumbers, GivesWhatAWordByWordScanGives) {
+    static constexpr std::array<const char16_t*, 24> tokens = {
+        u"Song",  u"07", u"2003", u"(2003)", u"[01]",    u"{7}", u"(Disc", u"2)",
+        u"(Live", u"x)", u"v2",   u"128k",   u"(1E+15)", u"E",   u"-3",    u"(a (b) 1)",
+        u"café",  u"²",  u"(",    u"[Remix", u"5]",      u"{x",  u"9}",    u"Vol.2"};
+    std::mt19937 random(20261222u);
+    const auto below = [&random](int n) {
+        return std::uniform_int_distribution<int>(0, n - 1)(random);
+    };
+    int withItems = 0;
+    for (int i = 0; i < 5000; ++i) {
+        QString body;
+        const int count = below(9);
+        for (int t = 0; t < count; ++t) {
+            if (t > 0 || below(8) == 0)
+                body += below(6) == 0 ? QStringLiteral("  ") : QStringLiteral(" ");
+            body += QString::fromUtf16(tokens[static_cast<size_t>(below(tokens.size()))]);
+        }
+        if (below(8) == 0)
+            body += u' ';
+        RenameSettings settings;
+        settings.ChangeBracket = static_cast<qint16>(below(2));
+
+        QString expectedRest;
+        std::vector<QString> expectedTexts;
+        const std::vector<Found> expected =
+            ScanWordByWord(body, settings, expectedRest, expectedTexts);
+        EntryContext entry;
+        const QString rest = FindLoneNumbers(body, settings, entry);
+
+        const std::string what =
+            '"' + body.toStdString() + "\" ChangeBracket " + std::to_string(settings.ChangeBracket);
+        ASSERT_EQ(rest, expectedRest) << what;
+        const EndItems& items = entry.NameEnds.NItems();
+        ASSERT_EQ(items.Count(), static_cast<int>(expected.size())) << what;
+        for (int k = 0; k < items.Count(); ++k) {
+            const size_t at = static_cast<size_t>(k);
+            ASSERT_EQ(items.Item(k).Start, expected[at].start) << what;
+            ASSERT_EQ(items.Item(k).Length, expected[at].length) << what;
+            ASSERT_EQ(items.Item(k).Text, expectedTexts[at]) << what;
+        }
+        withItems += items.Count() > 0;
+    }
+    // The generator must reach names with numbers in them as well as names without.
+    EXPECT_GT(withItems, 1000);
+    EXPECT_LT(withItems, 4500);
+}
 
 } // namespace
