@@ -35,30 +35,92 @@ struct ListMembers {
     }
 };
 
-// A run filters thousands of names through the same list, so its members are worked out once
-// per list text. The caller gets a copy: a report callback that filters through another list
-// cannot change the members under a filter that is still running.
-ListMembers MembersOf(const QString& list) {
-    thread_local QString cachedList;
-    thread_local ListMembers cached;
+// What the filter decides under one list in force: for an ASCII unit, whether it stays, worked
+// out once for all 128 with the switch and the case rule taken into account; for any other
+// unit, the list's members to look it up in.
+struct Verdicts {
+    ListMembers members;
+    std::array<quint64, 2> asciiStays{};
+    // Whether every unit IsCommon accepts stays.
+    bool commonStay = false;
+
+    static Verdicts Of(const ListMembers& members, bool onlyInclude, bool ignoreCase) {
+        Verdicts verdicts{members, {}, true};
+        for (char16_t u = 0; u < 0x80; ++u) {
+            const QChar probe = ignoreCase ? UpperUnit(QChar(u)) : QChar(u);
+            if (members.Contains(probe, QString()) == onlyInclude)
+                verdicts.asciiStays[u >> 6] |= quint64{1} << (u & 63);
+            else if (IsCommon(QChar(u)))
+                verdicts.commonStay = false;
+        }
+        return verdicts;
+    }
+
+    bool AsciiStays(char16_t u) const { return (asciiStays[u >> 6] >> (u & 63)) & 1; }
+
+    // The units most names are made of alone: ASCII letters and digits, the space, "(", ")"
+    // and "-". Tested without a branch, so that the compiler can test several units at once.
+    static bool IsCommon(QChar c) {
+        const char16_t u = c.unicode();
+        const char16_t fromA = static_cast<char16_t>((u | 0x20) - u'a');
+        const char16_t from0 = static_cast<char16_t>(u - u'0');
+        return fromA < 26 || from0 < 10 || u == u' ' || u == u'(' || u == u')' || u == u'-';
+    }
+
+    // Whether the text keeps every unit, known at a glance: it is made of common units alone,
+    // and the set keeps them all. Most names are; the filter then has nothing to look up.
+    bool KeepsAtAGlance(const QChar* units, qsizetype n) const {
+        if (!commonStay)
+            return false;
+        unsigned char common = 1;
+        for (qsizetype i = 0; i < n; ++i)
+            common &= IsCommon(units[i]);
+        return common != 0;
+    }
+};
+
+// A run filters thousands of names through the same list, so what it decides is worked out
+// once per list text, switch and case rule. The caller gets a copy: a report callback that
+// filters through another list cannot change the verdicts under a filter that is still
+// running.
+Verdicts VerdictsOf(const QString& list, bool onlyInclude, bool ignoreCase) {
+    struct Cache {
+        QString list;
+        ListMembers members;
+        bool onlyInclude = false;
+        bool ignoreCase = false;
+        Verdicts verdicts = Verdicts::Of(ListMembers(), false, false);
+    };
+    thread_local Cache cache;
     // The same list object is handed in name after name; its text need not be compared then.
     // A list of the same text in another object (the next run's) is adopted, so that its
-    // later calls take the short way too.
-    if (list.constData() != cachedList.constData() || list.size() != cachedList.size()) {
-        if (list != cachedList)
-            cached = ListMembers::Of(list);
-        cachedList = list;
+    // later calls take the short way too. The cached copy shares the list's buffer, so a list
+    // changed in place gets a buffer of its own and is seen as another list.
+    bool changed = false;
+    if (list.constData() != cache.list.constData() || list.size() != cache.list.size()) {
+        if (list != cache.list) {
+            cache.members = ListMembers::Of(list);
+            changed = true;
+        }
+        cache.list = list;
     }
-    return cached;
+    if (changed || onlyInclude != cache.onlyInclude || ignoreCase != cache.ignoreCase) {
+        cache.verdicts = Verdicts::Of(cache.members, onlyInclude, ignoreCase);
+        cache.onlyInclude = onlyInclude;
+        cache.ignoreCase = ignoreCase;
+    }
+    return cache.verdicts;
 }
 
 template <typename Report> QString Filter(QString text, const CharSet& set, Report&& report) {
     const QString& list = set.OnlyInclude ? set.OnlyIncludeChars : set.ExcludeChars;
-    const ListMembers members = MembersOf(list);
     const bool ignoreCase = set.IgnoreCase > 0;
+    const Verdicts verdicts = VerdictsOf(list, set.OnlyInclude, ignoreCase);
 
     const qsizetype n = text.size();
     const QChar* in = text.constData();
+    if (verdicts.KeepsAtAGlance(in, n))
+        return text;
     // Kept units are written back to front, from the end of the text towards its start; a
     // unit is never written before it has been read. Nothing is written until the first unit
     // goes, so a text that loses nothing is handed back as it came, still shared if it was.
@@ -79,6 +141,16 @@ template <typename Report> QString Filter(QString text, const CharSet& set, Repo
     qsizetype i = n - 1;
     while (i >= 0) {
         const QChar c = in[i];
+        if (c.unicode() < 0x80) {
+            if (verdicts.AsciiStays(c.unicode())) {
+                keep(c);
+            } else {
+                removing(i + 1);
+                report(static_cast<int>(i + 1));
+            }
+            --i;
+            continue;
+        }
         if (c.isLowSurrogate() && i > 0 && in[i - 1].isHighSurrogate()) {
             const QChar high = in[i - 1];
             const char32_t code = QChar::surrogateToUcs4(high, c);
@@ -96,7 +168,7 @@ template <typename Report> QString Filter(QString text, const CharSet& set, Repo
             continue;
         }
         const QChar probe = ignoreCase ? UpperUnit(c) : c;
-        if (members.Contains(probe, list) == set.OnlyInclude) {
+        if (verdicts.members.Contains(probe, list) == set.OnlyInclude) {
             keep(c);
         } else {
             removing(i + 1);

@@ -176,6 +176,23 @@ INSTANTIATE_TEST_SUITE_P(
                                u"\u00E9\u00C9",
                                {3}}));
 
+// A text made of letters, digits, spaces, "(", ")" and "-" alone is kept at a glance when the
+// set keeps all of these; a set that drops any one of them must still be looked up.
+INSTANTIATE_TEST_SUITE_P(
+    CommonUnits, FilterFunnyCharsTest,
+    testing::Values(
+        FilterCase{"default set keeps them", DefaultLiteral(), u"Ab (1-2)", u"Ab (1-2)", {}},
+        FilterCase{"a set without the hyphen", Exclude(u"-"_s, 0), u"a-b", u"ab", {2}},
+        FilterCase{"a set without the space", Exclude(u" "_s, 0), u"a b", u"ab", {2}},
+        FilterCase{"a set without (", Exclude(u"("_s, 0), u"(a)", u"a)", {1}},
+        FilterCase{"a set without a digit", Exclude(u"7"_s, 0), u"172", u"12", {2}},
+        FilterCase{"a set without a lower-case letter", Exclude(u"q"_s, 0), u"aqQ", u"aQ", {2}},
+        FilterCase{"a set without an upper-case letter",
+                   Include(u"ABCDEFGHIJKLMNOPQRSTUVWXY0123456789 ()-"_s, 1),
+                   u"zaZ",
+                   u"a",
+                   {3, 1}}));
+
 // What the filter works out about a list is kept between calls; a list changed in place, or
 // another set in force for a while, must be seen at once.
 TEST(FilterFunnyChars, FollowsTheListInForceWhenItChanges) {
