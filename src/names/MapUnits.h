@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // Maps every 16-bit unit of text on its own, one unit to one, in the text's own buffer when
 // no other string shares it. A shared text is looked at first: most names hold none of the
-// units a mapping changes, and such a text is handed back still shared rather than copied.
-template <typename MapUnit> QString MapUnits(QString text, MapUnit map) {
+// units a mapping changes, and such a text is left shared rather than copied.
+template <typename MapUnit> void MapUnitsInPlace(QString& text, MapUnit map) {
     const qsizetype n = text.size();
     qsizetype i = 0;
     if (!text.isDetached()) {
@@ -13,10 +14,23 @@ template <typename MapUnit> QString MapUnits(QString text, MapUnit map) {
         while (i < n && map(units[i]) == units[i])
             ++i;
         if (i == n)
-            return text;
+            return;
     }
     QChar* out = text.data();
     for (; i < n; ++i)
         out[i] = map(out[i]);
+}
+
+template <typename MapUnit> QString MapUnits(QString text, MapUnit map) {
+    MapUnitsInPlace(text, map);
     return text;
+}
+
+// Whether every unit of the text is ASCII. The whole text is looked at without stopping early,
+// which lets the compiler test several units at once; a name is a few dozen units.
+inline bool AllAscii(QStringView text) {
+    char16_t any = 0;
+    for (QChar c : text)
+        any |= c.unicode();
+    return any < 0x80;
 }

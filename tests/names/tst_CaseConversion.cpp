@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 struct TextCase {
@@ -163,6 +165,49 @@ TEST(CaseOfText, ChangesEveryUnitWhereverTheFirstChangeStands) {
     const QString shared = QStringLiteral(".mp3");
     const QString lowered = LCase(shared);
     EXPECT_EQ(lowered, shared);
+}
+
+// InitCaps as it reads: each unit lowered on its own, the first letter "a" to "z" after a space
+// raised.
+QString InitCapsUnitByUnit(const QString& text) {
+    QString result;
+    bool capitaliseNext = true;
+    for (QChar c : text) {
+        c = c.toLower();
+        if (c == u' ') {
+            capitaliseNext = true;
+        } else if (capitaliseNext && c >= u'a' && c <= u'z') {
+            c = c.toUpper();
+            capitaliseNext = false;
+        }
+        result += c;
+    }
+    return result;
+}
+
+// An ASCII text is capitalised 64 units at a time, any other unit by unit. Texts run past 64
+// and 128 units, so that words, runs of spaces and runs of other units cross from one block
+// into the next; a unit outside ASCII sends the same text the other way.
+TEST(InitCaps, GivesWhatGoingUnitByUnitGives) {
+    const QString units = QStringLiteral("     aazZ_0(.'-E");
+    std::mt19937 random(646464u);
+    std::vector<QString> texts = {
+        QString(63, u' ') + QStringLiteral("ab"), QString(64, u' ') + QStringLiteral("ab"),
+        QStringLiteral("a") + QString(62, u'_') + QStringLiteral(" b"),
+        QStringLiteral("a ") + QString(70, u'_') + QStringLiteral("b c"),
+        QString(63, u'x') + QStringLiteral(" y") + QString(64, u'-') + QStringLiteral("z")};
+    for (int i = 0; i < 3000; ++i) {
+        QString text;
+        const int length = std::uniform_int_distribution<int>(0, 200)(random);
+        for (int k = 0; k < length; ++k)
+            text += units.at(std::uniform_int_distribution<qsizetype>(0, units.size() - 1)(random));
+        texts.push_back(text);
+    }
+    for (const QString& text : texts) {
+        ASSERT_EQ(InitCaps(text), InitCapsUnitByUnit(text)) << '"' << text.toStdString() << '"';
+        const QString mixed = text + QStringLiteral("\u00C9 \u0130x");
+        ASSERT_EQ(InitCaps(mixed), InitCapsUnitByUnit(mixed)) << '"' << mixed.toStdString() << '"';
+    }
 }
 
 } // namespace
