@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -21,11 +22,16 @@ int RoundHalfToEven(double x) {
     return whole;
 }
 
-// 1-based position of the first ch at or after the 1-based position from, 0 when none.
+// 1-based position of the first ch at or after the 1-based position from, 0 when none. The
+// search covers the last 35 percent of a name at most, too short for a library search to pay
+// for setting itself up.
 int Find(const QString& text, QChar ch, int from) {
-    if (from > text.size())
-        return 0;
-    return static_cast<int>(text.indexOf(ch, from - 1)) + 1;
+    const QChar* units = text.constData();
+    for (qsizetype i = std::max(from - 1, 0); i < text.size(); ++i) {
+        if (units[i] == ch)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
 }
 
 // Keeps the earlier of two search results, 0 meaning "not found".

@@ -3,6 +3,7 @@
 #include "names/EndItem.h"
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 // An ordered list of end items, indexed from 0. Item() hands out the stored item itself.
@@ -16,7 +17,12 @@ public:
     const EndItem& Item(int index) const { return m_list.at(CheckedIndex(index)); }
     void SetItem(int index, EndItem item) { m_list.at(CheckedIndex(index)) = std::move(item); }
 
-    void Add(EndItem item) { m_list.push_back(std::move(item)); }
+    // A name holds a few items at most; room for them is made once, at the first.
+    void Add(EndItem item) {
+        if (m_list.capacity() == 0)
+            m_list.reserve(4);
+        m_list.push_back(std::move(item));
+    }
 
     auto begin() { return m_list.begin(); }
     auto end() { return m_list.end(); }

@@ -7,7 +7,12 @@
 #include <utility>
 
 QString SplitExtension(QString name, EndItemsContainer& nameEnds) {
-    const qsizetype dot = name.lastIndexOf(u'.');
+    // An extension is a few units long, so the dot is found sooner from the end by hand than a
+    // library search would be ready to start.
+    const QChar* units = name.constData();
+    qsizetype dot = name.size() - 1;
+    while (dot >= 0 && units[dot] != u'.')
+        --dot;
     if (dot < 0) {
         nameEnds.Extension.clear();
         return name;

@@ -1,49 +1,52 @@
 #include "run/TextRules.h"
 #include "names/MapUnits.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace {
 
+// Whether two `unit`s stand side by side anywhere in the text. The whole text is looked at
+// without stopping at the first pair, which lets the compiler test several units at once;
+// most names hold no pair at all.
+bool HoldsPair(const QChar* units, qsizetype n, char16_t unit) {
+    unsigned pairs = 0;
+    for (qsizetype i = 1; i < n; ++i)
+        pairs |= static_cast<unsigned>(units[i - 1].unicode() == unit) &
+                 static_cast<unsigned>(units[i].unicode() == unit);
+    return pairs != 0;
+}
+
 // Keeps the first unit of every run of `unit`, in one pass. Gives the same text as replacing
 // two by one until no pair is left.
 QString CollapseRuns(QString text, QChar unit) {
-    const QChar* units = text.constData();
     const qsizetype n = text.size();
-    // Spaces stand at no predictable place, so both units are tested in one comparison: a
-    // branch per unit would be mispredicted at nearly every space.
-    const char16_t u = unit.unicode();
-    const auto isPair = [u](QChar a, QChar b) {
-        return ((a.unicode() ^ u) | (b.unicode() ^ u)) == 0;
-    };
-    const QChar* pair = std::adjacent_find(units, units + n, isPair);
-    if (pair == units + n)
+    if (!HoldsPair(text.constData(), n, unit.unicode()))
         return text;
-    // The first unit to go is the second one of the first pair.
-    qsizetype i = pair - units + 1;
     QChar* out = text.data();
-    qsizetype kept = i;
-    for (; i < n; ++i) {
-        if (out[i] == unit && out[kept - 1] == unit)
-            continue;
-        out[kept++] = out[i];
+    // Spaces stand at no predictable place, so every unit is written and the count of kept
+    // units moves on without a branch: a branch per unit would be mispredicted at nearly
+    // every space.
+    qsizetype kept = 1;
+    for (qsizetype i = 1; i < n; ++i) {
+        const QChar c = out[i];
+        out[kept] = c;
+        kept += !(c == unit && out[kept - 1] == unit);
     }
     text.truncate(kept);
     return text;
 }
 
-QChar UnderscoreToSpace(QChar c) {
-    return c == u'_' ? QChar(u' ') : c;
-}
+// Function objects rather than functions, so that the mapping is compiled into the loop that
+// uses it.
+constexpr auto UnderscoreToSpace = [](QChar c) { return c == u'_' ? QChar(u' ') : c; };
 
-QChar BracketToParenthesis(QChar c) {
+constexpr auto BracketToParenthesis = [](QChar c) {
     if (c == u'[' || c == u'{')
         return QChar(u'(');
     if (c == u']' || c == u'}')
         return QChar(u')');
     return c;
-}
+};
 
 } // namespace
 
