@@ -84,32 +84,39 @@ struct Verdicts {
 // filters through another list cannot change the verdicts under a filter that is still
 // running.
 Verdicts VerdictsOf(const QString& list, bool onlyInclude, bool ignoreCase) {
-    struct Cache {
+    // Two sets take turns while names are fitted with their spaces removed (the user's and
+    // the one that takes out spaces), so the last two are kept, the one used last in front.
+    struct Entry {
         QString list;
-        ListMembers members;
         bool onlyInclude = false;
         bool ignoreCase = false;
         Verdicts verdicts = Verdicts::Of(ListMembers(), false, false);
     };
-    thread_local Cache cache;
+    thread_local std::array<Entry, 2> cache;
     // The same list object is handed in name after name; its text need not be compared then.
     // A list of the same text in another object (the next run's) is adopted, so that its
-    // later calls take the short way too. The cached copy shares the list's buffer, so a list
+    // later calls take the short way too. A kept copy shares the list's buffer, so a list
     // changed in place gets a buffer of its own and is seen as another list.
-    bool changed = false;
-    if (list.constData() != cache.list.constData() || list.size() != cache.list.size()) {
-        if (list != cache.list) {
-            cache.members = ListMembers::Of(list);
-            changed = true;
+    const auto holds = [&](Entry& entry) {
+        if (onlyInclude != entry.onlyInclude || ignoreCase != entry.ignoreCase)
+            return false;
+        if (list.constData() == entry.list.constData() && list.size() == entry.list.size())
+            return true;
+        if (list != entry.list)
+            return false;
+        entry.list = list;
+        return true;
+    };
+    if (!holds(cache[0])) {
+        if (!holds(cache[1])) {
+            cache[1].list = list;
+            cache[1].onlyInclude = onlyInclude;
+            cache[1].ignoreCase = ignoreCase;
+            cache[1].verdicts = Verdicts::Of(ListMembers::Of(list), onlyInclude, ignoreCase);
         }
-        cache.list = list;
+        std::swap(cache[0], cache[1]);
     }
-    if (changed || onlyInclude != cache.onlyInclude || ignoreCase != cache.ignoreCase) {
-        cache.verdicts = Verdicts::Of(cache.members, onlyInclude, ignoreCase);
-        cache.onlyInclude = onlyInclude;
-        cache.ignoreCase = ignoreCase;
-    }
-    return cache.verdicts;
+    return cache[0].verdicts;
 }
 
 template <typename Report> QString Filter(QString text, const CharSet& set, Report&& report) {

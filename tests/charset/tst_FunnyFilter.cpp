@@ -207,6 +207,16 @@ TEST(FilterFunnyChars, FollowsTheListInForceWhenItChanges) {
     EndItemsContainer ends;
     EXPECT_EQ(RemoveAllSpaces(u"a@ b"_s, ends), u"a@b"_s);
     EXPECT_EQ(FilterFunnyChars(u"a@ b"_s, set, nullptr), u"a b"_s);
+    // Two sets in turn, the one not in front changed in place meanwhile.
+    CharSet other = Include(u"xy"_s, 0);
+    EXPECT_EQ(FilterFunnyChars(u"axy"_s, other, nullptr), u"xy"_s);
+    EXPECT_EQ(FilterFunnyChars(u"a@x"_s, set, nullptr), u"ax"_s);
+    other.OnlyIncludeChars += u'a';
+    EXPECT_EQ(FilterFunnyChars(u"a@x"_s, set, nullptr), u"ax"_s);
+    EXPECT_EQ(FilterFunnyChars(u"axyz"_s, other, nullptr), u"axy"_s);
+    other.OnlyInclude = false;
+    other.ExcludeChars = u"y"_s;
+    EXPECT_EQ(FilterFunnyChars(u"axyzb@"_s, other, nullptr), u"axzb@"_s);
 }
 
 TEST(FilterFunnyCharsReporting, ACallbackFilteringThroughAnotherListLeavesTheFilterAlone) {
