@@ -16,6 +16,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,19 @@ public:
         m_rootBytes = QFile::encodeName(m_dir.path()) + '/';
     }
     explicit TempTree(std::initializer_list<const char*> paths) : TempTree() { Make(paths); }
+    // Removed by bytes: QTemporaryDir removes by decoded names and leaves behind every entry
+    // whose name is not UTF-8, which the tests make on purpose.
+    ~TempTree() {
+        ::nftw(
+            m_rootBytes.constData(),
+            [](const char* path, const struct stat*, int, FTW*) {
+                ::remove(path);
+                return 0;
+            },
+            16, FTW_DEPTH | FTW_PHYS);
+    }
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
 
     // The root as Dorvane's paths spell a folder: ending in "/".
     QString Root() const { return DecodeName(m_rootBytes); }
