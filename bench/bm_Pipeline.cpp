@@ -24,10 +24,7 @@ void BM_ProposeNameDefaults(benchmark::State& state) {
     RenameSettings settings;
     SetDefaultConfig(settings);
     // A run works with the set in literal form.
-    CharSet& set = settings.GoodCharSet();
-    set.OnlyIncludeChars = AsciiRangesToChars(set.OnlyIncludeChars, set.IgnoreCase);
-    set.ExcludeChars = AsciiRangesToChars(set.ExcludeChars, set.IgnoreCase);
-    set.Ascii = 0;
+    RangesToChars(settings.GoodCharSet());
     const std::vector<QString> names = MusicNames(10000);
     size_t i = 0;
     for (auto _ : state) {

@@ -12,7 +12,9 @@ constexpr std::array<char16_t, 32> kHighCodes = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-bool IsControlCode(int code) { return code <= 31 || code == 127; }
+bool IsControlCode(int code) {
+    return code <= 31 || code == 127;
+}
 
 constexpr int kEndMark = 257;
 
@@ -152,4 +154,10 @@ QString AsciiRangesToChars(const QString& ranges, qint16 ignoreCase) {
         result += CodeToChar(code);
     }
     return result;
+}
+
+void RangesToChars(CharSet& set) {
+    set.OnlyIncludeChars = AsciiRangesToChars(set.OnlyIncludeChars, set.IgnoreCase);
+    set.ExcludeChars = AsciiRangesToChars(set.ExcludeChars, set.IgnoreCase);
+    set.Ascii = 0;
 }

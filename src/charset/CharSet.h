@@ -23,3 +23,6 @@ QChar CodeToChar(int code);
 QString CharsToAsciiRanges(const QString& chars);
 // Reads a list in range form; "" when the text cannot be read. IgnoreCase folds 97..122.
 QString AsciiRangesToChars(const QString& ranges, qint16 ignoreCase);
+// Rewrites both lists of a set written as code ranges as the characters themselves (Ascii 0),
+// the form a run filters with.
+void RangesToChars(CharSet& set);

@@ -234,11 +234,8 @@ int main(int argc, char** argv) {
                              : 0;
     const bool literalForm = parser.isSet(literal) && LastIndex(args, QStringLiteral("literal")) >
                                                           LastIndex(args, QStringLiteral("ranges"));
-    if (literalForm) {
-        set.OnlyIncludeChars = AsciiRangesToChars(set.OnlyIncludeChars, set.IgnoreCase);
-        set.ExcludeChars = AsciiRangesToChars(set.ExcludeChars, set.IgnoreCase);
-        set.Ascii = 0;
-    }
+    if (literalForm)
+        RangesToChars(set);
     auto takeList = [&](const QCommandLineOption& option, QString& list) -> bool {
         if (!parser.isSet(option))
             return true;

@@ -19,10 +19,7 @@ RenameSettings RunDefaults() {
     RenameSettings s;
     SetDefaultConfig(s);
     // A run filters with the set in literal form.
-    CharSet& set = s.GoodCharSet();
-    set.OnlyIncludeChars = AsciiRangesToChars(set.OnlyIncludeChars, set.IgnoreCase);
-    set.ExcludeChars = AsciiRangesToChars(set.ExcludeChars, set.IgnoreCase);
-    set.Ascii = 0;
+    RangesToChars(s.GoodCharSet());
     return s;
 }
 
@@ -68,22 +65,22 @@ struct Walk {
     }
 };
 
-TEST(ProposalWorkerTest, GivesWhatTheRulesGiveWithAQuickWalk) {
+// Walks folders of random names and checks every name it takes against the rules.
+void WalkChecked(unsigned seed, bool waitsForTheDisk, int folders) {
     const RenameSettings settings = RunDefaults();
-    std::mt19937 rng(20261222);
+    std::mt19937 rng(seed);
     ProposalWorker worker(settings);
-    Walk walk{settings, worker, rng, false};
-    while (walk.folders < 400)
+    Walk walk{settings, worker, rng, waitsForTheDisk};
+    while (walk.folders < folders)
         walk.Folder(0);
 }
 
+TEST(ProposalWorkerTest, GivesWhatTheRulesGiveWithAQuickWalk) {
+    WalkChecked(20261222, false, 400);
+}
+
 TEST(ProposalWorkerTest, GivesWhatTheRulesGiveWithAWalkThatWaitsForTheDisk) {
-    const RenameSettings settings = RunDefaults();
-    std::mt19937 rng(7);
-    ProposalWorker worker(settings);
-    Walk walk{settings, worker, rng, true};
-    while (walk.folders < 60)
-        walk.Folder(0);
+    WalkChecked(7, true, 60);
 }
 
 TEST(ProposalWorkerTest, EndsWithFoldersNeitherTakenNorLeft) {

@@ -21,10 +21,7 @@ RenameSettings Make(const Case& c) {
     RenameSettings s;
     SetDefaultConfig(s);
     // A run filters with the set in literal form.
-    CharSet& set = s.GoodCharSet();
-    set.OnlyIncludeChars = AsciiRangesToChars(set.OnlyIncludeChars, set.IgnoreCase);
-    set.ExcludeChars = AsciiRangesToChars(set.ExcludeChars, set.IgnoreCase);
-    set.Ascii = 0;
+    RangesToChars(s.GoodCharSet());
     if (c.base == Base::RulesOff) {
         s.ChangeBracket = s.EndParentheses = s.EndNumbers = s.ChangeUnderscore = 0;
         s.RemoveDoubleSpace = s.RemoveFunnyChars = 0;
