@@ -7,30 +7,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
+#include <utility>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
-// The escaping spelled out unit by unit.
+// The escaping spelled out unit by unit, from the table of the four escaped units.
 QString PlainEscape(const QString& field) {
+    static const std::pair<QChar, QString> kEscapes[] = {
+        {u'\\', u"\\\\"_s}, {u'\t', u"\\t"_s}, {u'\r', u"\\r"_s}, {u'\n', u"\\n"_s}};
     QString out;
     for (const QChar c : field) {
-        switch (c.unicode()) {
-        case u'\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case u'\t':
-            out += QStringLiteral("\\t");
-            break;
-        case u'\r':
-            out += QStringLiteral("\\r");
-            break;
-        case u'\n':
-            out += QStringLiteral("\\n");
-            break;
-        default:
-            out += c;
-        }
+        const auto* hit = std::find_if(std::begin(kEscapes), std::end(kEscapes),
+                                       [c](const auto& e) { return e.first == c; });
+        out += hit != std::end(kEscapes) ? hit->second : QString(c);
     }
     return out;
 }
