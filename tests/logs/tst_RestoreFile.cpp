@@ -13,21 +13,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// Every entry below a folder with its content, to show what a restore touched.
-QList<QByteArray> Snapshot(const TempTree& tree, const QByteArray& folder = {}) {
-    QList<QByteArray> all;
-    for (const QByteArray& name : tree.Names(folder)) {
-        const QByteArray path = folder + name;
-        if (tree.IsFolder(path)) {
-            all.append(path + '/');
-            all.append(Snapshot(tree, path + '/'));
-        } else {
-            all.append(path + '=' + tree.Read(path));
-        }
-    }
-    return all;
-}
-
 QStringList Errors(const ErrorCollection& errors) {
     QStringList all;
     for (const OriginalError& error : errors.NewEnum())
@@ -63,7 +48,7 @@ TEST_F(RestoreFileTest, AChainOfRenamesIsUndoneInFileOrder) {
     WriteRestoreFile(fs, records, P("restore.ini"));
     RestoreAll();
     EXPECT_EQ(errors.Count(), 0) << Errors(errors).join(u'\n').toStdString();
-    EXPECT_EQ(Snapshot(chosen),
+    EXPECT_EQ(chosen.Snapshot(),
               (QList<QByteArray>{"X=X", "Z=Z", "restore.ini=" + chosen.Read("restore.ini")}));
 }
 
@@ -173,12 +158,12 @@ TEST_F(RestoreFileTest, RecordsPointingOutsideTheChosenFolderRenameNothing) {
     for (const auto& [original, current] : lines)
         file += (original + u'\t' + current + u"\r\n"_s).toUtf8();
     chosen.WriteFile("restore.ini", file);
-    const auto outsideBefore = Snapshot(outside);
+    const auto outsideBefore = outside.Snapshot();
 
     RestoreAll();
     ASSERT_TRUE(WriteErrorLog(fs, errors, P("error.txt")));
 
-    EXPECT_EQ(Snapshot(outside), outsideBefore);
+    EXPECT_EQ(outside.Snapshot(), outsideBefore);
     EXPECT_EQ(chosen.Names(), (QList<QByteArray>{"back", "error.txt", "escape", "mine", "mine2",
                                                  "mine3", "restore.ini", "sub"}));
     ASSERT_EQ(errors.Count(), lines.size() - 1);

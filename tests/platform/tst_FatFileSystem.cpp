@@ -5,6 +5,7 @@
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
 #include "support/QtPrinters.h"
+#include "support/TempTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,20 +98,7 @@ protected:
     }
 
     // What the FAT directory itself holds, read past Dorvane's listing.
-    QList<QByteArray> RawNames(const char* folder = "") const {
-        QList<QByteArray> names;
-        DIR* dir = ::opendir(Bytes(folder).constData());
-        if (!dir)
-            return names;
-        while (const dirent* entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names.append(name);
-        }
-        ::closedir(dir);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    QList<QByteArray> RawNames(const char* folder = "") const { return NamesIn(Bytes(folder)); }
 
     QTemporaryDir m_dir;
     QString m_fusermount;

@@ -48,21 +48,6 @@ QStringList Listing(FileSystem& fs, const QString& folder) {
     return names;
 }
 
-// Every entry of the tree with its content, to show that a refused operation changed nothing.
-QList<QByteArray> Snapshot(const TempTree& tree, const QByteArray& folder = {}) {
-    QList<QByteArray> all;
-    for (const QByteArray& name : tree.Names(folder)) {
-        const QByteArray path = folder + name;
-        if (tree.IsFolder(path)) {
-            all.append(path + '/');
-            all.append(Snapshot(tree, path + '/'));
-        } else {
-            all.append(path + '=' + tree.Read(path));
-        }
-    }
-    return all;
-}
-
 TEST(LinuxListingTest, ListsSortedWithoutHiddenAndSystemEntries) {
     TempTree tree{"b", "A", "a", "C/", "C/inside", ".hidden", ".hiddenDir/", "\xff"};
     tree.MakeLink("link", "C");
@@ -165,14 +150,14 @@ class LinuxRefusalTest : public testing::TestWithParam<RefusalCase> {};
 TEST_P(LinuxRefusalTest, IsReportedWithItsNumberAndChangesNothing) {
     TempTree tree{"file", "other", "Folder/", "Folder/inside", "Empty/"};
     tree.MakeLink("link", "file");
-    const auto before = Snapshot(tree);
+    const auto before = tree.Snapshot();
     LinuxFileSystem fs;
     // Listed first, so that a refusal must not leave the kept listing wrong either.
     const QStringList listedBefore = Listing(fs, tree.Root());
 
     EXPECT_EQ(FailureNumberOf([&] { GetParam().operation(fs, tree); }), GetParam().number)
         << GetParam().what;
-    EXPECT_EQ(Snapshot(tree), before) << GetParam().what;
+    EXPECT_EQ(tree.Snapshot(), before) << GetParam().what;
     EXPECT_EQ(Listing(fs, tree.Root()), listedBefore) << GetParam().what;
 }
 
@@ -272,12 +257,12 @@ class LinuxNoReplaceTest : public testing::TestWithParam<ReplaceCase> {};
 TEST_P(LinuxNoReplaceTest, AnExistingTargetIsNeverReplaced) {
     TempTree tree{"file", "other", "Empty/", "Full/", "Full/inside", "Folder/", "Folder/mine"};
     tree.MakeLink("link", "file");
-    const auto before = Snapshot(tree);
+    const auto before = tree.Snapshot();
     LinuxFileSystem fs;
     EXPECT_EQ(
         FailureNumberOf([&] { fs.Rename(tree.Path(GetParam().from), tree.Path(GetParam().to)); }),
         FailureNumber::FileExists);
-    EXPECT_EQ(Snapshot(tree), before);
+    EXPECT_EQ(tree.Snapshot(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, LinuxNoReplaceTest,

@@ -26,6 +26,23 @@
 #include <stdexcept>
 #include <string>
 
+// Every name in a folder given by its path, hidden ones too, sorted bytewise; none when it
+// cannot be opened. Reads the directory itself, past any listing of Dorvane's.
+inline QList<QByteArray> NamesIn(const QByteArray& folderPath) {
+    QList<QByteArray> names;
+    DIR* dir = ::opendir(folderPath.constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class TempTree {
 public:
     TempTree() {
@@ -114,18 +131,23 @@ public:
 
     // Every name in a folder ("" for the root), hidden ones too, sorted bytewise.
     QList<QByteArray> Names(const QByteArray& relativeFolder = {}) const {
-        QList<QByteArray> names;
-        DIR* dir = ::opendir(Bytes(relativeFolder).constData());
-        if (!dir)
-            return names;
-        while (const dirent* entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names.append(name);
+        return NamesIn(Bytes(relativeFolder));
+    }
+
+    // Every entry below a folder with its content, folders with a closing "/": what a test
+    // compares to show that an operation changed nothing, or only what it should.
+    QList<QByteArray> Snapshot(const QByteArray& relativeFolder = {}) const {
+        QList<QByteArray> all;
+        for (const QByteArray& name : Names(relativeFolder)) {
+            const QByteArray path = relativeFolder + name;
+            if (IsFolder(path)) {
+                all.append(path + '/');
+                all.append(Snapshot(path + '/'));
+            } else {
+                all.append(path + '=' + Read(path));
+            }
         }
-        ::closedir(dir);
-        std::sort(names.begin(), names.end());
-        return names;
+        return all;
     }
 
     // Every entry below the root, hidden ones too, as decoded relative paths, folders with a
