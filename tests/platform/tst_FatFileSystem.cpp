@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -78,9 +79,17 @@ protected:
         m_root = m_mount + u'/';
     }
 
+    // Under load the file system can still be busy for a moment after the test; a mount left
+    // behind would outlive the run, so the unmount is tried again and at last done lazily.
     void TearDown() override {
-        if (m_mounted)
-            RunTool(m_fusermount, {u"-u"_s, m_mount});
+        if (!m_mounted)
+            return;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (RunTool(m_fusermount, {u"-u"_s, m_mount}))
+                return;
+            QThread::msleep(20);
+        }
+        EXPECT_TRUE(RunTool(m_fusermount, {u"-u"_s, u"-z"_s, m_mount})) << "cannot unmount";
     }
 
     QByteArray Bytes(const char* name) const { return QFile::encodeName(m_root) + name; }
