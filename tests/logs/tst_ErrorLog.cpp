@@ -2,6 +2,7 @@
 #include "logs/ErrorLog.h"
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
+#include "support/FailureNumber.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
 
@@ -12,15 +13,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-
-int FailureNumberOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Failure& failure) {
-        return failure.Number;
-    }
-    return 0;
-}
 
 TEST(ErrorCollectionTest, KeepsRecordsInOrderWithOptionalKeys) {
     ErrorCollection errors;

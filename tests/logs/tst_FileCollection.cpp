@@ -1,5 +1,6 @@
 #include "logs/FileCollection.h"
 #include "platform/Failure.h"
+#include "support/FailureNumber.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +15,6 @@ using namespace Qt::StringLiterals;
 
 OriginalFile Record(const QString& original, const QString& current) {
     return OriginalFile{original, current};
-}
-
-int FailureNumberOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Failure& failure) {
-        return failure.Number;
-    }
-    return 0;
 }
 
 QStringList CurrentNames(const FileCollection& files) {

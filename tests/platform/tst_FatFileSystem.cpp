@@ -4,6 +4,7 @@
 
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
+#include "support/FailureNumber.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
 
@@ -39,15 +40,6 @@ bool RunTool(const QString& program, const QStringList& arguments) {
     process.start(program, arguments);
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
-}
-
-int FailureNumberOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Failure& failure) {
-        return failure.Number;
-    }
-    return 0;
 }
 
 QStringList Listing(FileSystem& fs, const QString& folder) {

@@ -1,5 +1,6 @@
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
+#include "support/FailureNumber.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
 
@@ -21,16 +22,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-
-// The number of the Failure that f throws, 0 when it throws none.
-int FailureNumberOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Failure& failure) {
-        return failure.Number;
-    }
-    return 0;
-}
 
 QString FailureTextOf(const std::function<void()>& f) {
     try {

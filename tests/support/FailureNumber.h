@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/Failure.h"
+
+#include <functional>
+
+// The number of the Failure that f throws, 0 when it throws none.
+inline int FailureNumberOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Failure& failure) {
+        return failure.Number;
+    }
+    return 0;
+}
