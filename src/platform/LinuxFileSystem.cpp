@@ -126,6 +126,20 @@ Failure FolderFailure(int err) {
     return FailureFromErrno(err);
 }
 
+// Opens a folder to read or rename in, and takes its status through the descriptor. The
+// caller closes the descriptor returned.
+int OpenFolder(const QByteArray& bytes, struct stat& st) {
+    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw FolderFailure(errno);
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw FailureFromErrno(err);
+    }
+    return fd;
+}
+
 std::optional<Kind> KindOf(mode_t mode) {
     if (S_ISDIR(mode))
         return Kind::Folder;
@@ -377,15 +391,8 @@ KeptFolderPtr LinuxFileSystem::Impl::FetchTrusted(const QString& folderPath) {
     }
 
     const QByteArray bytes = EncodePath(folderPath);
-    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        throw FolderFailure(errno);
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        throw FailureFromErrno(err);
-    }
+    const int fd = OpenFolder(bytes, st);
     if (const auto it = ById.find(FolderId{st.st_dev, st.st_ino}); it != ById.end()) {
         const KeptFolderPtr kept = it->second;
         KeepPath(folderPath, kept, fd, bytes.size());
@@ -403,17 +410,10 @@ KeptFolderPtr LinuxFileSystem::Impl::FetchTrusted(const QString& folderPath) {
 KeptFolderPtr LinuxFileSystem::Impl::Read(const QString& folderPath, int& keptFd,
                                           qsizetype& pathBytes) {
     const QByteArray bytes = EncodePath(folderPath);
-    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        throw FolderFailure(errno);
     // The times are taken before the entries are read: a change made while reading then
     // shows as a changed folder at the next listing.
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        throw FailureFromErrno(err);
-    }
+    const int fd = OpenFolder(bytes, st);
     pathBytes = bytes.size();
     return ReadFolder(fd, st, keptFd);
 }
