@@ -92,4 +92,30 @@ inline void BuildWideFolder(const std::string& root, int folders, int filesEach)
     }
 }
 
+// The tree a whole-run benchmark works on, as its two arguments name it: "library" (40
+// artists of 50 albums of 50 files) or "wide" (20,000 folders of 2 files), built in
+// WORKDIR/tree and written to disk, so that the run does not pay for the building. Returns
+// the tree's root, or "" after saying what is wrong.
+inline std::string TreeFromArguments(int argc, char** argv) {
+    const std::string kind = argc == 3 ? argv[1] : "";
+    if (kind != "library" && kind != "wide") {
+        std::fprintf(stderr, "usage: %s library|wide WORKDIR\n", argc > 0 ? argv[0] : "bench");
+        return {};
+    }
+    const std::string root = std::string(argv[2]) + "/tree";
+    try {
+        if (kind == "library")
+            BuildLibrary(root, 40, 50, 50);
+        else
+            BuildWideFolder(root, 20000, 2);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr,
+                     "cannot build the %s tree (WORKDIR must exist and hold no \"tree\"): %s\n",
+                     kind.c_str(), e.what());
+        return {};
+    }
+    sync();
+    return root;
+}
+
 } // namespace bench

@@ -51,17 +51,10 @@ void RenameTree(int dirFd) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bare_rename library|wide WORKDIR\n");
+    const std::string root = bench::TreeFromArguments(argc, argv);
+    if (root.empty())
         return 2;
-    }
     const std::string kind = argv[1];
-    const std::string root = std::string(argv[2]) + "/tree";
-    if (kind == "library")
-        bench::BuildLibrary(root, 40, 50, 50);
-    else
-        bench::BuildWideFolder(root, 20000, 2);
-    sync();
 
     const auto cpuStart = bench::CpuSeconds();
     const auto start = std::chrono::steady_clock::now();

@@ -38,17 +38,10 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: run_rename library|wide WORKDIR\n");
+    const std::string root = bench::TreeFromArguments(argc, argv);
+    if (root.empty())
         return 2;
-    }
     const std::string kind = argv[1];
-    const std::string root = std::string(argv[2]) + "/tree";
-    if (kind == "library")
-        bench::BuildLibrary(root, 40, 50, 50);
-    else
-        bench::BuildWideFolder(root, 20000, 2);
-    sync();
 
     RenameSettings settings;
     SetDefaultConfig(settings);
