@@ -11,6 +11,7 @@
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
 #include "platform/WidgetTwips.h"
+#include "support/LayoutChecks.h"
 #include "support/PlannedDrives.h"
 #include "support/TempTree.h"
 
@@ -411,38 +412,22 @@ void TestForm1::LaysOutTheControlsAsDesigned() {
 }
 
 void TestForm1::NoCaptionOrEntryIsClippedAndNoControlsOverlap_data() {
-    QTest::addColumn<int>("pointSize");
-    QTest::newRow("desktop font") << 0;
-    // Wider fonts than the layout was drawn for stretch it rather than clip it.
-    QTest::newRow("11 point") << 11;
-    QTest::newRow("14 point") << 14;
+    AddFontSizeRows();
 }
 
 void TestForm1::NoCaptionOrEntryIsClippedAndNoControlsOverlap() {
     QFETCH(int, pointSize);
-    const QFont desktopFont = QApplication::font();
-    if (pointSize > 0) {
-        QFont font = desktopFont;
-        font.setPointSize(pointSize);
-        QApplication::setFont(font);
-    }
+    AppFontSize font(pointSize);
     Session session;
-    QApplication::setFont(desktopFont);
+    font.Restore();
     if (QTest::currentTestFailed())
         return;
     Form1& window = *session.Window;
-    const QList<QWidget*> controls = window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    for (QWidget* control : controls) {
-        if (!control->isVisible())
-            continue;
-        const QString name = control->objectName();
-        QVERIFY2(window.rect().contains(control->geometry()), qPrintable(name));
-        for (QWidget* other : controls) {
-            if (other != control && other->isVisible())
-                QVERIFY2(!control->geometry().intersects(other->geometry()),
-                         qPrintable(name + u" overlaps "_s + other->objectName()));
-        }
-    }
+    QList<QWidget*> controls = window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    controls.removeIf([](const QWidget* control) { return !control->isVisible(); });
+    VerifyInsideAndApart(window, controls);
+    if (QTest::currentTestFailed())
+        return;
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
         if (button == window.CheckBox8 || button->window() != &window)
             continue;

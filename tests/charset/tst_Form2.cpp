@@ -4,6 +4,7 @@
 #include "charset/CharSetSnapshot.h"
 #include "charset/Form2.h"
 #include "platform/WidgetTwips.h"
+#include "support/LayoutChecks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -217,20 +218,13 @@ void TestForm2::LaysOutTheControlsAsDesigned() {
 }
 
 void TestForm2::NoCaptionIsClippedAndNoControlsOverlap_data() {
-    QTest::addColumn<int>("pointSize");
-    QTest::newRow("desktop font") << 0;
-    // Wider fonts than the layout was drawn for stretch it rather than clip it.
-    QTest::newRow("11 point") << 11;
-    QTest::newRow("14 point") << 14;
+    AddFontSizeRows();
 }
 
 void TestForm2::NoCaptionIsClippedAndNoControlsOverlap() {
     QFETCH(int, pointSize);
-    const QFont desktopFont = QApplication::font();
+    AppFontSize font(pointSize);
     if (pointSize > 0) {
-        QFont font = desktopFont;
-        font.setPointSize(pointSize);
-        QApplication::setFont(font);
         m_session = std::make_unique<Session>();
         SetDefaultConfig(m_session->Settings);
     }
@@ -239,20 +233,17 @@ void TestForm2::NoCaptionIsClippedAndNoControlsOverlap() {
     const QList<QWidget*> controls = {dialog.Button1,      dialog.Button2,   dialog.CheckBox2,
                                       dialog.RadioButton1, dialog.CheckBox1, dialog.RadioButton2,
                                       dialog.TextBox1,     dialog.TextBox2,  dialog.LinkLabel1};
-    QApplication::setFont(desktopFont);
+    font.Restore();
     for (QWidget* control : controls) {
         const QSize hint = control->sizeHint();
         const QString name = control->objectName();
         QVERIFY2(control->height() >= hint.height(), qPrintable(name));
         if (!qobject_cast<QLineEdit*>(control))
             QVERIFY2(control->width() >= hint.width(), qPrintable(name));
-        QVERIFY2(dialog.rect().contains(control->geometry()), qPrintable(name));
-        for (QWidget* other : controls) {
-            if (other != control)
-                QVERIFY2(!control->geometry().intersects(other->geometry()),
-                         qPrintable(name + u" overlaps "_s + other->objectName()));
-        }
     }
+    VerifyInsideAndApart(dialog, controls);
+    if (QTest::currentTestFailed())
+        return;
     // A caption fits its control: the text needs no more than the control's width.
     for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
         const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
