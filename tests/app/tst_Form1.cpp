@@ -11,6 +11,7 @@
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
 #include "platform/WidgetTwips.h"
+#include "support/CharSetChecks.h"
 #include "support/LayoutChecks.h"
 #include "support/PlannedDrives.h"
 #include "support/TempTree.h"
@@ -246,25 +247,6 @@ private:
         QCOMPARE((settings).RemoveFunnyChars, 1);                                                  \
     } while (false)
 
-#define COMPARE_SET(actual, expected)                                                              \
-    do {                                                                                           \
-        QCOMPARE((actual).OnlyInclude, (expected).OnlyInclude);                                    \
-        QCOMPARE((actual).OnlyIncludeChars, (expected).OnlyIncludeChars);                          \
-        QCOMPARE((actual).ExcludeChars, (expected).ExcludeChars);                                  \
-        QCOMPARE((actual).IgnoreCase, (expected).IgnoreCase);                                      \
-        QCOMPARE((actual).Ascii, (expected).Ascii);                                                \
-    } while (false)
-
-// The dialog's controls show the set.
-#define COMPARE_DIALOG(dialog, set)                                                                \
-    do {                                                                                           \
-        QCOMPARE((dialog).CheckBox2->isChecked(), (set).IgnoreCase != 0);                          \
-        QCOMPARE((dialog).CheckBox1->isChecked(), (set).Ascii != 0);                               \
-        QCOMPARE((dialog).RadioButton1->isChecked(), (set).OnlyInclude);                           \
-        QCOMPARE((dialog).TextBox1->text(), (set).OnlyIncludeChars);                               \
-        QCOMPARE((dialog).TextBox2->text(), (set).ExcludeChars);                                   \
-    } while (false)
-
 class TestForm1 : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -482,7 +464,7 @@ void TestForm1::ShowsTheDefaultsAtStart() {
     QVERIFY(window.Form2);
     QVERIFY(!window.Form2->isVisible());
     COMPARE_SET(session.Settings.GoodCharSet(), DefaultSet());
-    COMPARE_DIALOG(*window.Form2, DefaultSet());
+    COMPARE_CONTROLS(*window.Form2, DefaultSet());
     QCOMPARE(session.Settings.Views, static_cast<SettingsObserver*>(&window));
 }
 
@@ -750,7 +732,7 @@ void TestForm1::DefaultConfigKeepsTheFolderAndResetsEverythingElse() {
     COMPARE_DEFAULTS_SHOWN(window);
     COMPARE_DEFAULT_SETTINGS(session.Settings);
     COMPARE_SET(session.Settings.GoodCharSet(), DefaultSet());
-    COMPARE_DIALOG(*window.Form2, DefaultSet());
+    COMPARE_CONTROLS(*window.Form2, DefaultSet());
     QCOMPARE(session.Settings.Path, Folder(tree));
     QCOMPARE(window.DirListBox1->Path(), Folder(tree));
     QCOMPARE(session.Settings.Drive, drive);
@@ -917,7 +899,7 @@ void TestForm1::TheDialogIsReplacedAfterEveryShowing() {
         expected.OnlyIncludeChars = u"32-33;35-41;45-46;48-57;64-91;93-96;123-126;"_s;
     }
     COMPARE_SET(session.Settings.GoodCharSet(), expected);
-    COMPARE_DIALOG(*window.Form2, expected);
+    COMPARE_CONTROLS(*window.Form2, expected);
     // A cancelled close switches funny-character removal off.
     QCOMPARE(window.CheckBox1->isChecked(), ok);
     QCOMPARE(window.Button2->isEnabled(), ok);
@@ -1044,7 +1026,7 @@ void TestForm1::TheCharacterSetEndsARunInTheFormItStartedIn() {
     }
     QCOMPARE(window.Form2, dialog);
     COMPARE_SET(session.Settings.GoodCharSet(), before);
-    COMPARE_DIALOG(*dialog, before);
+    COMPARE_CONTROLS(*dialog, before);
     QCOMPARE(dialog->TextBox1->text(), includeShown);
     QCOMPARE(dialog->TextBox2->text(), excludeShown);
 }
@@ -1081,7 +1063,7 @@ void TestForm1::AFailingRunShowsOneMessageAndKeepsTheRecords() {
                         [](Qt::CursorShape shape) { return shape == Qt::WaitCursor; }));
     QCOMPARE(window.cursor().shape(), Qt::CrossCursor);
     COMPARE_SET(session.Settings.GoodCharSet(), DefaultSet());
-    COMPARE_DIALOG(*window.Form2, DefaultSet());
+    COMPARE_CONTROLS(*window.Form2, DefaultSet());
     QVERIFY(window.isVisible());
 }
 

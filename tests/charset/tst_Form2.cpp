@@ -4,6 +4,7 @@
 #include "charset/CharSetSnapshot.h"
 #include "charset/Form2.h"
 #include "platform/WidgetTwips.h"
+#include "support/CharSetChecks.h"
 #include "support/LayoutChecks.h"
 
 #include <QApplication>
@@ -87,28 +88,6 @@ void Paste(QLineEdit* box, const QString& text) {
 }
 
 } // namespace
-
-// Shows what the controls hold, field by field, so a failure names the control.
-#define COMPARE_CONTROLS(dialog, set)                                                              \
-    do {                                                                                           \
-        QCOMPARE((dialog).CheckBox2->isChecked(), (set).IgnoreCase != 0);                          \
-        QCOMPARE((dialog).CheckBox1->isChecked(), (set).Ascii != 0);                               \
-        QCOMPARE((dialog).RadioButton1->isChecked(), (set).OnlyInclude);                           \
-        QCOMPARE((dialog).RadioButton2->isChecked(), !(set).OnlyInclude);                          \
-        QCOMPARE((dialog).TextBox1->isEnabled(), (set).OnlyInclude);                               \
-        QCOMPARE((dialog).TextBox2->isEnabled(), !(set).OnlyInclude);                              \
-        QCOMPARE((dialog).TextBox1->text(), (set).OnlyIncludeChars);                               \
-        QCOMPARE((dialog).TextBox2->text(), (set).ExcludeChars);                                   \
-    } while (false)
-
-#define COMPARE_SET(actual, expected)                                                              \
-    do {                                                                                           \
-        QCOMPARE((actual).OnlyInclude, (expected).OnlyInclude);                                    \
-        QCOMPARE((actual).OnlyIncludeChars, (expected).OnlyIncludeChars);                          \
-        QCOMPARE((actual).ExcludeChars, (expected).ExcludeChars);                                  \
-        QCOMPARE((actual).IgnoreCase, (expected).IgnoreCase);                                      \
-        QCOMPARE((actual).Ascii, (expected).Ascii);                                                \
-    } while (false)
 
 class TestForm2 : public QObject {
     Q_OBJECT
