@@ -2,7 +2,7 @@
 
 #include "TreeBuilder.h"
 
-#include "app/RenameSettings.h"
+#include "settings/RenameSettings.h"
 #include "run/ProcessFile.h"
 
 #include <benchmark/benchmark.h>

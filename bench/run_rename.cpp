@@ -5,8 +5,8 @@
 
 #include "TreeBuilder.h"
 
-#include "app/RenameSettings.h"
-#include "charset/CharSetSnapshot.h"
+#include "settings/RenameSettings.h"
+#include "settings/CharSetSnapshot.h"
 #include "platform/LinuxFileSystem.h"
 #include "run/RunDriver.h"
 #include "run/RunHost.h"

@@ -1,7 +1,5 @@
 #include "charset/FunnyFilter.h"
-#include "names/CaseConversion.h"
-#include "names/EndItemFiltering.h"
-#include "names/EndItemsContainer.h"
+#include "platform/UnitCase.h"
 
 #include <algorithm>
 #include <array>
@@ -192,10 +190,8 @@ template <typename Report> QString Filter(QString text, const CharSet& set, Repo
 
 } // namespace
 
-QString FilterFunnyChars(QString text, const CharSet& set, EndItemsContainer* adjustEnds) {
-    if (!adjustEnds)
-        return Filter(std::move(text), set, [](int) {});
-    return Filter(std::move(text), set, [adjustEnds](int pos) { ShiftEndItems(pos, *adjustEnds); });
+QString FilterFunnyChars(QString text, const CharSet& set) {
+    return Filter(std::move(text), set, [](int) {});
 }
 
 QString FilterFunnyCharsReporting(QString text, const CharSet& set,
@@ -204,13 +200,4 @@ QString FilterFunnyCharsReporting(QString text, const CharSet& set,
         if (removed)
             removed(pos);
     });
-}
-
-QString RemoveAllSpaces(QString body, EndItemsContainer& nameEnds) {
-    CharSet spacesOut;
-    spacesOut.OnlyInclude = false;
-    spacesOut.ExcludeChars = QStringLiteral(" ");
-    QString result = FilterFunnyChars(std::move(body), spacesOut, &nameEnds);
-    nameEnds.RemoveFunnyEnds(spacesOut);
-    return result;
 }

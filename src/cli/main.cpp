@@ -1,8 +1,8 @@
 // dorvane-cli: one rename run or one restore run over a folder, from scripts and terminals.
 // The same settings record, defaults, run driver and restore file as the window program.
 
-#include "app/RenameSettings.h"
-#include "charset/CharSetSnapshot.h"
+#include "settings/RenameSettings.h"
+#include "settings/CharSetSnapshot.h"
 #include "logs/FindRestoreIni.h"
 #include "logs/RestoreRecords.h"
 #include "platform/Failure.h"

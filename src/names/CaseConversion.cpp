@@ -1,6 +1,6 @@
 #include "names/CaseConversion.h"
 
-#include "app/RenameSettings.h"
+#include "settings/RenameSettings.h"
 #include "names/EntryContext.h"
 #include "names/MapUnits.h"
 

@@ -29,7 +29,7 @@ void EndItemsContainer::RemoveFunnyEnds(const CharSet& set) {
     int shift = 0;
     for (EndItem& item : m_items) {
         item.Start -= shift;
-        item.Text = FilterFunnyChars(std::move(item.Text), set, nullptr);
+        item.Text = FilterFunnyChars(std::move(item.Text), set);
         const int oldLength = item.Length;
         item.Length = static_cast<int>(item.Text.size());
         shift += oldLength - item.Length;
@@ -50,4 +50,20 @@ void EndItemsContainer::RemoveFunnyEnds(const CharSet& set) {
         item.Length = static_cast<int>(item.Text.size());
         shift += oldLength - item.Length;
     }
+}
+
+QString FilterFunnyChars(QString text, const CharSet& set, EndItemsContainer* adjustEnds) {
+    if (!adjustEnds)
+        return FilterFunnyChars(std::move(text), set);
+    return FilterFunnyCharsReporting(std::move(text), set,
+                                     [adjustEnds](int pos) { ShiftEndItems(pos, *adjustEnds); });
+}
+
+QString RemoveAllSpaces(QString body, EndItemsContainer& nameEnds) {
+    CharSet spacesOut;
+    spacesOut.OnlyInclude = false;
+    spacesOut.ExcludeChars = QStringLiteral(" ");
+    QString result = FilterFunnyChars(std::move(body), spacesOut, &nameEnds);
+    nameEnds.RemoveFunnyEnds(spacesOut);
+    return result;
 }

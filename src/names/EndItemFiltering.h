@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+
 class EndItemsContainer;
+struct CharSet;
 
 // Keeps the end items' Start right when the character at `pos` (1-based, in the body as the
 // filter was given it) is removed from the body. The filter reports removed characters last
@@ -10,3 +13,13 @@ class EndItemsContainer;
 // still holds the lone numbers. The pass over the lone numbers therefore carries `pos` over
 // to that text, and the groups are compared with the carried position.
 void ShiftEndItems(int pos, EndItemsContainer& nameEnds);
+
+// The character filter of charset/FunnyFilter.h, keeping the end items in step: when
+// adjustEnds is not null, ShiftEndItems moves its items for every removed unit, from the last
+// to the first, so each reported position is valid in the text as given.
+QString FilterFunnyChars(QString text, const CharSet& set, EndItemsContainer* adjustEnds);
+
+// The body without its spaces. The end items lose their spaces too, their positions following
+// the characters removed before them. Filters through a set of its own, so the live set is
+// never touched.
+QString RemoveAllSpaces(QString body, EndItemsContainer& nameEnds);

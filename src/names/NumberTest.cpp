@@ -1,6 +1,6 @@
 #include "names/EndItem.h"
 
-#include "app/RenameSettings.h"
+#include "settings/RenameSettings.h"
 #include "names/CaseConversion.h"
 
 #include <QString>

@@ -1,4 +1,5 @@
 #include "platform/FolderListing.h"
+#include "platform/UnitCase.h"
 
 #include <QVarLengthArray>
 
@@ -6,17 +7,15 @@
 
 namespace {
 
-char16_t UpperUnit(char16_t u) {
-    if (u < 0x80)
-        return (u >= u'a' && u <= u'z') ? char16_t(u - 0x20) : u;
-    return char16_t(QChar::toUpper(char32_t(u)));
+char16_t UpperCode(char16_t u) {
+    return UpperUnit(QChar(u)).unicode();
 }
 
 int CompareUpper(QStringView a, QStringView b) {
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t ua = UpperUnit(a[i].unicode());
-        const char16_t ub = UpperUnit(b[i].unicode());
+        const char16_t ua = UpperCode(a[i].unicode());
+        const char16_t ub = UpperCode(b[i].unicode());
         if (ua != ub)
             return ua < ub ? -1 : 1;
     }
@@ -39,7 +38,7 @@ QString UpperOf(const QString& name) {
     const qsizetype n = name.size();
     const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
     qsizetype i = 0;
-    while (i < n && UpperUnit(units[i]) == units[i])
+    while (i < n && UpperCode(units[i]) == units[i])
         ++i;
     if (i == n)
         return name;
@@ -47,7 +46,7 @@ QString UpperOf(const QString& name) {
     char16_t* out = reinterpret_cast<char16_t*>(upper.data());
     std::copy(units, units + i, out);
     for (; i < n; ++i)
-        out[i] = UpperUnit(units[i]);
+        out[i] = UpperCode(units[i]);
     return upper;
 }
 
@@ -57,7 +56,7 @@ using UpperBuffer = QVarLengthArray<char16_t, 256>;
 QStringView UpperInto(QStringView name, UpperBuffer& buffer) {
     buffer.resize(name.size());
     const char16_t* units = reinterpret_cast<const char16_t*>(name.data());
-    std::transform(units, units + name.size(), buffer.data(), UpperUnit);
+    std::transform(units, units + name.size(), buffer.data(), UpperCode);
     return QStringView(buffer.constData(), buffer.size());
 }
 

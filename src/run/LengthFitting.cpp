@@ -1,6 +1,6 @@
 #include "run/LengthFitting.h"
-#include "app/RenameSettings.h"
-#include "charset/FunnyFilter.h"
+#include "settings/RenameSettings.h"
+#include "names/EndItemFiltering.h"
 #include "names/EndItemsContainer.h"
 
 #include <algorithm>

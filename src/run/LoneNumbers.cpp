@@ -1,5 +1,5 @@
 #include "run/LoneNumbers.h"
-#include "app/RenameSettings.h"
+#include "settings/RenameSettings.h"
 #include "names/EntryContext.h"
 
 #include <QStringView>

@@ -1,5 +1,5 @@
 #include "run/ProposalWorker.h"
-#include "app/RenameSettings.h"
+#include "settings/RenameSettings.h"
 #include "run/ProcessFile.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "run/ProcessFile.h"
-#include "app/RenameSettings.h"
-#include "charset/FunnyFilter.h"
+#include "settings/RenameSettings.h"
+#include "names/EndItemFiltering.h"
 #include "names/CaseConversion.h"
 #include "names/EndItemRecognition.h"
 #include "names/EntryContext.h"

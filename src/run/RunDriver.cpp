@@ -1,6 +1,6 @@
 #include "run/RunDriver.h"
-#include "app/RenameSettings.h"
-#include "charset/CharSetSnapshot.h"
+#include "settings/RenameSettings.h"
+#include "settings/CharSetSnapshot.h"
 #include "logs/ErrorLog.h"
 #include "logs/RestoreFile.h"
 #include "logs/RestoreRecords.h"

@@ -1,5 +1,5 @@
 #include "run/RunHost.h"
-#include "app/RenameSettings.h"
+#include "settings/RenameSettings.h"
 
 void RunHost::ClearAsciiRanges(RenameSettings& settings) {
     RangesToChars(settings.GoodCharSet());

@@ -1,6 +1,6 @@
-#include "app/RenameSettings.h"
+#include "settings/RenameSettings.h"
 #include "charset/CharSet.h"
-#include "charset/CharSetSnapshot.h"
+#include "settings/CharSetSnapshot.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
-#include "app/RenameSettings.h"
+#include "settings/RenameSettings.h"
 #include "charset/CharSet.h"
 #include "charset/FunnyFilter.h"
+#include "names/EndItemFiltering.h"
 #include "names/EndItemsContainer.h"
 #include "support/QtPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "app/RenameSettings.h"
+#include "settings/RenameSettings.h"
 #include "names/CaseConversion.h"
 #include "names/EntryContext.h"
 #include "support/QtPrinters.h"

@@ -1,4 +1,4 @@
-#include "app/RenameSettings.h"
+#include "settings/RenameSettings.h"
 #include "names/EndItem.h"
 #include "support/QtPrinters.h"
 

@@ -2,9 +2,10 @@
 // a few thousand generated names. The generator is seeded, so a failure repeats exactly; the
 // failing name and its settings are printed.
 
-#include "app/RenameSettings.h"
+#include "settings/RenameSettings.h"
 #include "charset/CharSet.h"
 #include "charset/FunnyFilter.h"
+#include "names/EndItemFiltering.h"
 #include "names/EndItemRecognition.h"
 #include "names/EntryContext.h"
 #include "run/LengthFitting.h"

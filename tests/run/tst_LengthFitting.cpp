@@ -1,4 +1,4 @@
-#include "app/RenameSettings.h"
+#include "settings/RenameSettings.h"
 #include "charset/CharSet.h"
 #include "names/EndItemRecognition.h"
 #include "names/EntryContext.h"

@@ -1,4 +1,4 @@
-#include "app/RenameSettings.h"
+#include "settings/RenameSettings.h"
 #include "names/EntryContext.h"
 #include "run/LengthFitting.h"
 #include "run/LoneNumbers.h"

@@ -1,8 +1,8 @@
 // Whole rename runs on small fixture trees: the pipeline's steps as they meet on disk, the
 // walk's visits, the records kept, and what must never be touched.
 
-#include "app/RenameSettings.h"
-#include "charset/CharSetSnapshot.h"
+#include "settings/RenameSettings.h"
+#include "settings/CharSetSnapshot.h"
 #include "logs/FileCollection.h"
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"

@@ -1,8 +1,8 @@
 // The run driver on fixture trees: restore runs, the character set around a run, and the
 // failures that end a run without losing a record.
 
-#include "app/RenameSettings.h"
-#include "charset/CharSetSnapshot.h"
+#include "settings/RenameSettings.h"
+#include "settings/CharSetSnapshot.h"
 #include "platform/LinuxFileSystem.h"
 #include "run/RunDriver.h"
 #include "run/RunHost.h"

@@ -1,4 +1,4 @@
-#include "platform/WidgetTwips.h"
+#include "gui/WidgetTwips.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -41,7 +41,8 @@ private:
     mutable std::shared_ptr<CharSet> m_goodCharSet;
 };
 
-inline const QString DefaultIncludeRanges = QStringLiteral("32-33;35-41;45-46;48-57;64-91;93-96;123;125-126;");
+inline const QString DefaultIncludeRanges =
+    QStringLiteral("32-33;35-41;45-46;48-57;64-91;93-96;123;125-126;");
 inline const QString DefaultExcludeRanges = QStringLiteral("44;");
 
 // Loads the built-in defaults (Drive, Path and RestoreIniFileName stay), then has the

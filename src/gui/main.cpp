@@ -1,7 +1,7 @@
-#include "app/Form1.h"
-#include "app/RenameSettings.h"
-#include "charset/CharSetSnapshot.h"
-#include "charset/Form2.h"
+#include "gui/Form1.h"
+#include "settings/RenameSettings.h"
+#include "settings/CharSetSnapshot.h"
+#include "gui/Form2.h"
 #include "platform/LinuxFileSystem.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "charset/Form2.h"
-#include "app/RenameSettings.h"
+#include "gui/Form2.h"
+#include "settings/RenameSettings.h"
 #include "charset/CharSet.h"
-#include "charset/CharSetSnapshot.h"
-#include "platform/WidgetKeyHook.h"
-#include "platform/WidgetTwips.h"
+#include "settings/CharSetSnapshot.h"
+#include "gui/WidgetKeyHook.h"
+#include "gui/WidgetTwips.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

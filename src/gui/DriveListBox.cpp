@@ -1,4 +1,4 @@
-#include "platform/DriveListBox.h"
+#include "gui/DriveListBox.h"
 #include "platform/Failure.h"
 
 #include <QAbstractItemView>

@@ -1,4 +1,4 @@
-#include "platform/WidgetKeyHook.h"
+#include "gui/WidgetKeyHook.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

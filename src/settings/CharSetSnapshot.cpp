@@ -1,6 +1,6 @@
-#include "charset/CharSetSnapshot.h"
-#include "app/RenameSettings.h"
-#include "app/SettingsObserver.h"
+#include "settings/CharSetSnapshot.h"
+#include "settings/RenameSettings.h"
+#include "settings/SettingsObserver.h"
 
 void CharSetSnapshot::SaveCharSet(const RenameSettings& settings) {
     m_saved = settings.GoodCharSet();

@@ -1,5 +1,5 @@
-#include "app/RenameSettings.h"
-#include "app/SettingsObserver.h"
+#include "settings/RenameSettings.h"
+#include "settings/SettingsObserver.h"
 
 CharSet& RenameSettings::GoodCharSet() const {
     if (!m_goodCharSet)

@@ -1,4 +1,4 @@
-#include "platform/DirListBox.h"
+#include "gui/DirListBox.h"
 #include "platform/Failure.h"
 #include "support/PlannedDrives.h"
 

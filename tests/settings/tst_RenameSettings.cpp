@@ -1,5 +1,5 @@
-#include "app/RenameSettings.h"
-#include "app/SettingsObserver.h"
+#include "settings/RenameSettings.h"
+#include "settings/SettingsObserver.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +81,8 @@ TEST(SetDefaultConfigTest, LoadsDefaultsAndKeepsFolderDriveAndRestoreFile) {
     EXPECT_EQ(settings.ChangeCase, 1);
     EXPECT_EQ(settings.IfLongRemoveSpaces, 0);
     EXPECT_EQ(settings.RestoreFileNames, 0);
-    EXPECT_EQ(settings.GoodCharSet(), (CharSet{true, DefaultIncludeRanges, DefaultExcludeRanges, 1, 1}));
+    EXPECT_EQ(settings.GoodCharSet(),
+              (CharSet{true, DefaultIncludeRanges, DefaultExcludeRanges, 1, 1}));
 
     EXPECT_EQ(views.calls, (std::vector<std::string>{"ShowSettings", "ShowCharSet"}));
     EXPECT_EQ(views.lengthSeen, 42) << "the windows must see the settings already reset";

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SettingsObserver.h"
+#include "settings/SettingsObserver.h"
 #include "run/RunHost.h"
 
 #include <QCursor>

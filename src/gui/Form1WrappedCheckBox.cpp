@@ -1,4 +1,4 @@
-#include "app/Form1WrappedCheckBox.h"
+#include "gui/Form1WrappedCheckBox.h"
 
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
