@@ -4,7 +4,7 @@
 // the bookkeeping; the restore file goes to a real temporary file.
 
 #include "logs/FileCollection.h"
-#include "logs/RestoreRecords.h"
+#include "logs/RestoreIniFile.h"
 #include "platform/LinuxFileSystem.h"
 
 #include <QFileInfo>

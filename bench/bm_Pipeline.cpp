@@ -1,5 +1,6 @@
 // The name pipeline alone, without the disk: how many names a second the rules work out.
 
+#include "run/ProposeName.h"
 #include "TreeBuilder.h"
 
 #include "settings/RenameSettings.h"

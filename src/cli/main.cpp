@@ -4,7 +4,7 @@
 #include "settings/RenameSettings.h"
 #include "settings/CharSetSnapshot.h"
 #include "logs/FindRestoreIni.h"
-#include "logs/RestoreRecords.h"
+#include "logs/RestoreIniFile.h"
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
 #include "platform/PlannedFileSystem.h"

@@ -1,4 +1,5 @@
 #include "run/FolderWalk.h"
+#include "logs/RunFiles.h"
 #include "platform/FileSystem.h"
 #include "run/ProcessFile.h"
 #include "run/ProposalWorker.h"
@@ -10,9 +11,7 @@ namespace {
 // entries: renaming them (the default case rule would make "Restore.ini" of "restore.ini")
 // would split the records over two files and break the restore.
 bool IsRunFile(const QString& folderPath, const QString& name, const RenameRun& run) {
-    return folderPath == run.RootFolder &&
-           (name.compare(u"restore.ini", Qt::CaseInsensitive) == 0 ||
-            name.compare(u"error.txt", Qt::CaseInsensitive) == 0);
+    return folderPath == run.RootFolder && IsRunFileName(name);
 }
 
 // While the walk is in one folder, the new names worked out ahead are that folder's; the

@@ -1,5 +1,6 @@
+#include "run/ProposeName.h"
 #include "run/ProcessFile.h"
-#include "logs/RestoreRecords.h"
+#include "logs/RestoreIniFile.h"
 #include "platform/Failure.h"
 #include "run/ProposalWorker.h"
 #include "run/RenameRun.h"

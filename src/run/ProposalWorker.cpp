@@ -1,3 +1,4 @@
+#include "run/ProposeName.h"
 #include "run/ProposalWorker.h"
 #include "settings/RenameSettings.h"
 #include "run/ProcessFile.h"

@@ -1,4 +1,4 @@
-#include "run/ProcessFile.h"
+#include "run/ProposeName.h"
 #include "settings/RenameSettings.h"
 #include "names/EndItemFiltering.h"
 #include "names/CaseConversion.h"

@@ -1,9 +1,10 @@
 #include "run/RunDriver.h"
+#include "logs/RunFiles.h"
 #include "settings/RenameSettings.h"
 #include "settings/CharSetSnapshot.h"
 #include "logs/ErrorLog.h"
-#include "logs/RestoreFile.h"
-#include "logs/RestoreRecords.h"
+#include "logs/RestoreEntry.h"
+#include "logs/RestoreIniFile.h"
 #include "platform/FileSystem.h"
 #include "run/FolderWalk.h"
 #include "run/ProposalWorker.h"
@@ -75,7 +76,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
     // A restore file found under another letter case is written back under its own name, so
     // the records never split over two files.
     const QString restoreFile = m_settings.RestoreIniFileName.isEmpty()
-                                    ? InFolder(QStringLiteral("restore.ini"))
+                                    ? InFolder(kRestoreFileName.toString())
                                     : m_settings.RestoreIniFileName;
 
     std::optional<Failure> passFailure;
@@ -144,7 +145,7 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
 
     // The error log is the only place the paths of failed restores survive once the restore
     // file is gone, so the restore file is deleted only after the log is safely written.
-    WriteErrorLog(m_files, RestoreErrors, InFolder(QStringLiteral("error.txt")));
+    WriteErrorLog(m_files, RestoreErrors, InFolder(kErrorLogName.toString()));
     m_files.DeleteFile(restoreFile);
     SetDefaultConfig(m_settings);
     m_settings.RestoreIniFileName.clear();

@@ -2,6 +2,7 @@
 // the walk and the helper meet: folders inside folders, names passed over or asked for
 // without being offered, a walk quicker or slower than the helper.
 
+#include "run/ProposeName.h"
 #include "settings/RenameSettings.h"
 #include "run/ProcessFile.h"
 #include "run/ProposalWorker.h"

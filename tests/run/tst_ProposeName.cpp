@@ -1,5 +1,6 @@
 // The names the whole pipeline works out, without the disk: every rule in its place and order.
 
+#include "run/ProposeName.h"
 #include "settings/RenameSettings.h"
 #include "run/ProcessFile.h"
 #include "support/QtPrinters.h"

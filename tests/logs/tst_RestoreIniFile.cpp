@@ -1,5 +1,5 @@
 #include "logs/FileCollection.h"
-#include "logs/RestoreRecords.h"
+#include "logs/RestoreIniFile.h"
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
 #include "platform/NameCodec.h"

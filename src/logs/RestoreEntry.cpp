@@ -1,4 +1,4 @@
-#include "logs/RestoreFile.h"
+#include "logs/RestoreEntry.h"
 #include "logs/ErrorCollection.h"
 #include "logs/OriginalFile.h"
 #include "platform/Failure.h"

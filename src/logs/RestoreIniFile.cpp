@@ -1,4 +1,4 @@
-#include "logs/RestoreRecords.h"
+#include "logs/RestoreIniFile.h"
 #include "logs/FileCollection.h"
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// The files a run keeps in the chosen folder: the records of every rename, and the restores
+// that failed. They are the run's bookkeeping, never the user's entries.
+inline constexpr QStringView kRestoreFileName = u"restore.ini";
+inline constexpr QStringView kErrorLogName = u"error.txt";
+
+// Whether `name`, in the chosen folder, is one of the run's own files. Matched without regard
+// to case, as the restore file is found.
+inline bool IsRunFileName(QStringView name) {
+    return name.compare(kRestoreFileName, Qt::CaseInsensitive) == 0 ||
+           name.compare(kErrorLogName, Qt::CaseInsensitive) == 0;
+}
