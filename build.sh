@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Dorvane's two entry points on Debian 12:
-#   ./build.sh run    install what is missing, build, start the program
-#   ./build.sh test   install what is missing, build with sanitizers, run every test
+# Dorvane's entry points on Debian 12:
+#   ./build.sh run      install what building and running need, build, start the program
+#   ./build.sh test     install everything, build with sanitizers, check the package, run every test
+#   ./build.sh package  build the Debian package build-package/dorvane_<version>_<arch>.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libqt6test6 libgl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fusefat dosfstools e2fsprogs)
+# What building and running need.
+RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libqt6test6 libgl-dev)
+# What building the Debian package needs besides (dpkg-shlibdeps finds its dependencies).
+PACKAGE_PACKAGES=(dpkg-dev file)
+# What the tests and the checks need besides.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev fusefat dosfstools e2fsprogs
+               desktop-file-utils appstream man-db)
 
 install_missing() {
     local missing=()
-    for p in "${PACKAGES[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \
             || missing+=("$p")
     done
@@ -23,11 +29,23 @@ install_missing() {
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
 }
 
+# The machine is shared: at most six jobs at a time.
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -le 6 ] || jobs=6
+
+# A Release build without tests into build-package/, packed by CPack; sets deb to its path.
+build_package() {
+    cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DDORVANE_TESTS=OFF -DDORVANE_BENCH=OFF >/dev/null
+    cmake --build build-package -j "$jobs"
+    rm -f build-package/*.deb
+    (cd build-package && cpack -G DEB >/dev/null)
+    deb=$(ls build-package/*.deb)
+}
 
 case "${1:-}" in
 run)
-    install_missing
+    install_missing "${RUN_PACKAGES[@]}"
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DDORVANE_TESTS=OFF -DDORVANE_BENCH=OFF >/dev/null
     cmake --build build -j "$jobs"
@@ -38,7 +56,9 @@ run)
     exec build/src/dorvane
     ;;
 test)
-    install_missing
+    install_missing "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    build_package
+    packaging/check-package.sh "$deb"
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DDORVANE_SANITIZE=ON -DDORVANE_WERROR=ON >/dev/null
     cmake --build build-test -j "$jobs"
@@ -46,8 +66,13 @@ test)
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ctest --test-dir build-test --output-on-failure -j "$jobs"
     ;;
+package)
+    install_missing "${RUN_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+    build_package
+    echo "Built $deb; install it with: sudo apt-get install ./$deb"
+    ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package" >&2
     exit 2
     ;;
 esac

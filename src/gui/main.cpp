@@ -5,6 +5,7 @@
 #include "platform/LinuxFileSystem.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <memory>
 
@@ -12,6 +13,13 @@
 // the file system live here and are handed to the windows; the main window makes the dialog.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The desktop's icon theme first (the installed icon, or one a theme draws for us), the
+    // built-in copy when the program runs from its build folder.
+    QGuiApplication::setDesktopFileName(QStringLiteral(DORVANE_APP_ID));
+    QIcon builtIn;
+    builtIn.addFile(QStringLiteral(":/icons/" DORVANE_APP_ID "-48.png"));
+    builtIn.addFile(QStringLiteral(":/icons/" DORVANE_APP_ID "-256.png"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(DORVANE_APP_ID), builtIn));
     auto settings = std::make_unique<RenameSettings>();
     auto savedCharSet = std::make_unique<CharSetSnapshot>();
     auto files = std::make_unique<LinuxFileSystem>();
