@@ -47,7 +47,7 @@ QString ReadFile(const QString& path) {
 QStringList HelpOptions() {
     const Result help = RunProgram(QStringLiteral(DORVANE_CLI_PATH), {QStringLiteral("--help")});
     static const QRegularExpression line(
-        QStringLiteral("^  ((?:-[A-Za-z0-9], )?--[a-z0-9-]+)(?: <([^>]+)>)?(?:  |$)"),
+        QStringLiteral("^  ((?:-[A-Za-z0-9-]+, )*-[A-Za-z0-9-]+)(?: <([^>]+)>)?(?:  |$)"),
         QRegularExpression::MultilineOption);
     QStringList options;
     for (const QRegularExpressionMatch& m : line.globalMatch(help.Out)) {
@@ -127,6 +127,13 @@ TEST(CliDocsTest, CompletionOffersTheValuesTheProgramAccepts) {
         accepted.sort();
         withChoices += m.hasMatch() ? 1 : 0;
         EXPECT_EQ(Complete({name, QString()}), accepted) << name.toStdString();
+        for (const QString& value : accepted) {
+            const Result r =
+                RunProgram(QStringLiteral(DORVANE_CLI_PATH),
+                           {QStringLiteral("--dry-run"), name, value, tree.Root().chopped(1)});
+            EXPECT_EQ(r.Status, 0)
+                << name.toStdString() << ' ' << value.toStdString() << ": " << r.Err.toStdString();
+        }
         EXPECT_EQ(Complete({name, QStringLiteral("="), QString()}), accepted)
             << name.toStdString() << "=";
     }
