@@ -14,7 +14,8 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The desktop's icon theme first (the installed icon, or one a theme draws for us), the
-    // built-in copy when the program runs from its build folder.
+    // built-in copy when the program runs from its build folder. DORVANE_APP_ID, the name of
+    // the desktop entry and the icon, comes from packaging/CMakeLists.txt.
     QGuiApplication::setDesktopFileName(QStringLiteral(DORVANE_APP_ID));
     QIcon builtIn;
     builtIn.addFile(QStringLiteral(":/icons/" DORVANE_APP_ID "-48.png"));
