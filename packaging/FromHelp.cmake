@@ -137,7 +137,7 @@ foreach(option IN LISTS OPTION_NAMES)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${CLI} --dry-run ${name} no-such-value
             ${empty_folder}
-    OUTPUT_QUIET ERROR_VARIABLE error RESULT_VARIABLE status)
+    OUTPUT_QUIET ERROR_VARIABLE error)
   if(error MATCHES "is not one of ([A-Za-z0-9_.+-]+(, [A-Za-z0-9_.+-]+)*)\n")
     string(REPLACE ", " " " choices "${CMAKE_MATCH_1}")
     string(APPEND VALUE_CASES "    ${pattern}) words='${choices}' ;;\n")
