@@ -1,0 +1,182 @@
+#pragma once
+
+// The parts of LinuxFileSystem shared by its files: LinuxFileSystem.cpp (the interface's
+// listing operations and the failures they share), LinuxListingCache.cpp (the kept listings
+// with their indexes and folder-descriptor slots), LinuxRenames.cpp (no-replace renames,
+// case-only renames through a temporary name, the fallback for file systems that cannot
+// refuse a replace) and LinuxTextFiles.cpp (reading and atomically writing text files).
+// Only those files include it.
+
+#include "platform/Failure.h"
+#include "platform/FolderListing.h"
+#include "platform/LinuxFileSystem.h"
+
+#include <QHash>
+
+#include <sys/stat.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+namespace linuxfs {
+
+using Kind = FolderListing::Kind;
+
+struct FolderId {
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    bool operator==(const FolderId&) const = default;
+};
+
+struct FolderIdHash {
+    size_t operator()(const FolderId& id) const {
+        return std::hash<unsigned long long>{}(static_cast<unsigned long long>(id.Ino) * 1000003u ^
+                                               static_cast<unsigned long long>(id.Dev));
+    }
+};
+
+// What a folder's listing was read against: any entry added, removed or renamed in the
+// folder moves its modification time.
+struct FolderTimes {
+    timespec Modified{};
+    timespec Changed{};
+
+    static FolderTimes Of(const struct stat& st) { return {st.st_mtim, st.st_ctim}; }
+    bool operator==(const FolderTimes& o) const {
+        return Modified.tv_sec == o.Modified.tv_sec && Modified.tv_nsec == o.Modified.tv_nsec &&
+               Changed.tv_sec == o.Changed.tv_sec && Changed.tv_nsec == o.Changed.tv_nsec;
+    }
+};
+
+struct KeptFolder {
+    FolderListing Listing;
+    FolderId Id;
+    FolderTimes Times;
+    // Set when this object changed the folder and brought the listing up to date itself:
+    // the folder's new times are then taken over at the next listing instead of re-reading.
+    bool TrustNextTimes = false;
+    // Cleared when the listing is dropped; a cursor may still walk what it held.
+    bool Live = true;
+};
+
+using KeptFolderPtr = std::shared_ptr<KeptFolder>;
+
+// A path's folder part, up to and with its last "/", and the name after it. Views into the
+// path, which must outlive them.
+struct SplitPath {
+    QStringView Folder;
+    QStringView Name;
+};
+
+inline SplitPath Split(QStringView path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return {path.left(slash + 1), path.mid(slash + 1)};
+}
+
+// Orders folder paths by their UTF-16 units, so that all paths below a folder stand together.
+struct PathLess {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a.compare(b) < 0; }
+};
+
+bool IsHiddenName(QStringView name);
+Failure NumberedFailure(int number);
+// A path that holds a NUL or a stray surrogate has no byte form: passing on what EncodeName
+// makes of it would touch an entry of another name.
+QByteArray EncodePath(const QString& path);
+// ENOENT for path: the entry is missing (53), or already a folder on the way to it (76).
+Failure MissingPathFailure(const QString& path);
+Failure PathFailure(int err, const QString& path);
+// A folder that is not there is a path not found, whichever part of it is missing.
+Failure FolderFailure(int err);
+// Opens a folder to read or rename in, and takes its status through the descriptor. The
+// caller closes the descriptor returned.
+int OpenFolder(const QByteArray& bytes, struct stat& st);
+std::optional<Kind> KindOf(mode_t mode);
+QString RandomSuffix();
+
+// A folder used lately, by the path it was named by. The walk goes back and forth between a
+// folder and the subfolder it is in, and renames the entries of one folder in turn, so the two
+// folders used last are kept at hand with their kept listings (found without a search among
+// every folder path) and a descriptor of each, relative to which its entries are renamed:
+// naming each by its full path made the kernel look up every folder of the path twice per
+// rename. Descriptors are kept only while a run is on, so that between runs no folder of a
+// drive is held open (the drive could not be unmounted). A slot is right while its path names
+// the folder it was filled for. It is dropped
+// when this object renames by full paths (which may move a folder, or a link, on the way to it
+// under any spelling), when a folder rename drops the paths below it, when a listing finds
+// another folder under the path, and when the listings are forgotten, which every run starts
+// with. Within a run only the run changes the tree; a folder on the path moved by another
+// program meanwhile is not noticed by the renames in it.
+struct RecentFolder {
+    QString Path;
+    FolderId Id;
+    // The listing kept under Path, null until looked up.
+    KeptFolderPtr Kept;
+    // A descriptor of the folder, -1 until one is opened or left over from reading it.
+    int Fd = -1;
+    qsizetype PathBytes = 0;
+};
+
+} // namespace linuxfs
+
+struct LinuxFileSystem::Impl {
+    using Kind = linuxfs::Kind;
+    using KeptFolderPtr = linuxfs::KeptFolderPtr;
+    using FolderId = linuxfs::FolderId;
+    using FolderIdHash = linuxfs::FolderIdHash;
+    using PathLess = linuxfs::PathLess;
+    using RecentFolder = linuxfs::RecentFolder;
+    using SplitPath = linuxfs::SplitPath;
+
+    // Kept listings by the folder's identity, so that every spelling of a path and every
+    // later name of a renamed folder finds the same one.
+    std::unordered_map<FolderId, KeptFolderPtr, FolderIdHash> ById;
+    // The same listings by the folder path they were last listed under, for the changes made
+    // through this object, which name their folder by path. Ordered, so that a folder's
+    // rename can drop every path below its old name at once.
+    std::map<QString, KeptFolderPtr, PathLess> ByPath;
+    // ByPath again, for looking a path up without a comparison of whole paths per level.
+    QHash<QString, KeptFolderPtr> PathIndex;
+
+    KeptFolderPtr Cursor;
+    // The path the cursor's folder was listed under; Attributes answers entries of this
+    // folder from the listing. Cleared when that path stops naming the folder.
+    QString CursorPath;
+
+    // The one used last first.
+    std::array<RecentFolder, 2> Recent;
+    // The names of the rename in progress, kept to reuse their room.
+    QByteArray OldName;
+    QByteArray NewName;
+    // Set while a run is on: kept listings are then served without asking the disk.
+    bool TrustKept = false;
+
+    ~Impl() { ForgetRecent(); }
+    RecentFolder* FindRecent(QStringView folderPath);
+    RecentFolder& AddRecent(const QString& folderPath, FolderId id);
+    void ForgetRecent(RecentFolder& slot);
+    void ForgetRecent();
+    const RecentFolder* RenameFolder(QStringView folderPath);
+    void KeepPath(const QString& folderPath, const KeptFolderPtr& kept, int fd = -1,
+                  qsizetype pathBytes = 0);
+    void RememberRecent(const QString& folderPath, const KeptFolderPtr& kept, int fd = -1,
+                        qsizetype pathBytes = 0);
+
+    KeptFolderPtr Fetch(const QString& folderPath);
+    KeptFolderPtr FetchTrusted(const QString& folderPath);
+    KeptFolderPtr Read(const QString& folderPath, int& fd, qsizetype& pathBytes);
+    KeptFolderPtr ReadFolder(int fd, const struct stat& st, int& keptFd);
+    KeptFolderPtr KeptListing(QStringView folderPath);
+    void Drop(const KeptFolderPtr& folder);
+    std::optional<Kind> NoteRemoved(const SplitPath& split);
+    void NoteAdded(const QString& path, const SplitPath& split, std::optional<Kind> kind);
+    void DropPathsUnder(const QString& prefix);
+    bool FolderHoldsExactly(QStringView folderPath, QStringView name);
+    void RenameCaseOnly(const QString& oldPath, const QString& newPath, const QByteArray& oldBytes,
+                        const QByteArray& newBytes);
+};

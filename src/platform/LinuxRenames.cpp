@@ -1,0 +1,203 @@
+#include "platform/LinuxFileSystemParts.h"
+#include "platform/NameCodec.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
+// Renames: never replacing an entry, relative to a kept folder descriptor while a run is on,
+// a change of letter case alone through a temporary name, and a checked plain rename where
+// the file system cannot refuse a replace itself.
+
+using namespace linuxfs;
+
+namespace {
+
+// renameat2 with RENAME_NOREPLACE, both paths relative to folder (AT_FDCWD for full paths);
+// answers 0 or the errno. File systems that cannot refuse a replace themselves (FUSE ones
+// among them) answer EINVAL: the target is then checked first and a plain rename made only
+// when there is none.
+int RenameNoReplaceAt(int folder, const char* oldPath, const char* newPath) {
+    if (::renameat2(folder, oldPath, folder, newPath, RENAME_NOREPLACE) == 0)
+        return 0;
+    const int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
+        return err;
+    struct stat st;
+    if (::fstatat(folder, newPath, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    if (::renameat(folder, oldPath, folder, newPath) == 0)
+        return 0;
+    return errno;
+}
+
+int RenameNoReplace(const QByteArray& oldPath, const QByteArray& newPath) {
+    return RenameNoReplaceAt(AT_FDCWD, oldPath.constData(), newPath.constData());
+}
+
+Failure RenameFailure(int err, const QString& oldPath, const QByteArray& oldBytes) {
+    if (err == EEXIST)
+        return NumberedFailure(FailureNumber::FileExists);
+    if (err == ENOENT) {
+        struct stat st;
+        // The entry is there, so a folder of the new path is missing.
+        if (::lstat(oldBytes.constData(), &st) == 0)
+            return NumberedFailure(FailureNumber::PathNotFound);
+        return MissingPathFailure(oldPath);
+    }
+    return FailureFromErrno(err);
+}
+} // namespace
+
+// The slot of folderPath with a descriptor for renames of its entries, or null when none is
+// to be had (or kept: outside a run); the caller then names the entries by their full paths,
+// which fails as it should.
+const RecentFolder* LinuxFileSystem::Impl::RenameFolder(QStringView folderPath) {
+    if (!TrustKept)
+        return nullptr;
+    RecentFolder* recent = FindRecent(folderPath);
+    if (recent && recent->Fd >= 0)
+        return recent;
+    const QString path = folderPath.toString();
+    if (!CanEncodeName(path))
+        return nullptr;
+    const QByteArray bytes = EncodeName(path);
+    const int fd = ::open(bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    const FolderId id{st.st_dev, st.st_ino};
+    if (recent && recent->Id != id) {
+        ForgetRecent(*recent);
+        recent = nullptr;
+    }
+    if (!recent)
+        recent = &AddRecent(path, id);
+    recent->Fd = fd;
+    recent->PathBytes = bytes.size();
+    return recent;
+}
+
+bool LinuxFileSystem::Impl::FolderHoldsExactly(QStringView folderPath, QStringView name) {
+    if (!IsHiddenName(name)) {
+        const auto it = ByPath.find(folderPath);
+        if (it != ByPath.end() && it->second->Live)
+            return it->second->Listing.Find(name).has_value();
+    }
+    const QByteArray wanted = EncodeName(name.toString());
+    const QString folder = folderPath.isEmpty() ? QStringLiteral(".") : folderPath.toString();
+    DIR* dir = ::opendir(EncodeName(folder).constData());
+    // When the folder cannot be read, assume the worst: the name is taken.
+    if (!dir)
+        return true;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (wanted == entry->d_name) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// The no-replace rename said the new name exists. On a case-insensitive file system that is
+// the entry itself when only the letter case changes; it then goes through a temporary name.
+// Both steps refuse to replace, so even a wrong guess here never costs an entry.
+void LinuxFileSystem::Impl::RenameCaseOnly(const QString& oldPath, const QString& newPath,
+                                           const QByteArray& oldBytes, const QByteArray& newBytes) {
+    const SplitPath from = Split(oldPath);
+    const SplitPath to = Split(newPath);
+    if (from.Folder != to.Folder || from.Name == to.Name ||
+        !FolderListing::EqualIgnoringCase(from.Name, to.Name) ||
+        FolderHoldsExactly(to.Folder, to.Name))
+        throw NumberedFailure(FailureNumber::FileExists);
+
+    QString tempName;
+    QByteArray tempBytes;
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+        tempName = QStringLiteral(".dorvane-") + RandomSuffix();
+        tempBytes = EncodeName(from.Folder.toString() + tempName);
+        err = RenameNoReplace(oldBytes, tempBytes);
+    }
+    if (err != 0)
+        throw RenameFailure(err, oldPath, oldBytes);
+
+    err = RenameNoReplace(tempBytes, newBytes);
+    if (err == 0)
+        return;
+    const Failure failure =
+        err == EEXIST ? NumberedFailure(FailureNumber::FileExists) : FailureFromErrno(err);
+    if (RenameNoReplace(tempBytes, oldBytes) == 0)
+        throw failure;
+    throw Failure(failure.Number, failure.Text + QStringLiteral(" (the entry is left as \"%1\")")
+                                                     .arg(from.Folder.toString() + tempName));
+}
+
+void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
+    const SplitPath to = Split(newPath);
+    if (to.Name.isEmpty() || to.Name == u"." || to.Name == u"..")
+        throw NumberedFailure(FailureNumber::BadFileName);
+    const SplitPath from = Split(oldPath);
+
+    // Within one folder, while a run is on, the entries are named relative to the folder's
+    // descriptor. Where that could answer otherwise than the full paths would (no name, "." or
+    // "..", a path too long for the kernel to take) the full paths are used.
+    int folderFd = -1;
+    if (from.Folder == to.Folder && !from.Folder.isEmpty() && !from.Name.isEmpty() &&
+        from.Name != u"." && from.Name != u"..") {
+        d->OldName.resize(0);
+        d->NewName.resize(0);
+        if (!AppendEncodedName(d->OldName, from.Name) || !AppendEncodedName(d->NewName, to.Name))
+            throw NumberedFailure(FailureNumber::BadFileName);
+        const RecentFolder* folder = d->RenameFolder(from.Folder);
+        if (folder && folder->PathBytes + std::max(d->OldName.size(), d->NewName.size()) < PATH_MAX)
+            folderFd = folder->Fd;
+    }
+
+    QByteArray oldBytes;
+    QByteArray newBytes;
+    int err;
+    if (folderFd >= 0) {
+        err = RenameNoReplaceAt(folderFd, d->OldName.constData(), d->NewName.constData());
+        if (err != 0) {
+            oldBytes = EncodeName(oldPath);
+            newBytes = EncodeName(newPath);
+        }
+    } else {
+        oldBytes = EncodePath(oldPath);
+        newBytes = EncodePath(newPath);
+        err = RenameNoReplace(oldBytes, newBytes);
+    }
+    if (err == EEXIST)
+        d->RenameCaseOnly(oldPath, newPath, oldBytes, newBytes);
+    else if (err != 0)
+        throw RenameFailure(err, oldPath, oldBytes);
+
+    // A rename by full paths may have moved a folder (or a link) on the way to the kept
+    // descriptor's folder, even under another spelling of its path; one made through the
+    // descriptor renamed an entry inside that folder, which leaves the way to it as it was.
+    if (folderFd < 0)
+        d->ForgetRecent();
+
+    const std::optional<Kind> kind = d->NoteRemoved(from);
+    d->NoteAdded(newPath, to, kind);
+    if (!kind || *kind == Kind::Folder) {
+        // Paths below the old name lead nowhere now. The folder's own listing is still
+        // right and is found again by its identity under the new name.
+        d->DropPathsUnder(oldPath + u'/');
+        d->DropPathsUnder(newPath + u'/');
+    }
+}

@@ -1,0 +1,242 @@
+#include "platform/LinuxFileSystemParts.h"
+#include "platform/NameCodec.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+// Text files: read whole and checked line by line, written to a temporary file beside the
+// old one that is renamed over it once every line is on disk.
+
+using namespace linuxfs;
+
+namespace {
+
+Failure DamagedTextFailure(const QString& path, qsizetype line, const QString& problem) {
+    return Failure(FailureNumber::PathFileAccess,
+                   QStringLiteral("Damaged text file \"%1\", line %2: %3")
+                       .arg(path, QString::number(line), problem));
+}
+
+Failure NotPlainFileFailure(const QString& path) {
+    return Failure(FailureNumber::PathFileAccess,
+                   QStringLiteral("\"%1\" is not a plain file").arg(path));
+}
+
+bool WriteAll(int fd, const QByteArray& data, int& err) {
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// A line of a text file holds no line break of its own and only characters with a UTF-8 form
+// (the latter is checked while it is encoded).
+bool IsWritableLine(const QString& line) {
+    return !line.contains(u'\r') && !line.contains(u'\n');
+}
+
+Failure UnwritableLineFailure(const QString& path) {
+    return Failure(FailureNumber::InvalidCall,
+                   QStringLiteral("A line for \"%1\" holds a line break, a NUL or a "
+                                  "character without a UTF-8 form")
+                       .arg(path));
+}
+
+// The temporary file a text file is written to: closed, and removed unless Path was cleared
+// after it took the place of the file, however the writing ends.
+struct TempFile {
+    QByteArray Path;
+    int Fd = -1;
+
+    TempFile() = default;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile() {
+        if (Fd >= 0)
+            ::close(Fd);
+        if (!Path.isEmpty())
+            ::unlink(Path.constData());
+    }
+    int Close() {
+        const int closed = ::close(Fd);
+        Fd = -1;
+        return closed;
+    }
+};
+
+bool ReadAll(int fd, QByteArray& data, int& err) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            return false;
+        }
+        data.append(buffer, n);
+    }
+}
+} // namespace
+
+QStringList LinuxFileSystem::ReadTextLines(const QString& path) {
+    // Not following a symbolic link: a text file is read where it lies, never from a device
+    // or a file elsewhere that a link in the chosen folder points to.
+    const int fd = ::open(EncodePath(path).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            throw NotPlainFileFailure(path);
+        throw PathFailure(errno, path);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw NotPlainFileFailure(path);
+    }
+    QByteArray data;
+    data.reserve(qsizetype(st.st_size));
+    int err = 0;
+    const bool read = ReadAll(fd, data, err);
+    ::close(fd);
+    if (!read)
+        throw FailureFromErrno(err);
+
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = data.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data.at(i);
+        if (c == '\r') {
+            if (i + 1 >= size || data.at(i + 1) != '\n')
+                throw DamagedTextFailure(path, lines.size() + 1,
+                                         QStringLiteral("a carriage return without a line feed"));
+            lines.append(DecodeName(data.mid(start, i - start)));
+            ++i;
+            start = i + 1;
+        } else if (c == '\n') {
+            throw DamagedTextFailure(path, lines.size() + 1,
+                                     QStringLiteral("a line feed without a carriage return"));
+        } else if (c == '\0') {
+            throw DamagedTextFailure(path, lines.size() + 1,
+                                     QStringLiteral("a NUL byte, which is not text"));
+        }
+    }
+    if (start < size)
+        throw DamagedTextFailure(path, lines.size() + 1,
+                                 QStringLiteral("the last line has no line end (the file "
+                                                "may have been cut short)"));
+    return lines;
+}
+
+void LinuxFileSystem::WriteTextLines(const QString& path, const QStringList& lines) {
+    // Every line is checked before anything is touched, so that a line that cannot be written
+    // is reported as such even where the file could not have been written either.
+    for (const QString& line : lines) {
+        if (!IsWritableLine(line))
+            throw UnwritableLineFailure(path);
+    }
+    qsizetype next = 0;
+    WriteLines(path, [&](QString& line) {
+        if (next == lines.size())
+            return false;
+        line = lines.at(next++);
+        return true;
+    });
+}
+
+void LinuxFileSystem::WriteTextLinesFrom(const QString& path, const LineSource& next) {
+    WriteLines(path, next);
+}
+
+void LinuxFileSystem::WriteLines(const QString& path, const LineSource& next) {
+    const SplitPath split = Split(path);
+    if (split.Name.isEmpty() || split.Name == u"." || split.Name == u"..")
+        throw NumberedFailure(FailureNumber::BadFileName);
+
+    const QByteArray target = EncodePath(path);
+    struct stat old;
+    const bool exists = ::lstat(target.constData(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        throw PathFailure(errno, path);
+    // Only a plain file is replaced: a folder or a symbolic link of that name stays as it is.
+    if (exists && !S_ISREG(old.st_mode))
+        throw NotPlainFileFailure(path);
+
+    // The lines go to a new file beside the old one, which is renamed over it only once they
+    // are all on disk, so a full disk, a line that cannot be written or a crash leaves the
+    // earlier file whole.
+    TempFile temp;
+    for (int attempt = 0; attempt < 100 && temp.Fd < 0; ++attempt) {
+        temp.Path = EncodePath(split.Folder.toString() + QStringLiteral(".dorvane-") +
+                               RandomSuffix() + QStringLiteral(".tmp"));
+        temp.Fd = ::open(temp.Path.constData(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (temp.Fd < 0 && errno != EEXIST)
+            throw PathFailure(errno, path);
+    }
+    if (temp.Fd < 0)
+        throw FailureFromErrno(EEXIST);
+
+    if (exists) {
+        // Keep the replaced file's permissions and owner; where the file system has no such
+        // thing (FAT) this fails harmlessly.
+        if (::fchmod(temp.Fd, old.st_mode & 07777) != 0) {
+        }
+        if (::fchown(temp.Fd, old.st_uid, old.st_gid) != 0) {
+        }
+    }
+
+    // The bytes go out in blocks of about this size, whatever the number of lines.
+    constexpr qsizetype BlockSize = qsizetype(1) << 20;
+    QByteArray block;
+    block.reserve(BlockSize + 4096);
+    QString line;
+    int err = 0;
+    while (next(line)) {
+        if (!IsWritableLine(line) || !AppendEncodedName(block, line))
+            throw UnwritableLineFailure(path);
+        block += "\r\n";
+        // Emptied in place, so that a source that builds its lines in it reuses the room.
+        if (line.isDetached())
+            line.resize(0);
+        else
+            line = QString();
+        if (block.size() >= BlockSize) {
+            if (!WriteAll(temp.Fd, block, err))
+                throw FailureFromErrno(err);
+            block.resize(0);
+        }
+    }
+    if (!WriteAll(temp.Fd, block, err))
+        throw FailureFromErrno(err);
+    if (::fsync(temp.Fd) != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        throw FailureFromErrno(errno);
+    if (temp.Close() != 0)
+        throw FailureFromErrno(errno);
+    if (::rename(temp.Path.constData(), target.constData()) != 0)
+        throw FailureFromErrno(errno);
+    temp.Path.clear();
+
+    const QString folder = split.Folder.isEmpty() ? QStringLiteral(".") : split.Folder.toString();
+    const int folderFd = ::open(EncodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    d->NoteAdded(path, split, Kind::File);
+}
