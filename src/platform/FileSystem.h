@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class ListingCacheControl;
+
 // The file-system operations the core uses, behind one interface so that tests can put a
 // failing file system in its place and a preview can run a whole run over a planned view.
 // Paths are full paths: a folder path ends in "/", an entry's path is its folder's path
@@ -24,10 +26,6 @@ public:
     virtual QString StartListing(const QString& folderPath) = 0;
     // The next name of the listing started last, "" when it is exhausted.
     virtual QString NextName() = 0;
-    // The names NextName() will give from here on as things stand, so that work on them can
-    // start early; a guess (names may still come and go), and none from an implementation
-    // that cannot tell cheaply.
-    virtual QStringList NamesAhead() { return {}; }
 
     // Starts a listing of folderPath and leaves the cursor just past its count-th folder, so
     // that NextName() continues with the entry after it. Returns false, with the listing
@@ -73,14 +71,7 @@ public:
     // without a closing separator (except for the root "/").
     virtual QString RealPath(const QString& path) = 0;
 
-    // Drops whatever an implementation remembers of folders it listed, so that the next
-    // listing reads each folder afresh. A run starts with it: changes that other programs
-    // made since the last run must be seen even on file systems that keep no folder times.
-    virtual void ForgetListings() {}
-
-    // Between TrustKeptListings(true) and TrustKeptListings(false) a run is on, and the run
-    // makes every change to the tree (the window takes no input meanwhile): an implementation
-    // may then serve what it kept of a folder, brought up to date with the run's own changes,
-    // without looking whether another program changed the folder.
-    virtual void TrustKeptListings(bool /*trusted*/) {}
+    // The controls of the listings this file system keeps (platform/ListingCache.h), for the
+    // run driver; null when it keeps none.
+    virtual ListingCacheControl* CacheControl() { return nullptr; }
 };

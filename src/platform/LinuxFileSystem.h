@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "platform/ListingCache.h"
 
 #include <memory>
 
@@ -13,14 +14,13 @@
 // in place, and one made by anyone else is seen through the folder's times (dev, inode,
 // modification and change time) when the folder is listed next, unless a run is on
 // (TrustKeptListings). ForgetListings() drops all.
-class LinuxFileSystem : public FileSystem {
+class LinuxFileSystem : public FileSystem, public ListingCacheControl {
 public:
     LinuxFileSystem();
     ~LinuxFileSystem() override;
 
     QString StartListing(const QString& folderPath) override;
     QString NextName() override;
-    QStringList NamesAhead() override;
     bool SeekPastFolder(const QString& folderPath, int count) override;
     int Attributes(const QString& path) override;
     int EntryAttributes(const QString& folderPath, const QString& name) override;
@@ -31,6 +31,10 @@ public:
     void WriteTextLines(const QString& path, const QStringList& lines) override;
     void WriteTextLinesFrom(const QString& path, const LineSource& next) override;
     QString RealPath(const QString& path) override;
+    ListingCacheControl* CacheControl() override { return this; }
+
+    // ListingCacheControl
+    QStringList NamesAhead() override;
     void ForgetListings() override;
     void TrustKeptListings(bool trusted) override;
 

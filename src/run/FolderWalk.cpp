@@ -1,6 +1,7 @@
 #include "run/FolderWalk.h"
 #include "logs/RunFiles.h"
 #include "platform/FileSystem.h"
+#include "platform/ListingCache.h"
 #include "run/ProcessFile.h"
 #include "run/ProposalWorker.h"
 #include "run/RenameRun.h"
@@ -23,7 +24,7 @@ public:
         run.Ahead = nullptr;
         if (!run.Worker || first.isEmpty())
             return;
-        QStringList names = run.Files.NamesAhead();
+        QStringList names = run.Cache ? run.Cache->NamesAhead() : QStringList();
         names.prepend(first);
         // A name the run found settled is looked up, not worked out.
         if (run.Settled)

@@ -7,6 +7,7 @@
 
 class RenameSettings;
 class FileSystem;
+class ListingCacheControl;
 class FileCollection;
 class FolderProposals;
 class ProposalWorker;
@@ -30,6 +31,9 @@ struct RenameRun {
     // Kept over all passes of the run (the settings do not change while it is on); none, when
     // null.
     SettledNames* Settled = nullptr;
+    // The controls of the file system's kept listings, which tell the names of the folder
+    // listed ahead of the walk; none, when null.
+    ListingCacheControl* Cache = nullptr;
     // Works the new names of each folder listed out ahead of the walk; none, when null.
     ProposalWorker* Worker = nullptr;
     // The new names of the folder being walked, when worked out ahead.

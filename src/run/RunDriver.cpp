@@ -6,6 +6,7 @@
 #include "logs/RestoreEntry.h"
 #include "logs/RestoreIniFile.h"
 #include "platform/FileSystem.h"
+#include "platform/ListingCache.h"
 #include "run/FolderWalk.h"
 #include "run/ProposalWorker.h"
 #include "run/RenameRun.h"
@@ -13,18 +14,23 @@
 
 namespace {
 
-// Tells the file system that a run is on for as long as it lasts, however it ends.
+// Tells the file system's listing cache, if it has one, that a run is on for as long as it
+// lasts, however it ends.
 class TrustedListings {
 public:
-    explicit TrustedListings(FileSystem& files) : m_files(files) {
-        m_files.TrustKeptListings(true);
+    explicit TrustedListings(ListingCacheControl* cache) : m_cache(cache) {
+        if (m_cache)
+            m_cache->TrustKeptListings(true);
     }
-    ~TrustedListings() { m_files.TrustKeptListings(false); }
+    ~TrustedListings() {
+        if (m_cache)
+            m_cache->TrustKeptListings(false);
+    }
     TrustedListings(const TrustedListings&) = delete;
     TrustedListings& operator=(const TrustedListings&) = delete;
 
 private:
-    FileSystem& m_files;
+    ListingCacheControl* m_cache;
 };
 
 } // namespace
@@ -45,12 +51,14 @@ RunOutcome RunDriver::Button1_Click() {
     m_savedCharSet.SaveCharSet(m_settings);
     // Other programs may have changed the tree since the last run, on file systems that keep
     // no folder times too.
-    m_files.ForgetListings();
+    ListingCacheControl* cache = m_files.CacheControl();
+    if (cache)
+        cache->ForgetListings();
 
     try {
         // The window takes no input while the run is on, so the run makes every change to
         // the tree: what the file system keeps of a folder needs no check against the disk.
-        const TrustedListings trusted(m_files);
+        const TrustedListings trusted(cache);
         if (m_settings.RestoreFileNames > 0)
             RestoreRun(outcome);
         else
@@ -94,6 +102,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
                                   Renamed(oldPath, newPath);
                           }};
             run.Settled = &settled;
+            run.Cache = m_files.CacheControl();
             run.Worker = worker ? &*worker : nullptr;
             // The second pass meets every entry the first one renamed, each most likely
             // settled now: room for all of them at once spares growing the set step by step.

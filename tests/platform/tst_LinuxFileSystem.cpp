@@ -600,7 +600,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](FileSystem& fs, TempTree& t) {
                            Move(fs, t, "F/a", "F/a1");
                            ReplaceFolder(t, "F", "G", "F/b");
-                           fs.ForgetListings();
+                           fs.CacheControl()->ForgetListings();
                            return Move(fs, t, "F/b", "F/b1");
                        },
                        0,

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QStringList>
+
+// The controls of a file system that keeps the listings it read (LinuxFileSystem), for the
+// run driver alone: every other caller works through FileSystem and never sees that a cache
+// is there. FileSystem::CacheControl() hands them out, null for a file system without one.
+class ListingCacheControl {
+public:
+    virtual ~ListingCacheControl() = default;
+
+    // The names NextName() will give from here on as things stand, so that work on them can
+    // start early; a guess (names may still come and go).
+    virtual QStringList NamesAhead() = 0;
+
+    // Drops whatever is kept of folders listed, so that the next listing reads each folder
+    // afresh. A run starts with it: changes that other programs made since the last run must
+    // be seen even on file systems that keep no folder times.
+    virtual void ForgetListings() = 0;
+
+    // Between TrustKeptListings(true) and TrustKeptListings(false) a run is on, and the run
+    // makes every change to the tree (the window takes no input meanwhile): what is kept of a
+    // folder, brought up to date with the run's own changes, may then be served without
+    // looking whether another program changed the folder.
+    virtual void TrustKeptListings(bool trusted) = 0;
+};
