@@ -3,19 +3,11 @@
 
 #include <algorithm>
 
-namespace {
-
-Failure InvalidCall() {
-    return Failure(FailureNumber::InvalidCall, FailureText(FailureNumber::InvalidCall));
-}
-
-} // namespace
-
 OriginalErrorPtr ErrorCollection::Add(const QString& OriginalFileName,
                                       const QString& CurrentFileName, qint16 ErrorNumber,
                                       const QString& ErrorDesc, const QString& sKey) {
     if (!sKey.isEmpty() && m_byKey.contains(sKey))
-        throw InvalidCall();
+        throw NumberedFailure(FailureNumber::InvalidCall);
     auto record = std::make_shared<OriginalError>();
     record->OriginalFileName = OriginalFileName;
     record->CurrentFileName = CurrentFileName;
@@ -29,14 +21,14 @@ OriginalErrorPtr ErrorCollection::Add(const QString& OriginalFileName,
 
 OriginalErrorPtr ErrorCollection::Item(int position) const {
     if (position < 1 || position > Count())
-        throw InvalidCall();
+        throw NumberedFailure(FailureNumber::InvalidCall);
     return m_records[size_t(position - 1)].Record;
 }
 
 OriginalErrorPtr ErrorCollection::Item(const QString& key) const {
     const auto it = m_byKey.constFind(key);
     if (key.isEmpty() || it == m_byKey.cend())
-        throw InvalidCall();
+        throw NumberedFailure(FailureNumber::InvalidCall);
     return it.value();
 }
 
@@ -48,7 +40,7 @@ void ErrorCollection::Erase(std::vector<Entry>::iterator it) {
 
 void ErrorCollection::Remove(int position) {
     if (position < 1 || position > Count())
-        throw InvalidCall();
+        throw NumberedFailure(FailureNumber::InvalidCall);
     Erase(m_records.begin() + (position - 1));
 }
 
@@ -57,6 +49,6 @@ void ErrorCollection::Remove(const QString& key) {
         return !key.isEmpty() && entry.Key == key;
     });
     if (it == m_records.end())
-        throw InvalidCall();
+        throw NumberedFailure(FailureNumber::InvalidCall);
     Erase(it);
 }

@@ -4,14 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
-
-Failure InvalidCall() {
-    return Failure(FailureNumber::InvalidCall, FailureText(FailureNumber::InvalidCall));
-}
-
-} // namespace
-
 FileCollection::FileCollection(FileCollection&& other) noexcept
     : m_nodes(std::move(other.m_nodes)), m_byKey(std::move(other.m_byKey)),
       m_lastPosition(other.m_lastPosition), m_lastNode(other.m_lastNode) {
@@ -44,7 +36,7 @@ OriginalFilePtr FileCollection::Add(const OriginalFile& value) {
         Nodes::iterator& slot = m_byKey[copy->CurrentFileName];
         if (m_byKey.size() == before) {
             m_nodes.pop_back();
-            throw InvalidCall();
+            throw NumberedFailure(FailureNumber::InvalidCall);
         }
         slot = std::prev(m_nodes.end());
     } catch (const std::bad_alloc&) {
@@ -105,13 +97,13 @@ void FileCollection::Erase(Nodes::const_iterator it) {
 
 void FileCollection::Remove(int position) {
     if (position < 1 || position > Count())
-        throw InvalidCall();
+        throw NumberedFailure(FailureNumber::InvalidCall);
     Erase(At(position));
 }
 
 void FileCollection::Remove(const QString& key) {
     const auto it = m_byKey.find(key);
     if (it == m_byKey.end())
-        throw InvalidCall();
+        throw NumberedFailure(FailureNumber::InvalidCall);
     Erase(it.value());
 }

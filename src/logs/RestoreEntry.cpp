@@ -3,6 +3,7 @@
 #include "logs/OriginalFile.h"
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"
+#include "platform/Paths.h"
 
 #include <QStringList>
 
@@ -19,22 +20,7 @@ bool LiesWithin(const QString& path, const QString& folder) {
     return path == folder || (path.startsWith(folder) && path.at(folder.size()) == u'/');
 }
 
-// An absolute path with "." and ".." taken out by their text alone, without a closing
-// separator (except for the root "/").
-QString Normalised(const QString& path) {
-    QStringList parts;
-    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
-        if (part == u".")
-            continue;
-        if (part == u"..") {
-            if (!parts.isEmpty())
-                parts.removeLast();
-            continue;
-        }
-        parts.append(part);
-    }
-    return u'/' + parts.join(u'/');
-}
+using Paths::Normalised;
 
 struct ChosenFolder {
     QString Spelled;

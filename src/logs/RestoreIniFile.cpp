@@ -35,7 +35,7 @@ QString UnescapedPath(const QString& field, qsizetype column, const QString& fil
 void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& oldPath,
                   const QString& newPath) {
     if (renamedFiles.Contains(newPath))
-        throw Failure(FailureNumber::FileExists, FailureText(FailureNumber::FileExists));
+        throw NumberedFailure(FailureNumber::FileExists);
     fs.Rename(oldPath, newPath);
 
     const OriginalFilePtr recorded = renamedFiles.Find(oldPath);

@@ -96,8 +96,7 @@ QString Drives::CurrentFolder(const QString& drive) const {
 
 void Drives::EnsureReady(const QString& root) const {
     if (root.isEmpty() || !IsReady(root))
-        throw Failure(FailureNumber::DeviceUnavailable,
-                      FailureText(FailureNumber::DeviceUnavailable));
+        throw NumberedFailure(FailureNumber::DeviceUnavailable);
 }
 
 QString DriveDisplayName(const DriveEntry& drive) {

@@ -60,7 +60,10 @@ int NumberForErrno(int err) {
 
 } // namespace
 
-Failure FailureFromErrno(int err) {
-    const int number = NumberForErrno(err);
+Failure NumberedFailure(int number) {
     return Failure(number, FailureText(number));
+}
+
+Failure FailureFromErrno(int err) {
+    return NumberedFailure(NumberForErrno(err));
 }

@@ -42,5 +42,8 @@ constexpr int PathNotFound = 76;
 // the table get the text of 75.
 QString FailureText(int number);
 
+// The failure of a number with the text that goes with it (FailureText).
+Failure NumberedFailure(int number);
+
 // The failure for an errno value: its number and text in Dorvane's one numbering.
 Failure FailureFromErrno(int err);

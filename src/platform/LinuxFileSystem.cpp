@@ -11,14 +11,6 @@
 
 namespace linuxfs {
 
-bool IsHiddenName(QStringView name) {
-    return name.startsWith(u'.');
-}
-
-Failure NumberedFailure(int number) {
-    return Failure(number, FailureText(number));
-}
-
 QByteArray EncodePath(const QString& path) {
     if (!CanEncodeName(path))
         throw NumberedFailure(FailureNumber::BadFileName);
@@ -146,7 +138,7 @@ QString LinuxFileSystem::FindPlainFile(const QString& path) {
     // Finding a file lists its folder, which abandons the listing in progress.
     d->Cursor.reset();
     d->CursorPath.clear();
-    const SplitPath split = Split(path);
+    const FolderAndName split = Split(path);
     if (split.Name.isEmpty() || IsHiddenName(split.Name))
         return {};
     KeptFolderPtr kept;

@@ -10,6 +10,7 @@
 #include "platform/Failure.h"
 #include "platform/FolderListing.h"
 #include "platform/LinuxFileSystem.h"
+#include "platform/Paths.h"
 
 #include <QHash>
 
@@ -65,17 +66,9 @@ struct KeptFolder {
 
 using KeptFolderPtr = std::shared_ptr<KeptFolder>;
 
-// A path's folder part, up to and with its last "/", and the name after it. Views into the
-// path, which must outlive them.
-struct SplitPath {
-    QStringView Folder;
-    QStringView Name;
-};
-
-inline SplitPath Split(QStringView path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return {path.left(slash + 1), path.mid(slash + 1)};
-}
+using Paths::FolderAndName;
+using Paths::IsHiddenName;
+using Paths::Split;
 
 // Orders folder paths by their UTF-16 units, so that all paths below a folder stand together.
 struct PathLess {
@@ -83,8 +76,6 @@ struct PathLess {
     bool operator()(QStringView a, QStringView b) const { return a.compare(b) < 0; }
 };
 
-bool IsHiddenName(QStringView name);
-Failure NumberedFailure(int number);
 // A path that holds a NUL or a stray surrogate has no byte form: passing on what EncodeName
 // makes of it would touch an entry of another name.
 QByteArray EncodePath(const QString& path);
@@ -131,7 +122,7 @@ struct LinuxFileSystem::Impl {
     using FolderIdHash = linuxfs::FolderIdHash;
     using PathLess = linuxfs::PathLess;
     using RecentFolder = linuxfs::RecentFolder;
-    using SplitPath = linuxfs::SplitPath;
+    using FolderAndName = Paths::FolderAndName;
 
     // Kept listings by the folder's identity, so that every spelling of a path and every
     // later name of a renamed folder finds the same one.
@@ -173,8 +164,8 @@ struct LinuxFileSystem::Impl {
     KeptFolderPtr ReadFolder(int fd, const struct stat& st, int& keptFd);
     KeptFolderPtr KeptListing(QStringView folderPath);
     void Drop(const KeptFolderPtr& folder);
-    std::optional<Kind> NoteRemoved(const SplitPath& split);
-    void NoteAdded(const QString& path, const SplitPath& split, std::optional<Kind> kind);
+    std::optional<Kind> NoteRemoved(const FolderAndName& split);
+    void NoteAdded(const QString& path, const FolderAndName& split, std::optional<Kind> kind);
     void DropPathsUnder(const QString& prefix);
     bool FolderHoldsExactly(QStringView folderPath, QStringView name);
     void RenameCaseOnly(const QString& oldPath, const QString& newPath, const QByteArray& oldBytes,

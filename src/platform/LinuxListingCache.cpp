@@ -187,7 +187,7 @@ KeptFolderPtr LinuxFileSystem::Impl::KeptListing(QStringView folderPath) {
     return nullptr;
 }
 
-std::optional<Kind> LinuxFileSystem::Impl::NoteRemoved(const SplitPath& split) {
+std::optional<Kind> LinuxFileSystem::Impl::NoteRemoved(const FolderAndName& split) {
     const KeptFolderPtr kept = KeptListing(split.Folder);
     if (!kept)
         return std::nullopt;
@@ -195,7 +195,7 @@ std::optional<Kind> LinuxFileSystem::Impl::NoteRemoved(const SplitPath& split) {
     return kept->Listing.Erase(split.Name);
 }
 
-void LinuxFileSystem::Impl::NoteAdded(const QString& path, const SplitPath& split,
+void LinuxFileSystem::Impl::NoteAdded(const QString& path, const FolderAndName& split,
                                       std::optional<Kind> kind) {
     const KeptFolderPtr kept = KeptListing(split.Folder);
     if (!kept)

@@ -117,8 +117,8 @@ bool LinuxFileSystem::Impl::FolderHoldsExactly(QStringView folderPath, QStringVi
 // Both steps refuse to replace, so even a wrong guess here never costs an entry.
 void LinuxFileSystem::Impl::RenameCaseOnly(const QString& oldPath, const QString& newPath,
                                            const QByteArray& oldBytes, const QByteArray& newBytes) {
-    const SplitPath from = Split(oldPath);
-    const SplitPath to = Split(newPath);
+    const FolderAndName from = Split(oldPath);
+    const FolderAndName to = Split(newPath);
     if (from.Folder != to.Folder || from.Name == to.Name ||
         !FolderListing::EqualIgnoringCase(from.Name, to.Name) ||
         FolderHoldsExactly(to.Folder, to.Name))
@@ -147,10 +147,10 @@ void LinuxFileSystem::Impl::RenameCaseOnly(const QString& oldPath, const QString
 }
 
 void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
-    const SplitPath to = Split(newPath);
+    const FolderAndName to = Split(newPath);
     if (to.Name.isEmpty() || to.Name == u"." || to.Name == u"..")
         throw NumberedFailure(FailureNumber::BadFileName);
-    const SplitPath from = Split(oldPath);
+    const FolderAndName from = Split(oldPath);
 
     // Within one folder, while a run is on, the entries are named relative to the folder's
     // descriptor. Where that could answer otherwise than the full paths would (no name, "." or

@@ -164,7 +164,7 @@ void LinuxFileSystem::WriteTextLinesFrom(const QString& path, const LineSource& 
 }
 
 void LinuxFileSystem::WriteLines(const QString& path, const LineSource& next) {
-    const SplitPath split = Split(path);
+    const FolderAndName split = Split(path);
     if (split.Name.isEmpty() || split.Name == u"." || split.Name == u"..")
         throw NumberedFailure(FailureNumber::BadFileName);
 

@@ -86,23 +86,40 @@ QString DecodeName(const QByteArray& bytes) {
     return name;
 }
 
-QByteArray EncodeName(const QString& name) {
-    const qsizetype n = name.size();
-    const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
-    if (std::all_of(units, units + n, [](char16_t u) { return u < 0x80; }))
-        return name.toLatin1();
+namespace {
 
-    // At most three bytes a unit: a pair of units takes four.
-    QByteArray bytes(n * 3, Qt::Uninitialized);
-    char* out = bytes.data();
-    char* const begin = out;
+// The UTF-8 form of units[0..n) written at out, which has room for three bytes a unit (a
+// pair of units takes four), answering where it ends. A stray surrogate that stands for an
+// undecodable byte gives that byte back. A unit without a byte form (a NUL, any other stray
+// surrogate) makes the strict form answer null; the lenient one writes the NUL as it is and
+// U+FFFD for the surrogate.
+template <bool Strict> char* EncodeUnits(const char16_t* units, qsizetype n, char* out) {
     for (qsizetype i = 0; i < n; ++i) {
+        // Four units at a time while they are ASCII and not NUL, as nearly all of a path is.
+        while (i + 4 <= n) {
+            quint64 four;
+            std::memcpy(&four, units + i, sizeof four);
+            const bool ascii = (four & 0xFF80FF80FF80FF80ull) == 0;
+            const bool nul = ((four - 0x0001000100010001ull) & ~four & 0x8000800080008000ull) != 0;
+            if (!ascii || nul)
+                break;
+            out[0] = char(units[i]);
+            out[1] = char(units[i + 1]);
+            out[2] = char(units[i + 2]);
+            out[3] = char(units[i + 3]);
+            out += 4;
+            i += 4;
+        }
+        if (i == n)
+            break;
         const char16_t u = units[i];
-        char32_t code = u;
         if (u < 0x80) {
+            if (Strict && u == 0)
+                return nullptr;
             *out++ = char(u);
             continue;
         }
+        char32_t code = u;
         if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
             code = QChar::surrogateToUcs4(u, units[i + 1]);
             ++i;
@@ -111,6 +128,8 @@ QByteArray EncodeName(const QString& name) {
                 *out++ = char(u - EscapeBase);
                 continue;
             }
+            if (Strict)
+                return nullptr;
             code = 0xFFFD;
         }
         if (code < 0x800) {
@@ -125,7 +144,20 @@ QByteArray EncodeName(const QString& name) {
         }
         *out++ = char(0x80 | (code & 0x3F));
     }
-    bytes.truncate(out - begin);
+    return out;
+}
+
+} // namespace
+
+QByteArray EncodeName(const QString& name) {
+    const qsizetype n = name.size();
+    const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
+    if (std::all_of(units, units + n, [](char16_t u) { return u < 0x80; }))
+        return name.toLatin1();
+
+    QByteArray bytes(n * 3, Qt::Uninitialized);
+    char* const end = EncodeUnits<false>(units, n, bytes.data());
+    bytes.truncate(end - bytes.constData());
     return bytes;
 }
 
@@ -151,61 +183,13 @@ bool AppendEncodedName(QByteArray& bytes, QStringView name) {
     const qsizetype n = name.size();
     const char16_t* units = reinterpret_cast<const char16_t*>(name.data());
     const qsizetype start = bytes.size();
-    // At most three bytes a unit, as in EncodeName; the size is cut back afterwards, which
-    // keeps the room for the next name.
+    // The size is cut back afterwards, which keeps the room for the next name.
     bytes.resize(start + n * 3);
-    char* out = bytes.data() + start;
-    for (qsizetype i = 0; i < n; ++i) {
-        // Four units at a time while they are ASCII and not NUL, as nearly all of a path is.
-        while (i + 4 <= n) {
-            quint64 four;
-            std::memcpy(&four, units + i, sizeof four);
-            const bool ascii = (four & 0xFF80FF80FF80FF80ull) == 0;
-            const bool nul = ((four - 0x0001000100010001ull) & ~four & 0x8000800080008000ull) != 0;
-            if (!ascii || nul)
-                break;
-            out[0] = char(units[i]);
-            out[1] = char(units[i + 1]);
-            out[2] = char(units[i + 2]);
-            out[3] = char(units[i + 3]);
-            out += 4;
-            i += 4;
-        }
-        if (i == n)
-            break;
-        const char16_t u = units[i];
-        if (u < 0x80) {
-            if (u == 0) {
-                bytes.resize(start);
-                return false;
-            }
-            *out++ = char(u);
-            continue;
-        }
-        char32_t code = u;
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
-            code = QChar::surrogateToUcs4(u, units[i + 1]);
-            ++i;
-        } else if (QChar::isSurrogate(u)) {
-            if (u < EscapeBase + 0x80 || u > EscapeBase + 0xFF) {
-                bytes.resize(start);
-                return false;
-            }
-            *out++ = char(u - EscapeBase);
-            continue;
-        }
-        if (code < 0x800) {
-            *out++ = char(0xC0 | (code >> 6));
-        } else if (code < 0x10000) {
-            *out++ = char(0xE0 | (code >> 12));
-            *out++ = char(0x80 | ((code >> 6) & 0x3F));
-        } else {
-            *out++ = char(0xF0 | (code >> 18));
-            *out++ = char(0x80 | ((code >> 12) & 0x3F));
-            *out++ = char(0x80 | ((code >> 6) & 0x3F));
-        }
-        *out++ = char(0x80 | (code & 0x3F));
+    char* const end = EncodeUnits<true>(units, n, bytes.data() + start);
+    if (!end) {
+        bytes.resize(start);
+        return false;
     }
-    bytes.resize(out - bytes.constData());
+    bytes.resize(end - bytes.constData());
     return true;
 }

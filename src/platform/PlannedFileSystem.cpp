@@ -1,5 +1,6 @@
 #include "platform/PlannedFileSystem.h"
 #include "platform/Failure.h"
+#include "platform/Paths.h"
 
 #include <cerrno>
 
@@ -7,38 +8,10 @@ namespace {
 
 using Kind = FolderListing::Kind;
 
-// One spelling per path: separators collapsed, no closing separator except for the root.
-QString Normal(const QString& path) {
-    QString out;
-    out.reserve(path.size());
-    for (QChar c : path) {
-        if (c == u'/' && out.endsWith(u'/'))
-            continue;
-        out += c;
-    }
-    if (out.size() > 1 && out.endsWith(u'/'))
-        out.chop(1);
-    return out;
-}
-
-QString ParentOf(const QString& normal) {
-    const qsizetype slash = normal.lastIndexOf(u'/');
-    if (slash <= 0)
-        return QStringLiteral("/");
-    return normal.left(slash);
-}
-
-QString NameOf(const QString& normal) {
-    return normal.mid(normal.lastIndexOf(u'/') + 1);
-}
-
-bool IsHidden(const QString& name) {
-    return name.startsWith(u'.');
-}
-
-Failure Numbered(int number) {
-    return Failure(number, FailureText(number));
-}
+using Paths::IsHiddenName;
+using Paths::NameOf;
+using Paths::Normal;
+using Paths::ParentOf;
 
 bool IsUnder(const QString& path, const QString& folder) {
     return path == folder || path.startsWith(folder == u"/" ? folder : folder + u'/');
@@ -65,7 +38,7 @@ std::optional<Kind> PlannedFileSystem::KindInPlan(const QString& path) {
     if (path == u"/")
         return Kind::Folder;
     const QString name = NameOf(path);
-    if (IsHidden(name)) {
+    if (IsHiddenName(name)) {
         try {
             const int bits = m_disk.Attributes(DiskPath(path));
             return (bits & DirectoryBit) ? Kind::Folder : Kind::File;
@@ -87,8 +60,8 @@ FolderListing& PlannedFileSystem::Folder(const QString& folderPath) {
         const auto parent = m_folders.find(ParentOf(q));
         if (parent == m_folders.end())
             continue;
-        if (!IsHidden(NameOf(q)) && parent->second->Find(NameOf(q)) != Kind::Folder)
-            throw Numbered(FailureNumber::PathNotFound);
+        if (!IsHiddenName(NameOf(q)) && parent->second->Find(NameOf(q)) != Kind::Folder)
+            throw NumberedFailure(FailureNumber::PathNotFound);
         break;
     }
 
@@ -128,9 +101,9 @@ int PlannedFileSystem::Attributes(const QString& path) {
     const QString p = Normal(path);
     const auto kind = KindInPlan(p);
     if (!kind)
-        throw Numbered(FailureNumber::FileNotFound);
+        throw NumberedFailure(FailureNumber::FileNotFound);
     int bits = *kind == Kind::Folder ? DirectoryBit : 0;
-    if (IsHidden(NameOf(p)))
+    if (IsHiddenName(NameOf(p)))
         bits |= HiddenBit;
     return bits;
 }
@@ -139,7 +112,7 @@ QString PlannedFileSystem::FindPlainFile(const QString& path) {
     m_cursor = nullptr;
     const QString p = Normal(path);
     const QString name = NameOf(p);
-    if (name.isEmpty() || IsHidden(name))
+    if (name.isEmpty() || IsHiddenName(name))
         return {};
     try {
         return Folder(ParentOf(p)).FindIgnoringCase(name, Kind::File);
@@ -175,21 +148,21 @@ void PlannedFileSystem::Rename(const QString& oldPath, const QString& newPath) {
     const QString to = Normal(newPath);
     const QString newName = NameOf(to);
     if (newName.isEmpty() || newName == u"." || newName == u"..")
-        throw Numbered(FailureNumber::BadFileName);
+        throw NumberedFailure(FailureNumber::BadFileName);
 
     const auto kind = KindInPlan(from);
     if (!kind)
-        throw Numbered(FailureNumber::FileNotFound);
+        throw NumberedFailure(FailureNumber::FileNotFound);
     FolderListing& target = Folder(ParentOf(to));
     if (KindInPlan(to))
-        throw Numbered(FailureNumber::FileExists);
+        throw NumberedFailure(FailureNumber::FileExists);
     if (*kind == Kind::Folder && IsUnder(to, from))
         throw FailureFromErrno(EINVAL);
 
     const QString onDisk = DiskPath(from);
-    if (!IsHidden(NameOf(from)))
+    if (!IsHiddenName(NameOf(from)))
         Folder(ParentOf(from)).Erase(NameOf(from));
-    if (!IsHidden(newName))
+    if (!IsHiddenName(newName))
         target.Insert(newName, *kind);
     MoveKeysUnder(from, to);
     m_moved[to] = onDisk;
@@ -199,7 +172,7 @@ void PlannedFileSystem::DeleteFile(const QString& path) {
     const QString p = Normal(path);
     const auto kind = KindInPlan(p);
     if (!kind)
-        throw Numbered(FailureNumber::FileNotFound);
+        throw NumberedFailure(FailureNumber::FileNotFound);
     if (*kind == Kind::Folder)
         throw FailureFromErrno(EISDIR);
     Folder(ParentOf(p)).Erase(NameOf(p));
@@ -211,7 +184,7 @@ QStringList PlannedFileSystem::ReadTextLines(const QString& path) {
     if (const auto it = m_written.find(p); it != m_written.end())
         return it->second;
     if (!KindInPlan(p))
-        throw Numbered(FailureNumber::FileNotFound);
+        throw NumberedFailure(FailureNumber::FileNotFound);
     return m_disk.ReadTextLines(DiskPath(p));
 }
 
@@ -221,7 +194,7 @@ void PlannedFileSystem::WriteTextLines(const QString& path, const QStringList& l
     if (KindInPlan(p) == Kind::Folder)
         throw FailureFromErrno(EISDIR);
     m_written[p] = lines;
-    if (!IsHidden(NameOf(p)))
+    if (!IsHiddenName(NameOf(p)))
         folder.Insert(NameOf(p), Kind::File);
 }
 

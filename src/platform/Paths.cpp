@@ -1,0 +1,55 @@
+#include "platform/Paths.h"
+
+#include <QStringList>
+
+namespace Paths {
+
+FolderAndName Split(QStringView path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return {path.left(slash + 1), path.mid(slash + 1)};
+}
+
+QString Normal(const QString& path) {
+    QString out;
+    out.reserve(path.size());
+    for (QChar c : path) {
+        if (c == u'/' && out.endsWith(u'/'))
+            continue;
+        out += c;
+    }
+    if (out.size() > 1 && out.endsWith(u'/'))
+        out.chop(1);
+    return out;
+}
+
+QString ParentOf(const QString& normal) {
+    const qsizetype slash = normal.lastIndexOf(u'/');
+    if (slash <= 0)
+        return QStringLiteral("/");
+    return normal.left(slash);
+}
+
+QString NameOf(const QString& path) {
+    return Split(path).Name.toString();
+}
+
+QString Normalised(const QString& path) {
+    QStringList parts;
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    return u'/' + parts.join(u'/');
+}
+
+bool IsHiddenName(QStringView name) {
+    return name.startsWith(u'.');
+}
+
+} // namespace Paths

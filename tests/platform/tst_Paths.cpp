@@ -1,0 +1,55 @@
+#include "platform/Paths.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PathCase {
+    const char16_t* path;
+    const char16_t* folder;  // Split
+    const char16_t* name;    // Split, NameOf
+    const char16_t* normal;  // Normal
+    const char16_t* parent;  // ParentOf(Normal(path))
+    const char16_t* lexical; // Normalised
+};
+
+class PathsTest : public testing::TestWithParam<PathCase> {};
+
+// Every helper on the same paths, so that the edge cases (the root, a closing or repeated
+// separator, no separator at all, "." and "..") are seen side by side.
+TEST_P(PathsTest, SplitsAndSpellsByTheTextAlone) {
+    const PathCase& c = GetParam();
+    const QString path = QString::fromUtf16(c.path);
+    const Paths::FolderAndName split = Paths::Split(path);
+    EXPECT_EQ(split.Folder.toString(), QString::fromUtf16(c.folder));
+    EXPECT_EQ(split.Name.toString(), QString::fromUtf16(c.name));
+    EXPECT_EQ(Paths::NameOf(path), QString::fromUtf16(c.name));
+    EXPECT_EQ(Paths::Normal(path), QString::fromUtf16(c.normal));
+    EXPECT_EQ(Paths::ParentOf(Paths::Normal(path)), QString::fromUtf16(c.parent));
+    EXPECT_EQ(Paths::Normalised(path), QString::fromUtf16(c.lexical));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathsTest,
+    testing::Values(PathCase{u"/", u"/", u"", u"/", u"/", u"/"},
+                    PathCase{u"", u"", u"", u"", u"/", u"/"},
+                    PathCase{u"name", u"", u"name", u"name", u"/", u"/name"},
+                    PathCase{u"/a", u"/", u"a", u"/a", u"/", u"/a"},
+                    PathCase{u"/a/b", u"/a/", u"b", u"/a/b", u"/a", u"/a/b"},
+                    PathCase{u"/a/b/", u"/a/b/", u"", u"/a/b", u"/a", u"/a/b"},
+                    PathCase{u"//a//b//", u"//a//b//", u"", u"/a/b", u"/a", u"/a/b"},
+                    PathCase{u"/a/./b", u"/a/./", u"b", u"/a/./b", u"/a/.", u"/a/b"},
+                    PathCase{u"/a/../b", u"/a/../", u"b", u"/a/../b", u"/a/..", u"/b"},
+                    PathCase{u"/../..", u"/../", u"..", u"/../..", u"/..", u"/"},
+                    PathCase{u"/a/.hidden", u"/a/", u".hidden", u"/a/.hidden", u"/a",
+                             u"/a/.hidden"}));
+
+TEST(PathsTest, HiddenNamesStartWithADot) {
+    EXPECT_TRUE(Paths::IsHiddenName(u".profile"));
+    EXPECT_TRUE(Paths::IsHiddenName(u"."));
+    EXPECT_FALSE(Paths::IsHiddenName(u"name.txt"));
+    EXPECT_FALSE(Paths::IsHiddenName(u""));
+}
+
+} // namespace
