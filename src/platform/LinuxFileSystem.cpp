@@ -105,7 +105,7 @@ bool LinuxFileSystem::SeekPastFolder(const QString& folderPath, int count) {
 
 int LinuxFileSystem::Attributes(const QString& path) {
     const QString& folder = d->CursorPath;
-    if (d->Cursor && d->Cursor->Live && !folder.isEmpty() && path.size() > folder.size() &&
+    if (d->Cursor && d->Cursor->StillKept && !folder.isEmpty() && path.size() > folder.size() &&
         path.startsWith(folder) && path.indexOf(u'/', folder.size()) < 0) {
         const auto kind = d->Cursor->Listing.Find(QStringView(path).mid(folder.size()));
         if (kind)
@@ -126,7 +126,7 @@ int LinuxFileSystem::Attributes(const QString& path) {
 }
 
 int LinuxFileSystem::EntryAttributes(const QString& folderPath, const QString& name) {
-    if (d->Cursor && d->Cursor->Live && !d->CursorPath.isEmpty() && !name.isEmpty() &&
+    if (d->Cursor && d->Cursor->StillKept && !d->CursorPath.isEmpty() && !name.isEmpty() &&
         d->CursorPath == folderPath && !name.contains(u'/')) {
         if (const auto kind = d->Cursor->Listing.Find(name))
             return *kind == Kind::Folder ? DirectoryBit : 0;
@@ -169,16 +169,16 @@ QString LinuxFileSystem::RealPath(const QString& path) {
 
 void LinuxFileSystem::ForgetListings() {
     for (auto& [id, kept] : d->ById)
-        kept->Live = false;
+        kept->StillKept = false;
     d->ById.clear();
     d->ByPath.clear();
     d->PathIndex.clear();
     d->CursorPath.clear();
-    d->ForgetRecent();
+    d->CloseSlots();
 }
 
 void LinuxFileSystem::TrustKeptListings(bool trusted) {
     d->TrustKept = trusted;
     if (!trusted)
-        d->ForgetRecent();
+        d->CloseSlots();
 }

@@ -59,9 +59,9 @@ struct KeptFolder {
     FolderTimes Times;
     // Set when this object changed the folder and brought the listing up to date itself:
     // the folder's new times are then taken over at the next listing instead of re-reading.
-    bool TrustNextTimes = false;
+    bool TimesMovedByOwnChange = false;
     // Cleared when the listing is dropped; a cursor may still walk what it held.
-    bool Live = true;
+    bool StillKept = true;
 };
 
 using KeptFolderPtr = std::shared_ptr<KeptFolder>;
@@ -90,9 +90,9 @@ int OpenFolder(const QByteArray& bytes, struct stat& st);
 std::optional<Kind> KindOf(mode_t mode);
 QString RandomSuffix();
 
-// A folder used lately, by the path it was named by. The walk goes back and forth between a
-// folder and the subfolder it is in, and renames the entries of one folder in turn, so the two
-// folders used last are kept at hand with their kept listings (found without a search among
+// The slot of a folder used lately, by the path it was named by. The walk goes back and forth
+// between a folder and the subfolder it is in, and renames the entries of one folder in turn, so
+// the two folders used last are kept at hand with their kept listings (found without a search among
 // every folder path) and a descriptor of each, relative to which its entries are renamed:
 // naming each by its full path made the kernel look up every folder of the path twice per
 // rename. Descriptors are kept only while a run is on, so that between runs no folder of a
@@ -103,7 +103,7 @@ QString RandomSuffix();
 // another folder under the path, and when the listings are forgotten, which every run starts
 // with. Within a run only the run changes the tree; a folder on the path moved by another
 // program meanwhile is not noticed by the renames in it.
-struct RecentFolder {
+struct FolderSlot {
     QString Path;
     FolderId Id;
     // The listing kept under Path, null until looked up.
@@ -121,7 +121,7 @@ struct LinuxFileSystem::Impl {
     using FolderId = linuxfs::FolderId;
     using FolderIdHash = linuxfs::FolderIdHash;
     using PathLess = linuxfs::PathLess;
-    using RecentFolder = linuxfs::RecentFolder;
+    using FolderSlot = linuxfs::FolderSlot;
     using FolderAndName = Paths::FolderAndName;
 
     // Kept listings by the folder's identity, so that every spelling of a path and every
@@ -139,27 +139,19 @@ struct LinuxFileSystem::Impl {
     // folder from the listing. Cleared when that path stops naming the folder.
     QString CursorPath;
 
-    // The one used last first.
-    std::array<RecentFolder, 2> Recent;
+    // The two folders used last, the one used last first.
+    std::array<FolderSlot, 2> Slots;
     // The names of the rename in progress, kept to reuse their room.
     QByteArray OldName;
     QByteArray NewName;
     // Set while a run is on: kept listings are then served without asking the disk.
     bool TrustKept = false;
 
-    ~Impl() { ForgetRecent(); }
-    RecentFolder* FindRecent(QStringView folderPath);
-    RecentFolder& AddRecent(const QString& folderPath, FolderId id);
-    void ForgetRecent(RecentFolder& slot);
-    void ForgetRecent();
-    const RecentFolder* RenameFolder(QStringView folderPath);
-    void KeepPath(const QString& folderPath, const KeptFolderPtr& kept, int fd = -1,
-                  qsizetype pathBytes = 0);
-    void RememberRecent(const QString& folderPath, const KeptFolderPtr& kept, int fd = -1,
-                        qsizetype pathBytes = 0);
+    ~Impl() { CloseSlots(); }
 
+    // LinuxListingCache.cpp: the kept listings and the folder slots.
     KeptFolderPtr Fetch(const QString& folderPath);
-    KeptFolderPtr FetchTrusted(const QString& folderPath);
+    KeptFolderPtr FetchUnchecked(const QString& folderPath);
     KeptFolderPtr Read(const QString& folderPath, int& fd, qsizetype& pathBytes);
     KeptFolderPtr ReadFolder(int fd, const struct stat& st, int& keptFd);
     KeptFolderPtr KeptListing(QStringView folderPath);
@@ -167,6 +159,17 @@ struct LinuxFileSystem::Impl {
     std::optional<Kind> NoteRemoved(const FolderAndName& split);
     void NoteAdded(const QString& path, const FolderAndName& split, std::optional<Kind> kind);
     void DropPathsUnder(const QString& prefix);
+    FolderSlot* FindSlot(QStringView folderPath);
+    FolderSlot& NewSlot(const QString& folderPath, FolderId id);
+    void CloseSlot(FolderSlot& slot);
+    void CloseSlots();
+    void IndexUnderPath(const QString& folderPath, const KeptFolderPtr& kept, int fd = -1,
+                        qsizetype pathBytes = 0);
+    void PutInSlot(const QString& folderPath, const KeptFolderPtr& kept, int fd = -1,
+                   qsizetype pathBytes = 0);
+
+    // LinuxRenames.cpp.
+    const FolderSlot* SlotWithDescriptor(QStringView folderPath);
     bool FolderHoldsExactly(QStringView folderPath, QStringView name);
     void RenameCaseOnly(const QString& oldPath, const QString& newPath, const QByteArray& oldBytes,
                         const QByteArray& newBytes);

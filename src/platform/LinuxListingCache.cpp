@@ -16,7 +16,7 @@ using namespace linuxfs;
 
 KeptFolderPtr LinuxFileSystem::Impl::Fetch(const QString& folderPath) {
     if (TrustKept)
-        return FetchTrusted(folderPath);
+        return FetchUnchecked(folderPath);
 
     const QByteArray bytes = EncodePath(folderPath);
     struct stat st;
@@ -28,10 +28,10 @@ KeptFolderPtr LinuxFileSystem::Impl::Fetch(const QString& folderPath) {
     const auto it = ById.find(FolderId{st.st_dev, st.st_ino});
     if (it != ById.end()) {
         KeptFolderPtr kept = it->second;
-        if (kept->TrustNextTimes || kept->Times == FolderTimes::Of(st)) {
+        if (kept->TimesMovedByOwnChange || kept->Times == FolderTimes::Of(st)) {
             kept->Times = FolderTimes::Of(st);
-            kept->TrustNextTimes = false;
-            KeepPath(folderPath, kept);
+            kept->TimesMovedByOwnChange = false;
+            IndexUnderPath(folderPath, kept);
             return kept;
         }
         Drop(kept);
@@ -42,21 +42,20 @@ KeptFolderPtr LinuxFileSystem::Impl::Fetch(const QString& folderPath) {
     if (const auto old = ById.find(kept->Id); old != ById.end())
         Drop(old->second);
     ById[kept->Id] = kept;
-    KeepPath(folderPath, kept, fd, pathBytes);
+    IndexUnderPath(folderPath, kept, fd, pathBytes);
     return kept;
 }
 
 // While a run is on: the kept listing under folderPath as it is, else the one kept of the
 // folder under another path (it was renamed since), else the folder read afresh. The folder
 // is opened rather than looked at first, since it is read or renamed in next.
-KeptFolderPtr LinuxFileSystem::Impl::FetchTrusted(const QString& folderPath) {
-    if (const RecentFolder* recent = FindRecent(folderPath);
-        recent && recent->Kept && recent->Kept->Live)
-        return recent->Kept;
+KeptFolderPtr LinuxFileSystem::Impl::FetchUnchecked(const QString& folderPath) {
+    if (const FolderSlot* slot = FindSlot(folderPath); slot && slot->Kept && slot->Kept->StillKept)
+        return slot->Kept;
     if (const auto it = PathIndex.constFind(folderPath);
-        it != PathIndex.cend() && it.value()->Live) {
+        it != PathIndex.cend() && it.value()->StillKept) {
         const KeptFolderPtr kept = it.value();
-        RememberRecent(folderPath, kept);
+        PutInSlot(folderPath, kept);
         return kept;
     }
 
@@ -65,13 +64,13 @@ KeptFolderPtr LinuxFileSystem::Impl::FetchTrusted(const QString& folderPath) {
     const int fd = OpenFolder(bytes, st);
     if (const auto it = ById.find(FolderId{st.st_dev, st.st_ino}); it != ById.end()) {
         const KeptFolderPtr kept = it->second;
-        KeepPath(folderPath, kept, fd, bytes.size());
+        IndexUnderPath(folderPath, kept, fd, bytes.size());
         return kept;
     }
     int keptFd = -1;
     const KeptFolderPtr kept = ReadFolder(fd, st, keptFd);
     ById[kept->Id] = kept;
-    KeepPath(folderPath, kept, keptFd, bytes.size());
+    IndexUnderPath(folderPath, kept, keptFd, bytes.size());
     return kept;
 }
 
@@ -159,7 +158,7 @@ KeptFolderPtr LinuxFileSystem::Impl::ReadFolder(int fd, const struct stat& st, i
 }
 
 void LinuxFileSystem::Impl::Drop(const KeptFolderPtr& folder) {
-    folder->Live = false;
+    folder->StillKept = false;
     const auto it = ById.find(folder->Id);
     if (it != ById.end() && it->second == folder)
         ById.erase(it);
@@ -168,13 +167,13 @@ void LinuxFileSystem::Impl::Drop(const KeptFolderPtr& folder) {
 // The kept, up-to-date listing of folderPath, or null. A listing kept under another spelling
 // of the path cannot be brought up to date by name, so it is dropped instead.
 KeptFolderPtr LinuxFileSystem::Impl::KeptListing(QStringView folderPath) {
-    RecentFolder* recent = FindRecent(folderPath);
-    if (recent && recent->Kept && recent->Kept->Live)
-        return recent->Kept;
+    FolderSlot* slot = FindSlot(folderPath);
+    if (slot && slot->Kept && slot->Kept->StillKept)
+        return slot->Kept;
     const auto it = ByPath.find(folderPath);
-    if (it != ByPath.end() && it->second->Live) {
-        if (recent && !recent->Kept && recent->Id == it->second->Id)
-            recent->Kept = it->second;
+    if (it != ByPath.end() && it->second->StillKept) {
+        if (slot && !slot->Kept && slot->Id == it->second->Id)
+            slot->Kept = it->second;
         return it->second;
     }
     const QString path = folderPath.toString();
@@ -191,7 +190,7 @@ std::optional<Kind> LinuxFileSystem::Impl::NoteRemoved(const FolderAndName& spli
     const KeptFolderPtr kept = KeptListing(split.Folder);
     if (!kept)
         return std::nullopt;
-    kept->TrustNextTimes = true;
+    kept->TimesMovedByOwnChange = true;
     return kept->Listing.Erase(split.Name);
 }
 
@@ -201,7 +200,7 @@ void LinuxFileSystem::Impl::NoteAdded(const QString& path, const FolderAndName& 
     if (!kept)
         return;
     if (IsHiddenName(split.Name)) {
-        kept->TrustNextTimes = true;
+        kept->TimesMovedByOwnChange = true;
         return;
     }
     if (!kind) {
@@ -212,7 +211,7 @@ void LinuxFileSystem::Impl::NoteAdded(const QString& path, const FolderAndName& 
         }
         kind = KindOf(st.st_mode);
     }
-    kept->TrustNextTimes = true;
+    kept->TimesMovedByOwnChange = true;
     if (kind)
         kept->Listing.Insert(split.Name.toString(), *kind);
 }
@@ -225,70 +224,70 @@ void LinuxFileSystem::Impl::DropPathsUnder(const QString& prefix) {
     }
     if (CursorPath.startsWith(prefix))
         CursorPath.clear();
-    for (RecentFolder& slot : Recent) {
+    for (FolderSlot& slot : Slots) {
         if (slot.Path.startsWith(prefix))
-            ForgetRecent(slot);
+            CloseSlot(slot);
     }
 }
 
 // The slot of folderPath, made the one used last; null when there is none.
-RecentFolder* LinuxFileSystem::Impl::FindRecent(QStringView folderPath) {
-    if (!Recent[0].Path.isEmpty() && Recent[0].Path == folderPath)
-        return &Recent[0];
-    if (!Recent[1].Path.isEmpty() && Recent[1].Path == folderPath) {
-        std::swap(Recent[0], Recent[1]);
-        return &Recent[0];
+FolderSlot* LinuxFileSystem::Impl::FindSlot(QStringView folderPath) {
+    if (!Slots[0].Path.isEmpty() && Slots[0].Path == folderPath)
+        return &Slots[0];
+    if (!Slots[1].Path.isEmpty() && Slots[1].Path == folderPath) {
+        std::swap(Slots[0], Slots[1]);
+        return &Slots[0];
     }
     return nullptr;
 }
 
 // A new slot for folderPath in place of the one used longest ago.
-RecentFolder& LinuxFileSystem::Impl::AddRecent(const QString& folderPath, FolderId id) {
-    ForgetRecent(Recent[1]);
-    std::swap(Recent[0], Recent[1]);
-    Recent[0].Path = folderPath;
-    Recent[0].Id = id;
-    return Recent[0];
+FolderSlot& LinuxFileSystem::Impl::NewSlot(const QString& folderPath, FolderId id) {
+    CloseSlot(Slots[1]);
+    std::swap(Slots[0], Slots[1]);
+    Slots[0].Path = folderPath;
+    Slots[0].Id = id;
+    return Slots[0];
 }
 
-void LinuxFileSystem::Impl::ForgetRecent(RecentFolder& slot) {
+void LinuxFileSystem::Impl::CloseSlot(FolderSlot& slot) {
     if (slot.Fd >= 0)
         ::close(slot.Fd);
-    slot = RecentFolder();
+    slot = FolderSlot();
 }
 
-void LinuxFileSystem::Impl::ForgetRecent() {
-    for (RecentFolder& slot : Recent)
-        ForgetRecent(slot);
+void LinuxFileSystem::Impl::CloseSlots() {
+    for (FolderSlot& slot : Slots)
+        CloseSlot(slot);
 }
 
 // Keeps kept as the listing of folderPath, with fd (which it then owns) as its descriptor
 // when it has none yet.
-void LinuxFileSystem::Impl::KeepPath(const QString& folderPath, const KeptFolderPtr& kept, int fd,
-                                     qsizetype pathBytes) {
+void LinuxFileSystem::Impl::IndexUnderPath(const QString& folderPath, const KeptFolderPtr& kept,
+                                           int fd, qsizetype pathBytes) {
     KeptFolderPtr& indexed = PathIndex[folderPath];
     if (indexed != kept) {
         indexed = kept;
         ByPath[folderPath] = kept;
     }
-    RememberRecent(folderPath, kept, fd, pathBytes);
+    PutInSlot(folderPath, kept, fd, pathBytes);
 }
 
 // Makes folderPath, whose listing ByPath keeps as kept, the folder used last.
-void LinuxFileSystem::Impl::RememberRecent(const QString& folderPath, const KeptFolderPtr& kept,
-                                           int fd, qsizetype pathBytes) {
-    RecentFolder* recent = FindRecent(folderPath);
+void LinuxFileSystem::Impl::PutInSlot(const QString& folderPath, const KeptFolderPtr& kept, int fd,
+                                      qsizetype pathBytes) {
+    FolderSlot* slot = FindSlot(folderPath);
     // Another folder under the path than the slot was filled for: what it held is wrong now.
-    if (recent && recent->Id != kept->Id) {
-        ForgetRecent(*recent);
-        recent = nullptr;
+    if (slot && slot->Id != kept->Id) {
+        CloseSlot(*slot);
+        slot = nullptr;
     }
-    if (!recent)
-        recent = &AddRecent(folderPath, kept->Id);
-    recent->Kept = kept;
-    if (fd >= 0 && recent->Fd < 0) {
-        recent->Fd = fd;
-        recent->PathBytes = pathBytes;
+    if (!slot)
+        slot = &NewSlot(folderPath, kept->Id);
+    slot->Kept = kept;
+    if (fd >= 0 && slot->Fd < 0) {
+        slot->Fd = fd;
+        slot->PathBytes = pathBytes;
     } else if (fd >= 0) {
         ::close(fd);
     }

@@ -59,12 +59,12 @@ Failure RenameFailure(int err, const QString& oldPath, const QByteArray& oldByte
 // The slot of folderPath with a descriptor for renames of its entries, or null when none is
 // to be had (or kept: outside a run); the caller then names the entries by their full paths,
 // which fails as it should.
-const RecentFolder* LinuxFileSystem::Impl::RenameFolder(QStringView folderPath) {
+const FolderSlot* LinuxFileSystem::Impl::SlotWithDescriptor(QStringView folderPath) {
     if (!TrustKept)
         return nullptr;
-    RecentFolder* recent = FindRecent(folderPath);
-    if (recent && recent->Fd >= 0)
-        return recent;
+    FolderSlot* slot = FindSlot(folderPath);
+    if (slot && slot->Fd >= 0)
+        return slot;
     const QString path = folderPath.toString();
     if (!CanEncodeName(path))
         return nullptr;
@@ -78,21 +78,21 @@ const RecentFolder* LinuxFileSystem::Impl::RenameFolder(QStringView folderPath) 
         return nullptr;
     }
     const FolderId id{st.st_dev, st.st_ino};
-    if (recent && recent->Id != id) {
-        ForgetRecent(*recent);
-        recent = nullptr;
+    if (slot && slot->Id != id) {
+        CloseSlot(*slot);
+        slot = nullptr;
     }
-    if (!recent)
-        recent = &AddRecent(path, id);
-    recent->Fd = fd;
-    recent->PathBytes = bytes.size();
-    return recent;
+    if (!slot)
+        slot = &NewSlot(path, id);
+    slot->Fd = fd;
+    slot->PathBytes = bytes.size();
+    return slot;
 }
 
 bool LinuxFileSystem::Impl::FolderHoldsExactly(QStringView folderPath, QStringView name) {
     if (!IsHiddenName(name)) {
         const auto it = ByPath.find(folderPath);
-        if (it != ByPath.end() && it->second->Live)
+        if (it != ByPath.end() && it->second->StillKept)
             return it->second->Listing.Find(name).has_value();
     }
     const QByteArray wanted = EncodeName(name.toString());
@@ -162,7 +162,7 @@ void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
         d->NewName.resize(0);
         if (!AppendEncodedName(d->OldName, from.Name) || !AppendEncodedName(d->NewName, to.Name))
             throw NumberedFailure(FailureNumber::BadFileName);
-        const RecentFolder* folder = d->RenameFolder(from.Folder);
+        const FolderSlot* folder = d->SlotWithDescriptor(from.Folder);
         if (folder && folder->PathBytes + std::max(d->OldName.size(), d->NewName.size()) < PATH_MAX)
             folderFd = folder->Fd;
     }
@@ -190,7 +190,7 @@ void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
     // descriptor's folder, even under another spelling of its path; one made through the
     // descriptor renamed an entry inside that folder, which leaves the way to it as it was.
     if (folderFd < 0)
-        d->ForgetRecent();
+        d->CloseSlots();
 
     const std::optional<Kind> kind = d->NoteRemoved(from);
     d->NoteAdded(newPath, to, kind);

@@ -18,9 +18,9 @@ constexpr auto kSpinTime = std::chrono::microseconds(100);
 
 // Waking the helper costs the walk a system call worth a few names' rules: a folder of fewer
 // names is left to the walk, unless the helper is awake anyway.
-constexpr qsizetype kWakeFor = 8;
+constexpr qsizetype kFewestNamesToWake = 8;
 
-void Relax() {
+void PauseWhileSpinning() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #else
@@ -48,7 +48,7 @@ QString FolderProposals::Take(const QString& name) {
             break;
         // The helper is at it, or done with it.
         while (slot.Progress.load(std::memory_order_acquire) != Done)
-            Relax();
+            PauseWhileSpinning();
         if (!slot.Worked)
             break;
         return std::move(slot.NewName);
@@ -57,7 +57,7 @@ QString FolderProposals::Take(const QString& name) {
     return ProposeName(name, m_settings).NewName;
 }
 
-bool FolderProposals::WorkNext() {
+bool FolderProposals::WorkOutNextName() {
     while (m_workLeft > 0) {
         if (m_abandoned.load(std::memory_order_relaxed))
             return false;
@@ -107,7 +107,7 @@ std::shared_ptr<FolderProposals> ProposalWorker::Offer(const QStringList& names)
         m_folders.push_back(folder);
         m_offers.fetch_add(1, std::memory_order_release);
     }
-    if (names.size() >= kWakeFor && m_sleeping.load(std::memory_order_acquire))
+    if (names.size() >= kFewestNamesToWake && m_sleeping.load(std::memory_order_acquire))
         m_wake.notify_one();
     return folder;
 }
@@ -141,14 +141,14 @@ void ProposalWorker::HelperLoop() {
         }
         if (folder) {
             // Back to the choice of folder as soon as the walk lists a newer one.
-            while (folder->WorkNext() && m_offers.load(std::memory_order_acquire) == seen) {
+            while (folder->WorkOutNextName() && m_offers.load(std::memory_order_acquire) == seen) {
             }
             continue;
         }
 
         const auto until = std::chrono::steady_clock::now() + kSpinTime;
         for (unsigned spin = 1; m_offers.load(std::memory_order_acquire) == seen; ++spin) {
-            Relax();
+            PauseWhileSpinning();
             if (spin % 64 == 0 && std::chrono::steady_clock::now() >= until)
                 break;
         }

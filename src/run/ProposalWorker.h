@@ -35,7 +35,7 @@ private:
     };
 
     // Works out the next pending name the walk has not reached; false when none is left.
-    bool WorkNext();
+    bool WorkOutNextName();
     static void Work(Slot& slot, const RenameSettings& settings);
 
     const RenameSettings& m_settings;
