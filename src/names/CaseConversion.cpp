@@ -6,66 +6,7 @@
 
 #include <QString>
 
-#include <algorithm>
-#include <bit>
-#include <cstring>
 #include <utility>
-
-namespace {
-
-// Eight flags of 0 or 1, a byte each, as eight bits, the first flag in the lowest: the product
-// gathers the lowest bit of byte i into bit 56 + i, and no two of its partial products meet.
-quint64 PackFlags(const unsigned char* flags) {
-    quint64 bytes = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&bytes, flags, sizeof bytes);
-    } else {
-        for (int i = 0; i < 8; ++i)
-            bytes |= quint64{flags[i]} << (8 * i);
-    }
-    return (bytes * 0x0102040810204080ULL) >> 56;
-}
-
-// Upper-cases the first letter "a" to "z" after each space and at the start of an ASCII text
-// already in lower case, as InitCaps does. A loop that carries the flag from unit to unit is
-// slow, because every unit waits for the one before it, so 64 units are done at a time with
-// bitmaps: a letter is capitalised when the nearest letter or space before it is a space, or
-// when there is none. Adding a one just past every space (and at the start) to the bitmap of
-// the other units carries each one over those units onto the first letter or space that
-// follows: where it lands on a letter, that letter starts its word.
-void CapitaliseWordStarts(QChar* units, qsizetype n) {
-    quint64 carry = 0;
-    quint64 startIn = 1;
-    for (qsizetype from = 0; from < n; from += 64) {
-        const qsizetype count = std::min<qsizetype>(n - from, 64);
-        unsigned char letterFlags[64] = {};
-        unsigned char spaceFlags[64] = {};
-        for (qsizetype j = 0; j < count; ++j) {
-            const char16_t u = units[from + j].unicode();
-            letterFlags[j] = static_cast<char16_t>(u - u'a') < 26;
-            spaceFlags[j] = u == u' ';
-        }
-        quint64 letters = 0;
-        quint64 spaces = 0;
-        for (int k = 0; k < 64; k += 8) {
-            letters |= PackFlags(letterFlags + k) << k;
-            spaces |= PackFlags(spaceFlags + k) << k;
-        }
-        // Past the end of the text nothing is carried.
-        const quint64 inText = count == 64 ? ~quint64{0} : (quint64{1} << count) - 1;
-        const quint64 others = ~(letters | spaces) & inText;
-        const quint64 starts = (spaces << 1) | startIn;
-        const quint64 sum = others + starts;
-        const quint64 landed = sum + carry;
-        carry = quint64{sum < others} | quint64{landed < sum};
-        startIn = spaces >> 63;
-        for (quint64 capitals = landed & ~others & letters; capitals != 0; capitals &= capitals - 1)
-            units[from + std::countr_zero(capitals)] =
-                AsciiUpperUnit(units[from + std::countr_zero(capitals)]);
-    }
-}
-
-} // namespace
 
 QString UCase(QString text) {
     return MapUnits(std::move(text), UpperUnit);
@@ -76,12 +17,9 @@ QString LCase(QString text) {
 }
 
 QString InitCaps(QString text) {
-    if (AllAscii(text)) {
-        QChar* units = text.data();
-        std::transform(units, units + text.size(), units, AsciiLowerUnit);
-        CapitaliseWordStarts(units, text.size());
-        return text;
-    }
+    // One loop for every text: a path that did ASCII texts 64 units at a time with bitmaps
+    // gained nothing on BM_GroupsAndCase (bench/bm_NameAnalysis: 1,640 ns with it, 1,570
+    // without) nor on BM_ProposeNameDefaults, and was taken out.
     // The flag is kept without a branch on the unit: words start at no predictable place, and
     // a branch per space or letter would be mispredicted at nearly every word.
     unsigned capitaliseNext = 1;

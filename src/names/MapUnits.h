@@ -25,12 +25,3 @@ template <typename MapUnit> QString MapUnits(QString text, MapUnit map) {
     MapUnitsInPlace(text, map);
     return text;
 }
-
-// Whether every unit of the text is ASCII. The whole text is looked at without stopping early,
-// which lets the compiler test several units at once; a name is a few dozen units.
-inline bool AllAscii(QStringView text) {
-    char16_t any = 0;
-    for (QChar c : text)
-        any |= c.unicode();
-    return any < 0x80;
-}

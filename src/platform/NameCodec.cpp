@@ -95,7 +95,9 @@ namespace {
 // U+FFFD for the surrogate.
 template <bool Strict> char* EncodeUnits(const char16_t* units, qsizetype n, char* out) {
     for (qsizetype i = 0; i < n; ++i) {
-        // Four units at a time while they are ASCII and not NUL, as nearly all of a path is.
+        // Four units at a time while they are ASCII and not NUL, as nearly all of a path is:
+        // run_rename library took 1.85 s with it and 1.95 s without (three runs each), a
+        // small gain near the runs' spread.
         while (i + 4 <= n) {
             quint64 four;
             std::memcpy(&four, units + i, sizeof four);

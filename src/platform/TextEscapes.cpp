@@ -1,37 +1,17 @@
 #include "platform/TextEscapes.h"
-
-#include <cstdint>
-#include <cstring>
-
 namespace {
 
 bool IsEscaped(char16_t unit) {
     return unit == u'\\' || unit == u'\t' || unit == u'\r' || unit == u'\n';
 }
 
-// Whether any of the four 16-bit lanes is below 14 (tab, LF and CR are) or is the backslash;
-// a lane of 0x8000 or more may answer yes, which the caller then looks at unit by unit.
-bool MayHoldEscaped(std::uint64_t four) {
-    constexpr std::uint64_t ones = 0x0001000100010001ull;
-    constexpr std::uint64_t highs = 0x8000800080008000ull;
-    const std::uint64_t low = (four - ones * 14) & ~four & highs;
-    const std::uint64_t slash = four ^ (ones * u'\\');
-    return (low | ((slash - ones) & ~slash & highs)) != 0;
-}
-
-// The place of the first unit that is escaped, -1 when there is none. Paths hardly ever hold
-// one, so four units are looked at a time.
+// The place of the first unit that is escaped, -1 when there is none. A search four units at
+// a time gained nothing measurable on BM_WriteRestoreFile (bench/bm_FileCollection: 312 ms
+// with it, 323 without, within the runs' spread) and was taken out.
 qsizetype FirstEscaped(QStringView field) {
     const char16_t* units = field.utf16();
     const qsizetype n = field.size();
-    qsizetype i = 0;
-    for (; i + 4 <= n; i += 4) {
-        std::uint64_t four;
-        std::memcpy(&four, units + i, sizeof four);
-        if (MayHoldEscaped(four))
-            break;
-    }
-    for (; i < n; ++i) {
+    for (qsizetype i = 0; i < n; ++i) {
         if (IsEscaped(units[i]))
             return i;
     }

@@ -16,10 +16,6 @@ constexpr size_t kLookAhead = 8;
 // walk of a folder whose entries need no rename, short beside a folder of renames.
 constexpr auto kSpinTime = std::chrono::microseconds(100);
 
-// Waking the helper costs the walk a system call worth a few names' rules: a folder of fewer
-// names is left to the walk, unless the helper is awake anyway.
-constexpr qsizetype kFewestNamesToWake = 8;
-
 void PauseWhileSpinning() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -107,7 +103,10 @@ std::shared_ptr<FolderProposals> ProposalWorker::Offer(const QStringList& names)
         m_folders.push_back(folder);
         m_offers.fetch_add(1, std::memory_order_release);
     }
-    if (names.size() >= kFewestNamesToWake && m_sleeping.load(std::memory_order_acquire))
+    // Every folder wakes a sleeping helper. Leaving folders of fewer than eight names to the
+    // walk, to spare it the system call, gained nothing on run_rename library (1.95 s with
+    // that threshold, 1.89 s without, three runs each) and was taken out.
+    if (m_sleeping.load(std::memory_order_acquire))
         m_wake.notify_one();
     return folder;
 }
