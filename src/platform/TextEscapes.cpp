@@ -1,4 +1,5 @@
 #include "platform/TextEscapes.h"
+
 namespace {
 
 bool IsEscaped(char16_t unit) {
