@@ -7,12 +7,14 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # What building and running need.
-RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libqt6test6 libgl-dev)
+RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libqt6test6 libgl-dev
+              libicu-dev)
 # What building the Debian package needs besides (dpkg-shlibdeps finds its dependencies).
 PACKAGE_PACKAGES=(dpkg-dev file)
 # What the tests and the checks need besides.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev fusefat dosfstools e2fsprogs
-               desktop-file-utils appstream man-db)
+               desktop-file-utils appstream man-db
+               exfat-fuse exfatprogs ntfs-3g)
 
 install_missing() {
     local missing=()

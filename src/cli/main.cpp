@@ -3,6 +3,7 @@
 
 #include "settings/RenameSettings.h"
 #include "settings/CharSetSnapshot.h"
+#include "settings/TargetPresets.h"
 #include "logs/FindRestoreIni.h"
 #include "logs/RestoreIniFile.h"
 #include "platform/Failure.h"
@@ -75,7 +76,35 @@ const FlagOption kFlags[] = {
      u"remove characters outside the allowed set"},
     {u"drop-spaces-if-long", u"no-drop-spaces-if-long", &RenameSettings::IfLongRemoveSpaces,
      u"drop the spaces of a name that is too long before cutting it"},
+    {u"transliterate", u"no-transliterate", &RenameSettings::Transliterate,
+     u"bring letters to ASCII before filtering (é to e, Cyrillic to Latin)"},
+    {u"windows-safe", u"no-windows-safe", &RenameSettings::WindowsSafeNames,
+     u"make names Windows-safe: no device names, no trailing dot or space"},
+    {u"case-insensitive-names", u"no-case-insensitive-names",
+     &RenameSettings::CaseInsensitiveNames, u"treat sibling names differing only in case as taken"},
 };
+
+QString TargetChoices() {
+    QStringList names;
+    for (int i = 0; i < kTargetCount; ++i)
+        names << QString::fromUtf16(PresetOf(static_cast<qint16>(i)).CliName);
+    return names.join(u'|');
+}
+
+// A whole number from 0 to 9999 for the option `name`; -1 when the text is not one.
+int ReadCount(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    const bool digitsOnly =
+        !text.isEmpty() &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return ok && digitsOnly && value <= 9999 ? value : -1;
+}
+
+void PrintEach(const QString& what, const QStringList& paths) {
+    for (const QString& path : paths)
+        Print(stdout, what + u'\t' + EscapeField(path));
+}
 
 const std::map<QString, qint16> kApply = {
     {QStringLiteral("none"), 0}, {QStringLiteral("all"), 1}, {QStringLiteral("too-long"), 2}};
@@ -157,8 +186,20 @@ int main(int argc, char** argv) {
     const QCommandLineOption dryRun(QStringLiteral("dry-run"),
                                     QStringLiteral("Touch nothing: print what the run would do."));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Print every rename as it is made."));
-    for (const auto& option : {help, version, maxLength, apply, caseOption})
+                                     QStringLiteral("Print every rename as it is made, and every "
+                                                    "name the run could not make fit."));
+    const QCommandLineOption target(
+        QStringLiteral("target"),
+        QStringLiteral("Set the options for a target file system first (other options given "
+                       "change them): ") +
+            TargetChoices() + QStringLiteral("."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption maxPath(
+        QStringLiteral("max-path"),
+        QStringLiteral("Longest path below FOLDER, 0 to 9999 (0: none); the deepest names are "
+                       "fitted shorter."),
+        QStringLiteral("N"));
+    for (const auto& option : {help, version, target, maxLength, maxPath, apply, caseOption})
         parser.addOption(option);
     for (const FlagOption& flag : kFlags) {
         const QString what = QString::fromUtf16(flag.what);
@@ -189,17 +230,27 @@ int main(int argc, char** argv) {
     RenameSettings settings;
     SetDefaultConfig(settings);
 
+    // The target's values come first; every option given after that changes one of them.
+    if (parser.isSet(target)) {
+        const int kind = TargetOfCliName(parser.value(target));
+        if (kind < 0)
+            return UsageError(QStringLiteral("--target: '") + parser.value(target) +
+                              QStringLiteral("' is not one of ") + TargetChoices());
+        ApplyTargetPreset(settings, static_cast<qint16>(kind));
+    }
     if (parser.isSet(maxLength)) {
-        const QString text = parser.value(maxLength);
-        bool ok = false;
-        const int value = text.toInt(&ok);
-        const bool digitsOnly =
-            !text.isEmpty() &&
-            std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-        if (!ok || !digitsOnly || value > 9999)
-            return UsageError(QStringLiteral("--max-length: '") + text +
+        const int value = ReadCount(parser.value(maxLength));
+        if (value < 0)
+            return UsageError(QStringLiteral("--max-length: '") + parser.value(maxLength) +
                               QStringLiteral("' is not a whole number from 0 to 9999"));
         settings.MaxLengthOfFileName = static_cast<qint16>(value);
+    }
+    if (parser.isSet(maxPath)) {
+        const int value = ReadCount(parser.value(maxPath));
+        if (value < 0)
+            return UsageError(QStringLiteral("--max-path: '") + parser.value(maxPath) +
+                              QStringLiteral("' is not a whole number from 0 to 9999"));
+        settings.MaxPathLength = static_cast<qint16>(value);
     }
     if (parser.isSet(apply)) {
         const auto it = kApply.find(parser.value(apply));
@@ -257,6 +308,9 @@ int main(int argc, char** argv) {
     if (inForce.isEmpty())
         return UsageError(set.OnlyInclude ? QStringLiteral("--include: the list is empty")
                                           : QStringLiteral("--exclude: the list is empty"));
+    // An option that changed a value of the target leaves a custom setting.
+    if (!MatchesTargetPreset(settings, settings.Target))
+        settings.Target = Custom;
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1)
@@ -302,6 +356,20 @@ int main(int argc, char** argv) {
                                ? QStringLiteral("no restore file written")
                                : QStringLiteral("restore file ") + would +
                                      QStringLiteral("written: ") + outcome.RestoreFileWritten));
+        if (!outcome.Names.IsEmpty()) {
+            const NameSummary& names = outcome.Names;
+            Print(stdout, QString::number(names.KeptNoUsableName.size()) +
+                              QStringLiteral(" kept because no usable name was found; ") +
+                              QString::number(names.StillTooLong.size()) +
+                              QStringLiteral(" still longer than the maximum; ") +
+                              QString::number(names.StillInvalid.size()) +
+                              QStringLiteral(" still invalid for the target"));
+            if (parser.isSet(verbose)) {
+                PrintEach(QStringLiteral("kept"), names.KeptNoUsableName);
+                PrintEach(QStringLiteral("too long"), names.StillTooLong);
+                PrintEach(QStringLiteral("invalid"), names.StillInvalid);
+            }
+        }
         return kExitOk;
     case RunOutcome::Kind::Restored:
         if (listEach) {

@@ -5,6 +5,7 @@
 #include "run/ProcessFile.h"
 #include "run/ProposalWorker.h"
 #include "run/RenameRun.h"
+#include "settings/RenameSettings.h"
 
 namespace {
 
@@ -49,6 +50,23 @@ private:
     std::shared_ptr<FolderProposals> m_folder;
 };
 
+// Where siblings are compared without regard to case, the names of this folder's entries
+// are gathered while the walk is in it; the outer folder's come back when it leaves.
+class FolderSiblings {
+public:
+    explicit FolderSiblings(RenameRun& run) : m_run(run), m_outer(run.Siblings) {
+        run.Siblings = run.Settings.CaseInsensitiveNames > 0 ? &m_names : nullptr;
+    }
+    ~FolderSiblings() { m_run.Siblings = m_outer; }
+    FolderSiblings(const FolderSiblings&) = delete;
+    FolderSiblings& operator=(const FolderSiblings&) = delete;
+
+private:
+    RenameRun& m_run;
+    QHash<QString, QString>* m_outer;
+    QHash<QString, QString> m_names;
+};
+
 } // namespace
 
 void ProcessFolder(const QString& folderPath, RenameRun& run) {
@@ -56,6 +74,7 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
     int subfolders = 0;
     QString name = fs.StartListing(folderPath);
     FolderAhead ahead(name, folderPath, run);
+    FolderSiblings siblings(run);
     for (; !name.isEmpty(); name = fs.NextName()) {
         if (name == u"." || name == u".." || IsRunFile(folderPath, name, run))
             continue;

@@ -2,8 +2,12 @@
 #include "run/ProcessFile.h"
 #include "logs/RestoreIniFile.h"
 #include "platform/Failure.h"
+#include "platform/UnitCase.h"
+#include "run/NameSummary.h"
 #include "run/ProposalWorker.h"
 #include "run/RenameRun.h"
+#include "run/TargetRules.h"
+#include "settings/RenameSettings.h"
 
 #include <algorithm>
 #include <optional>
@@ -21,10 +25,44 @@ QString PathOf(const QString& folderPath, const QString& name) {
     return path;
 }
 
-} // namespace
+// The form in which two names that differ only in letter case are the same, one unit for one
+// as the case-insensitive file systems compare them.
+QString CaseTwinKey(const QString& name) {
+    QString key = name;
+    for (QChar& c : key)
+        c = UpperUnit(c);
+    return key;
+}
 
-QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& run) {
-    if (run.Settled && run.Settled->contains(name))
+// What a name must also be in the folder it is in: short enough for the whole-path limit
+// and, where siblings are compared without regard to case, no case twin of a name an earlier
+// sibling bears.
+struct FolderLimits {
+    const RenameRun& Run;
+    qsizetype FolderUnits;
+
+    FolderLimits(const QString& folderPath, const RenameRun& run)
+        : Run(run), FolderUnits(std::max<qsizetype>(0, folderPath.size() - run.RootFolder.size())) {
+    }
+
+    bool PathFits(const QString& name) const {
+        const int maxPath = Run.Settings.MaxPathLength;
+        return maxPath <= 0 || FolderUnits + name.size() <= maxPath;
+    }
+    bool NoTwin(const QString& name) const {
+        if (!Run.Siblings)
+            return true;
+        const auto it = Run.Siblings->constFind(CaseTwinKey(name));
+        return it == Run.Siblings->cend() || *it == name;
+    }
+    bool Take(const QString& name) const { return PathFits(name) && NoTwin(name); }
+};
+
+// The name the entry bears after the rules and the collision loop; gaveUp is set when a new
+// name was wanted and none could be had.
+QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& run,
+                    const FolderLimits& limits, bool& gaveUp) {
+    if (run.Settled && run.Settled->contains(name) && limits.Take(name))
         return name;
     // The new name alone serves nearly every entry; the rest of the proposal is needed only
     // once the new name turns out to be taken.
@@ -39,12 +77,15 @@ QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& r
     if (newName == name) {
         if (run.Settled)
             run.Settled->insert(name);
-        return name;
+        if (limits.Take(name))
+            return name;
     }
 
     // While the name is taken, try shorter ones: one more character off the end of the
     // fitted body per attempt, end items and extension kept whole. A candidate the entry
-    // cannot bear is passed over; when none is left the entry keeps its name.
+    // cannot bear, or the target would refuse, is passed over; when none is left the entry
+    // keeps its name.
+    const TargetRules rules = TargetRulesOf(run.Settings);
     const QString oldPath = PathOf(folderPath, name);
     for (qsizetype attempt = 0;; ++attempt) {
         if (attempt > 0 && !proposal)
@@ -52,7 +93,7 @@ QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& r
         if (attempt > 0 && attempt > proposal->FittedBody.size())
             break;
         const QString w = attempt == 0 ? newName : CollisionCandidate(*proposal, attempt);
-        if (w == name || !IsUsableName(w, name))
+        if (w == name || !IsUsableName(w, name) || !IsValidForTarget(w, rules) || !limits.Take(w))
             continue;
         const QString newPath = PathOf(folderPath, w);
         try {
@@ -70,5 +111,36 @@ QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& r
             run.Renamed(oldPath, newPath);
         return w;
     }
+    gaveUp = true;
     return name;
+}
+
+void TellSummary(const QString& result, const QString& folderPath, const RenameRun& run,
+                 const FolderLimits& limits, bool gaveUp) {
+    NameSummary& summary = *run.Summary;
+    const QString path = PathOf(folderPath, result);
+    if (gaveUp)
+        summary.KeptNoUsableName.append(path);
+    const int maxLength = run.Settings.MaxLengthOfFileName;
+    if ((maxLength > 0 && result.size() > maxLength) || !limits.PathFits(result))
+        summary.StillTooLong.append(path);
+    if (!IsValidForTarget(result, TargetRulesOf(run.Settings)) || !limits.NoTwin(result))
+        summary.StillInvalid.append(path);
+}
+
+} // namespace
+
+QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& run) {
+    const FolderLimits limits(folderPath, run);
+    bool gaveUp = false;
+    const QString result = WorkOutName(name, folderPath, run, limits, gaveUp);
+    if (run.Summary)
+        TellSummary(result, folderPath, run, limits, gaveUp);
+    // The first entry to bear a name keeps it; a twin after it is left to the summary.
+    if (run.Siblings) {
+        const QString key = CaseTwinKey(result);
+        if (!run.Siblings->contains(key))
+            run.Siblings->insert(key, result);
+    }
+    return result;
 }

@@ -6,7 +6,9 @@
 #include "names/EntryContext.h"
 #include "run/LengthFitting.h"
 #include "run/LoneNumbers.h"
+#include "run/TargetRules.h"
 #include "run/TextRules.h"
+#include "charset/Transliteration.h"
 
 #include <utility>
 
@@ -45,6 +47,9 @@ NameProposal ProposeName(const QString& name, const RenameSettings& s) {
 
     const bool affected = IsAffected(name, s);
     if (affected) {
+        // First, so that the extension and the end items are brought to ASCII with the body.
+        if (s.Transliterate > 0)
+            w = TransliterateToAscii(std::move(w));
         if (s.ChangeUnderscore > 0)
             w = UnderscoresToSpaces(std::move(w));
         else if (s.RemoveDoubleUnderscore > 0)
@@ -91,6 +96,10 @@ NameProposal ProposeName(const QString& name, const RenameSettings& s) {
     }
 
     p.NewName = AppendExtension(std::move(w), ends);
+    // What fitting and filtering leave at the ends (a space before a cut, a trailing dot) and
+    // reserved device names are mended for the target; the collision candidates are checked.
+    if (affected && s.WindowsSafeNames > 0)
+        p.NewName = FixForTarget(std::move(p.NewName), TargetRulesOf(s));
     return p;
 }
 

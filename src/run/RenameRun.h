@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -11,6 +12,7 @@ class ListingCacheControl;
 class FileCollection;
 class FolderProposals;
 class ProposalWorker;
+struct NameSummary;
 
 // Names the rules leave as they are, found so far in a run. The rules give a name the same
 // result wherever it stands and in every pass, so a name met once more is not worked out
@@ -38,4 +40,11 @@ struct RenameRun {
     ProposalWorker* Worker = nullptr;
     // The new names of the folder being walked, when worked out ahead.
     FolderProposals* Ahead = nullptr;
+    // Where siblings are compared without regard to case: the names the entries of the folder
+    // being walked bear so far, keyed by the name with each unit upper-cased; none, when null.
+    // The walk meets an entry it renamed once more under its new name, which is no twin of
+    // itself.
+    QHash<QString, QString>* Siblings = nullptr;
+    // Where every entry's end is told, in the last pass; none, when null.
+    NameSummary* Summary = nullptr;
 };

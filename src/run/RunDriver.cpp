@@ -104,6 +104,9 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
             run.Settled = &settled;
             run.Cache = m_files.CacheControl();
             run.Worker = worker ? &*worker : nullptr;
+            // The last pass meets every entry under the name it keeps.
+            if (pass == PassCount)
+                run.Summary = &outcome.Names;
             // The second pass meets every entry the first one renamed, each most likely
             // settled now: room for all of them at once spares growing the set step by step.
             if (pass == 2)

@@ -3,6 +3,7 @@
 #include "logs/ErrorCollection.h"
 #include "logs/FileCollection.h"
 #include "platform/Failure.h"
+#include "run/NameSummary.h"
 
 #include <QString>
 
@@ -25,6 +26,8 @@ struct RunOutcome {
     int FailedRestoreCount = 0;
     // The restore file written by a rename run, "" when none was written.
     QString RestoreFileWritten;
+    // The names a rename run could not make fit, as the last pass found them.
+    NameSummary Names;
 };
 
 // The "Start" command: one rename run (three passes over the chosen folder, records written

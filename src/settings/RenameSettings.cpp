@@ -22,6 +22,11 @@ void SetDefaultConfig(RenameSettings& settings) {
     settings.RemoveDoubleSpace = 1;
     settings.RemoveDoubleUnderscore = 0;
     settings.RemoveFunnyChars = 1;
+    settings.Target = 0;
+    settings.Transliterate = 0;
+    settings.WindowsSafeNames = 0;
+    settings.CaseInsensitiveNames = 0;
+    settings.MaxPathLength = 0;
 
     CharSet& set = settings.GoodCharSet();
     set.OnlyInclude = true;

@@ -29,6 +29,20 @@ public:
     qint16 RestoreFileNames = 0;
     QString RestoreIniFileName;
 
+    // Targets (settings/TargetPresets.h). Target names the preset the other fields were last
+    // set from, 0 ("Custom") once any of them changed; the run reads the fields alone, except
+    // for the target's own unit limit in the final validity check.
+    qint16 Target = 0;
+    // Before the character filter, letters are brought to ASCII ("é" to "e", Cyrillic to Latin).
+    qint16 Transliterate = 0;
+    // The final validity check of every name made: no leading or trailing space, no trailing
+    // dot, no reserved device name, no control or forbidden character, at most 255 bytes.
+    qint16 WindowsSafeNames = 0;
+    // Two siblings whose names differ only in letter case count as a collision.
+    qint16 CaseInsensitiveNames = 0;
+    // The longest path below the chosen folder, in units; 0: no limit.
+    qint16 MaxPathLength = 0;
+
     // The live character set. Never null: the first read creates an empty set, and every
     // read hands out that same object, so changes through it change the live set.
     CharSet& GoodCharSet() const;

@@ -1,0 +1,128 @@
+#include "run/TargetRules.h"
+#include "settings/RenameSettings.h"
+#include "settings/TargetPresets.h"
+
+#include <QStringView>
+
+#include <array>
+
+namespace {
+
+constexpr int kWindowsMaxUnits = 255;
+
+// The printable characters FAT, exFAT and NTFS refuse as Windows sees them.
+const QString kWindowsForbidden = QStringLiteral("\"*/:<>?\\|");
+const QString kJolietForbidden = QStringLiteral("*/:;?\\");
+
+bool IsControl(QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7F;
+}
+
+// The length of the stem Windows looks at for device names: up to the first dot, without
+// the spaces before it ("CON .txt" is CON as well).
+QStringView DeviceStem(QStringView name) {
+    qsizetype end = name.indexOf(u'.');
+    if (end < 0)
+        end = name.size();
+    while (end > 0 && name[end - 1] == u' ')
+        --end;
+    return name.left(end);
+}
+
+qsizetype Utf8Bytes(const QString& name) {
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t u = name[i].unicode();
+        if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(u) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else if (u >= 0xDC80 && u <= 0xDCFF)
+            bytes += 1; // a byte that was not UTF-8, written back as it came
+        else
+            bytes += 3;
+    }
+    return bytes;
+}
+
+// The last dot that starts an extension, -1 when there is none to keep apart.
+qsizetype ExtensionDot(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? dot : -1;
+}
+
+} // namespace
+
+TargetRules TargetRulesOf(const RenameSettings& s) {
+    TargetRules rules;
+    rules.Checked = s.WindowsSafeNames > 0;
+    if (!rules.Checked)
+        return rules;
+    // The windows and the command line set Target back to Custom as soon as a field leaves
+    // the preset, so it is read as it stands: this runs for every name.
+    const bool preset = s.Target > Custom && s.Target < kTargetCount;
+    rules.MaxUnits = preset ? PresetOf(s.Target).MaxUnits : kWindowsMaxUnits;
+    rules.Forbidden = preset && s.Target == Joliet ? kJolietForbidden : kWindowsForbidden;
+    return rules;
+}
+
+bool IsReservedDeviceName(const QString& name) {
+    const QStringView stem = DeviceStem(name);
+    static const std::array<QStringView, 4> kPlain = {u"CON", u"PRN", u"AUX", u"NUL"};
+    for (QStringView reserved : kPlain) {
+        if (stem.compare(reserved, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    if (stem.size() != 4 || stem[3] < u'1' || stem[3] > u'9')
+        return false;
+    return stem.left(3).compare(u"COM", Qt::CaseInsensitive) == 0 ||
+           stem.left(3).compare(u"LPT", Qt::CaseInsensitive) == 0;
+}
+
+bool IsValidForTarget(const QString& name, const TargetRules& rules) {
+    if (!rules.Checked)
+        return true;
+    if (name.isEmpty() || name.front() == u' ' || name.back() == u' ' || name.back() == u'.')
+        return false;
+    if (rules.MaxUnits > 0 && name.size() > rules.MaxUnits)
+        return false;
+    if (Utf8Bytes(name) > rules.MaxBytes)
+        return false;
+    for (QChar c : name) {
+        if (IsControl(c) || rules.Forbidden.contains(c))
+            return false;
+    }
+    return !IsReservedDeviceName(name);
+}
+
+QString FixForTarget(QString name, const TargetRules& rules) {
+    if (!rules.Checked)
+        return name;
+    name.removeIf([](QChar c) { return IsControl(c); });
+    qsizetype lead = 0;
+    while (lead < name.size() && name[lead] == u' ')
+        ++lead;
+    name.remove(0, lead);
+    qsizetype end = name.size();
+    while (end > 0 && (name[end - 1] == u' ' || name[end - 1] == u'.'))
+        --end;
+    name.truncate(end);
+    // A stem ending in a space ("Song .mp3") is taken by Windows, but it is what a cut for
+    // length leaves most often, and it reads as a mistake: it goes too.
+    const qsizetype dot = ExtensionDot(name);
+    if (dot > 0) {
+        qsizetype stemEnd = dot;
+        while (stemEnd > 0 && name[stemEnd - 1] == u' ')
+            --stemEnd;
+        if (stemEnd > 0)
+            name.remove(stemEnd, dot - stemEnd);
+    }
+    if (IsReservedDeviceName(name)) {
+        const qsizetype first = name.indexOf(u'.');
+        name.insert(first < 0 ? name.size() : first, u'_');
+    }
+    return name;
+}
