@@ -70,8 +70,8 @@ QString TransliterateToAscii(QString text) {
         if (i < text.size() && !IsLoneSurrogate(text, i))
             continue;
         if (i > runStart)
-            result += TransliterateRun(QStringView(text).mid(runStart, i - runStart),
-                                       *transliterator);
+            result +=
+                TransliterateRun(QStringView(text).mid(runStart, i - runStart), *transliterator);
         if (i < text.size())
             result += text[i];
         runStart = i + 1;

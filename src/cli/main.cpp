@@ -80,8 +80,8 @@ const FlagOption kFlags[] = {
      u"bring letters to ASCII before filtering (é to e, Cyrillic to Latin)"},
     {u"windows-safe", u"no-windows-safe", &RenameSettings::WindowsSafeNames,
      u"make names Windows-safe: no device names, no trailing dot or space"},
-    {u"case-insensitive-names", u"no-case-insensitive-names",
-     &RenameSettings::CaseInsensitiveNames, u"treat sibling names differing only in case as taken"},
+    {u"case-insensitive-names", u"no-case-insensitive-names", &RenameSettings::CaseInsensitiveNames,
+     u"treat sibling names differing only in case as taken"},
 };
 
 QString TargetChoices() {
@@ -95,9 +95,9 @@ QString TargetChoices() {
 int ReadCount(const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok);
-    const bool digitsOnly =
-        !text.isEmpty() &&
-        std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const bool digitsOnly = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    });
     return ok && digitsOnly && value <= 9999 ? value : -1;
 }
 
@@ -350,26 +350,28 @@ int main(int argc, char** argv) {
     const QString would = dry ? QStringLiteral("would be ") : QString();
     switch (outcome.Result) {
     case RunOutcome::Kind::Renamed:
-        Print(stdout, QString::number(outcome.RenameCount) + QStringLiteral(" entries ") + would +
-                          QStringLiteral("renamed; ") +
-                          (outcome.RestoreFileWritten.isEmpty()
-                               ? QStringLiteral("no restore file written")
-                               : QStringLiteral("restore file ") + would +
-                                     QStringLiteral("written: ") + outcome.RestoreFileWritten));
+        // The names the run could not make fit come before the closing line, listed where
+        // every rename is.
         if (!outcome.Names.IsEmpty()) {
             const NameSummary& names = outcome.Names;
+            if (listEach) {
+                PrintEach(QStringLiteral("kept"), names.KeptNoUsableName);
+                PrintEach(QStringLiteral("too long"), names.StillTooLong);
+                PrintEach(QStringLiteral("invalid"), names.StillInvalid);
+            }
             Print(stdout, QString::number(names.KeptNoUsableName.size()) +
                               QStringLiteral(" kept because no usable name was found; ") +
                               QString::number(names.StillTooLong.size()) +
                               QStringLiteral(" still longer than the maximum; ") +
                               QString::number(names.StillInvalid.size()) +
                               QStringLiteral(" still invalid for the target"));
-            if (parser.isSet(verbose)) {
-                PrintEach(QStringLiteral("kept"), names.KeptNoUsableName);
-                PrintEach(QStringLiteral("too long"), names.StillTooLong);
-                PrintEach(QStringLiteral("invalid"), names.StillInvalid);
-            }
         }
+        Print(stdout, QString::number(outcome.RenameCount) + QStringLiteral(" entries ") + would +
+                          QStringLiteral("renamed; ") +
+                          (outcome.RestoreFileWritten.isEmpty()
+                               ? QStringLiteral("no restore file written")
+                               : QStringLiteral("restore file ") + would +
+                                     QStringLiteral("written: ") + outcome.RestoreFileWritten));
         return kExitOk;
     case RunOutcome::Kind::Restored:
         if (listEach) {

@@ -116,7 +116,65 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"--exclude", "98;"}, "abc+.txt", "Ac+.txt"},
         OptionCase{{"--literal", "--include", "ABC."}, "abcd.txt", "Abc.txt"},
         OptionCase{{"--literal", "--no-ignore-case", "--include", "AB"}, "ab.txt", "A.txt"},
-        OptionCase{{"--literal", "--include", "AB"}, "ab.txt", "Ab.txt"}));
+        OptionCase{{"--literal", "--include", "AB"}, "ab.txt", "Ab.txt"},
+        // Targets, and the options of their own.
+        OptionCase{{"--target", "fat"}, "Медный всадник: ÿ?.txt", "медный всадник ÿ.txt"},
+        OptionCase{{"--target", "fat"}, "CON.txt", "Con_.txt"},
+        OptionCase{{"--target", "car"}, "Beyoncé – Déjà Vu.mp3", "Beyonce - Deja Vu.mp3"},
+        OptionCase{{"--target", "car"},
+                   "abcdefghij abcdefghij abcdefghij abcdefghij.txt",
+                   "Abcdefghij Abcdefghij Abcdef.txt"},
+        OptionCase{{"--target", "car", "--max-length", "0"},
+                   "abcdefghij abcdefghij abcdefghij abcdefghij.txt",
+                   "Abcdefghij Abcdefghij Abcdefghij Abcdefghij.txt"},
+        OptionCase{{"--target", "iso9660"}, "Straße (live).mp3", "STRASSE (LIVE).MP3"},
+        OptionCase{{"--target", "joliet"}, "a;b*c|d.txt", "Abc|d.txt"},
+        OptionCase{{"--transliterate"}, "Мумий Тролль.mp3", "Mumij Troll'.mp3"},
+        OptionCase{{"--windows-safe"}, "aux", "Aux_"},
+        OptionCase{{"--target", "fat", "--no-windows-safe"}, "aux", "Aux"}));
+
+TEST(CliTest, TheSummaryCountsAndListsWhatTheRunCouldNotDo) {
+    TempTree tree{"x.txt", "X.txt", "Song.verylongext", "deep/", "deep/abcdefgh.txt"};
+    const Result r = RunCli({QStringLiteral("--verbose"), QStringLiteral("--case"),
+                             QStringLiteral("keep"), QStringLiteral("--max-length"),
+                             QStringLiteral("8"), QStringLiteral("--case-insensitive-names"),
+                             QStringLiteral("--max-path"), QStringLiteral("9"), Folder(tree)});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    // "deep/" leaves 4 units of the 9, less than the extension takes with one letter.
+    const QString root = tree.Root();
+    EXPECT_EQ(r.Out, QStringLiteral("kept\t") + root + QStringLiteral("deep/abcdefgh.txt\n") +
+                         QStringLiteral("kept\t") + root + QStringLiteral("Song.verylongext\n") +
+                         QStringLiteral("kept\t") + root + QStringLiteral("x.txt\n") +
+                         QStringLiteral("too long\t") + root +
+                         QStringLiteral("deep/abcdefgh.txt\n") + QStringLiteral("too long\t") +
+                         root + QStringLiteral("Song.verylongext\n") + QStringLiteral("invalid\t") +
+                         root + QStringLiteral("x.txt\n") +
+                         QStringLiteral("3 kept because no usable name was found; 2 still longer "
+                                        "than the maximum; 1 still invalid for the target\n") +
+                         QStringLiteral("0 entries renamed; no restore file written\n"));
+    const Result quiet = RunCli({QStringLiteral("--case-insensitive-names"), Folder(tree)});
+    EXPECT_EQ(quiet.Out, QStringLiteral("1 kept because no usable name was found; 0 still longer "
+                                        "than the maximum; 1 still invalid for the target\n2 "
+                                        "entries renamed; restore file written: ") +
+                             tree.Path("restore.ini") + u'\n');
+}
+
+TEST(CliTest, AnUnknownTargetOrPathLimitIsAUsageError) {
+    TempTree tree{"a.txt"};
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--target"), QStringLiteral("vfat")},
+          QStringList{QStringLiteral("--max-path"), QStringLiteral("-1")}}) {
+        const Result r = RunCli(args + QStringList{Folder(tree)});
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_TRUE(r.Err.contains(args.front() + QStringLiteral(": '") + args.back()))
+            << r.Err.toStdString();
+    }
+    const Result help = RunCli({QStringLiteral("--help")});
+    for (const char* option : {"--target", "custom|fat|ntfs|joliet|iso9660|car", "--transliterate",
+                               "--windows-safe", "--case-insensitive-names", "--max-path"})
+        EXPECT_TRUE(help.Out.contains(QString::fromUtf8(option))) << option;
+    EXPECT_EQ(tree.Entries(), QStringList{QStringLiteral("a.txt")});
+}
 
 TEST(CliTest, RestoreGivesTheFirstNamesBack) {
     TempTree tree{"best_of/", "best_of/a_b.txt", "c_d.txt"};
