@@ -10,6 +10,7 @@
 #include "gui/WidgetKeyHook.h"
 #include "gui/WidgetTwips.h"
 #include "run/RunDriver.h"
+#include "settings/TargetPresets.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -127,6 +128,12 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
     Button2 = new QPushButton(QStringLiteral("Funny Chars"), this);
     Button1 = new QPushButton(QStringLiteral("Start"), this);
     Button3 = new QPushButton(QStringLiteral("Default Config"), this);
+    Label5 = new QLabel(QStringLiteral("Target:"), this);
+    ComboBox3 = new QComboBox(this);
+    CheckBox12 = new QCheckBox(QStringLiteral("Windows-safe names"), this);
+    Label6 = new QLabel(QStringLiteral("Max path:"), this);
+    TextBox2 = new QLineEdit(this);
+    CheckBox13 = new QCheckBox(QStringLiteral("Case-insensitive names"), this);
 
     Label3->setObjectName(QStringLiteral("Label3"));
     DriveListBox1->setObjectName(QStringLiteral("DriveListBox1"));
@@ -151,6 +158,12 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
     Button2->setObjectName(QStringLiteral("Button2"));
     Button1->setObjectName(QStringLiteral("Button1"));
     Button3->setObjectName(QStringLiteral("Button3"));
+    Label5->setObjectName(QStringLiteral("Label5"));
+    ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
+    CheckBox12->setObjectName(QStringLiteral("CheckBox12"));
+    Label6->setObjectName(QStringLiteral("Label6"));
+    TextBox2->setObjectName(QStringLiteral("TextBox2"));
+    CheckBox13->setObjectName(QStringLiteral("CheckBox13"));
 
     // The state before any code runs; the handlers are connected afterwards, so none of this
     // runs one.
@@ -162,23 +175,45 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
     ComboBox2->addItems({QStringLiteral("InitCaps"), QStringLiteral("InitCaps, Lower itmes in ()"),
                          QStringLiteral("InitCaps, Upper itmes in ()"), QStringLiteral("All Caps"),
                          QStringLiteral("All Lowercase"), QStringLiteral("No Change")});
-    // Filling a list chooses its first entry; both start with none chosen.
+    for (int target = 0; target < kTargetCount; ++target)
+        ComboBox3->addItem(QString::fromUtf16(PresetOf(static_cast<qint16>(target)).Caption));
+    TextBox2->setMaxLength(4);
+    TextBox2->setToolTip(QStringLiteral("Longest path below the chosen folder (0: no limit)"));
+    // Filling a list chooses its first entry; all start with none chosen.
     ComboBox1->setCurrentIndex(-1);
     ComboBox2->setCurrentIndex(-1);
+    ComboBox3->setCurrentIndex(-1);
 
-    QList<TwipsPlacement> layout = {
-        {Label3, 120, 120, 2415, 255},       {DriveListBox1, 120, 480, 2415, 315},
-        {DirListBox1, 120, 840, 2415, 1890}, {Label2, 120, 2880, 1935, 495},
-        {TextBox1, 120, 3360, 2415, 285},    {CheckBox11, 120, 4320, 2415, 195},
-        {Label1, 2760, 120, 1935, 255},      {ComboBox1, 2760, 360, 1935, 315},
-        {CheckBox5, 2760, 720, 3015, 255},   {CheckBox3, 2760, 960, 3015, 255},
-        {CheckBox4, 2760, 1200, 3015, 255},  {CheckBox2, 2760, 1440, 3015, 255},
-        {CheckBox10, 2760, 1680, 3015, 255}, {CheckBox6, 2760, 1920, 3015, 255},
-        {CheckBox9, 2760, 2160, 3015, 255},  {CheckBox7, 2760, 2400, 3015, 255},
-        {Label4, 2760, 2640, 1095, 255},     {ComboBox2, 3840, 2640, 2055, 315},
-        {CheckBox1, 2760, 3000, 3135, 255},  {CheckBox8, 2760, 4200, 3135, 375},
-        {Button2, 4800, 120, 975, 495},      {Button1, 120, 3840, 975, 375},
-        {Button3, 1200, 3840, 1335, 375}};
+    QList<TwipsPlacement> layout = {{Label3, 120, 120, 2415, 255},
+                                    {DriveListBox1, 120, 480, 2415, 315},
+                                    {DirListBox1, 120, 840, 2415, 1890},
+                                    {Label2, 120, 2880, 1935, 495},
+                                    {TextBox1, 120, 3360, 2415, 285},
+                                    {CheckBox11, 120, 4320, 2415, 195},
+                                    {Label1, 2760, 120, 1935, 255},
+                                    {ComboBox1, 2760, 360, 1935, 315},
+                                    {CheckBox5, 2760, 720, 3015, 255},
+                                    {CheckBox3, 2760, 960, 3015, 255},
+                                    {CheckBox4, 2760, 1200, 3015, 255},
+                                    {CheckBox2, 2760, 1440, 3015, 255},
+                                    {CheckBox10, 2760, 1680, 3015, 255},
+                                    {CheckBox6, 2760, 1920, 3015, 255},
+                                    {CheckBox9, 2760, 2160, 3015, 255},
+                                    {CheckBox7, 2760, 2400, 3015, 255},
+                                    {Label4, 2760, 2640, 1095, 255},
+                                    {ComboBox2, 3840, 2640, 2055, 315},
+                                    {CheckBox1, 2760, 3000, 3135, 255},
+                                    {CheckBox8, 2760, 4200, 3135, 375},
+                                    {Button2, 4800, 120, 975, 495},
+                                    {Button1, 120, 3840, 975, 375},
+                                    {Button3, 1200, 3840, 1335, 375},
+                                    // The gap between CheckBox1 and CheckBox8.
+                                    {Label5, 2760, 3300, 615, 255},
+                                    {ComboBox3, 3390, 3270, 2505, 315},
+                                    {CheckBox12, 2760, 3630, 1695, 255},
+                                    {Label6, 4470, 3630, 780, 255},
+                                    {TextBox2, 5280, 3600, 615, 285},
+                                    {CheckBox13, 2760, 3915, 3135, 255}};
     QSize client(kClientWidth, kClientHeight);
     // The rule lists must show their longest entry whole, as a caption must; the placement
     // widens the layout only for captions, so the lists widen it beforehand, every left
@@ -212,10 +247,12 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
         placed.append(control.Widget);
     EndBoxesAtTheirNeighbours(placed);
 
-    const QList<QWidget*> tabOrder = {DriveListBox1, DirListBox1, TextBox1,  CheckBox11, ComboBox1,
-                                      CheckBox5,     CheckBox3,   CheckBox4, CheckBox2,  CheckBox10,
-                                      CheckBox6,     CheckBox9,   CheckBox7, ComboBox2,  CheckBox1,
-                                      CheckBox8,     Button2,     Button1,   Button3};
+    const QList<QWidget*> tabOrder = {DriveListBox1, DirListBox1, TextBox1, CheckBox11, ComboBox1,
+                                      CheckBox5, CheckBox3, CheckBox4, CheckBox2, CheckBox10,
+                                      CheckBox6, CheckBox9, CheckBox7, ComboBox2, CheckBox1,
+                                      CheckBox8, Button2, Button1, Button3,
+                                      // The target row keeps the designed order before it.
+                                      ComboBox3, CheckBox12, TextBox2, CheckBox13};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -243,6 +280,18 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
     connect(Button2, &QPushButton::clicked, this, &Form1::Button2_Click);
     connect(Button3, &QPushButton::clicked, this, &Form1::Button3_Click);
     new WidgetKeyHook(TextBox1, [this](char32_t key) { return TextBox1_KeyPress(key); });
+    connect(ComboBox3, &QComboBox::currentIndexChanged, this, &Form1::ComboBox3_Click);
+    connect(CheckBox12, &QCheckBox::toggled, this, &Form1::CheckBox12_Click);
+    connect(CheckBox13, &QCheckBox::toggled, this, &Form1::CheckBox13_Click);
+    connect(TextBox2, &QLineEdit::textChanged, this, &Form1::TextBox2_Change);
+    new WidgetKeyHook(TextBox2, [this](char32_t key) { return TextBox1_KeyPress(key); });
+    // Connected after every handler, so that it sees the value the handler wrote.
+    for (QCheckBox* box : findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly))
+        connect(box, &QCheckBox::toggled, this, &Form1::TargetFollowsSettings);
+    for (QComboBox* list : {ComboBox1, ComboBox2})
+        connect(list, &QComboBox::currentIndexChanged, this, &Form1::TargetFollowsSettings);
+    for (QLineEdit* box : {TextBox1, TextBox2})
+        connect(box, &QLineEdit::textChanged, this, &Form1::TargetFollowsSettings);
 
     m_driver = std::make_unique<RunDriver>(Settings, m_files, SavedCharSet, *this);
     Settings.Views = this;
@@ -468,6 +517,8 @@ void Form1::CheckBox8_Click() {
 }
 
 void Form1::CheckBox11_Click() {
+    // A restore run gives names back: no target to choose for it.
+    ComboBox3->setEnabled(!CheckBox11->isChecked());
     if (CheckBox11->isChecked()) {
         TextBox1->setEnabled(false);
         CheckBox8->setEnabled(false);
@@ -508,13 +559,18 @@ void Form1::Button1_Click() {
 
 void Form1::Button2_Click() {
     SavedCharSet.SaveCharSet(Settings);
-    Form2->exec();
+    // The dialog's transliteration box writes a setting outside the character set, which a
+    // cancelled close puts back here.
+    const qint16 transliterate = Settings.Transliterate;
+    if (Form2->exec() != QDialog::Accepted)
+        Settings.Transliterate = transliterate;
     // The closed instance is done with; the next showing starts from a new one that holds
     // the live set.
     ::Form2* shown = Form2;
     NewForm2();
     delete shown;
     ShowCharSet();
+    TargetFollowsSettings();
 }
 
 void Form1::Button3_Click() {
@@ -522,6 +578,9 @@ void Form1::Button3_Click() {
 }
 
 void Form1::ShowSettings() {
+    // The handlers write the values back one by one; the preset is judged once all are in.
+    const bool outerShowing = m_showing;
+    m_showing = true;
     // A drive or folder that went away since it was chosen leaves the lists as they are.
     if (!Settings.Drive.isEmpty()) {
         try {
@@ -550,6 +609,50 @@ void Form1::ShowSettings() {
     CheckBox7->setChecked(Settings.RemoveDoubleSpace != 0);
     ComboBox2->setCurrentIndex(Settings.ChangeCase);
     CheckBox8->setChecked(Settings.IfLongRemoveSpaces != 0);
+    CheckBox12->setChecked(Settings.WindowsSafeNames != 0);
+    CheckBox13->setChecked(Settings.CaseInsensitiveNames != 0);
+    TextBox2->setText(QString::number(Settings.MaxPathLength));
+    ComboBox3->setCurrentIndex(Settings.Target >= 0 && Settings.Target < kTargetCount
+                                   ? Settings.Target
+                                   : static_cast<int>(Custom));
+    m_showing = outerShowing;
+    TargetFollowsSettings();
+}
+
+void Form1::ComboBox3_Click(int index) {
+    // Showing the settings chooses the entry they already hold: nothing to set then.
+    if (index < 0 || index == Settings.Target)
+        return;
+    ApplyTargetPreset(Settings, static_cast<qint16>(index));
+    if (index == Custom)
+        return;
+    // The preset's values go into the controls, where the user can change them.
+    ShowSettings();
+    ShowCharSet();
+}
+
+void Form1::CheckBox12_Click() {
+    Settings.WindowsSafeNames = Flag(CheckBox12);
+}
+
+void Form1::CheckBox13_Click() {
+    Settings.CaseInsensitiveNames = Flag(CheckBox13);
+}
+
+void Form1::TextBox2_Change() {
+    const QString text = TextBox2->text();
+    if (!IsPlainNumber(text)) {
+        TextBox2->setText(LeadingDigits(text));
+        return;
+    }
+    Settings.MaxPathLength = static_cast<qint16>(text.isEmpty() ? 0 : text.toInt());
+}
+
+void Form1::TargetFollowsSettings() {
+    if (m_showing || Settings.Target == Custom || MatchesTargetPreset(Settings, Settings.Target))
+        return;
+    Settings.Target = Custom;
+    ComboBox3->setCurrentIndex(Custom);
 }
 
 void Form1::ShowCharSet() {

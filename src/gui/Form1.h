@@ -82,6 +82,13 @@ public:
     QPushButton* Button2;
     QPushButton* Button1;
     QPushButton* Button3;
+    // The target row and its options, in the right column below CheckBox1.
+    QLabel* Label5;
+    QComboBox* ComboBox3;
+    QCheckBox* CheckBox12;
+    QLabel* Label6;
+    QLineEdit* TextBox2;
+    QCheckBox* CheckBox13;
 
     // The one "Funny Characters" dialog, replaced by a new one after every showing. Hidden
     // between showings, it holds the live character set in its controls.
@@ -117,6 +124,13 @@ private:
     void Button1_Click();
     void Button2_Click();
     void Button3_Click();
+    void ComboBox3_Click(int index);
+    void CheckBox12_Click();
+    void CheckBox13_Click();
+    void TextBox2_Change();
+    // After any control changed a value: the target list shows "Custom" once the settings
+    // no longer hold every value of the chosen preset.
+    void TargetFollowsSettings();
 
     // Makes a new dialog instance the current one, wired to this window.
     void NewForm2();
@@ -131,6 +145,8 @@ private:
     FileSystem& m_files;
     std::unique_ptr<RunDriver> m_driver;
     bool m_loaded = false;
+    // While the controls are filled from the settings, which they match at the end.
+    bool m_showing = false;
     bool m_busy = false;
     bool m_hadCursor = false;
     QCursor m_previousCursor;

@@ -44,8 +44,9 @@ Form2::Form2(RenameSettings& settings, CharSetSnapshot& savedCharSet, QWidget* o
       CheckBox1(new QCheckBox(QStringLiteral("Use Ascii value ranges"), this)),
       RadioButton2(new QRadioButton(QStringLiteral("Exclude the following characters"), this)),
       TextBox1(new QLineEdit(this)), TextBox2(new QLineEdit(this)),
-      LinkLabel1(new QLabel(LinkAddress, this)), m_settings(settings),
-      m_savedCharSet(savedCharSet) {
+      LinkLabel1(new QLabel(LinkAddress, this)),
+      CheckBox3(new QCheckBox(QStringLiteral("Transliterate letters to ASCII"), this)),
+      m_settings(settings), m_savedCharSet(savedCharSet) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Funny Characters"));
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -57,6 +58,8 @@ Form2::Form2(RenameSettings& settings, CharSetSnapshot& savedCharSet, QWidget* o
     TextBox1->setObjectName(QStringLiteral("TextBox1"));
     TextBox2->setObjectName(QStringLiteral("TextBox2"));
     LinkLabel1->setObjectName(QStringLiteral("LinkLabel1"));
+    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    CheckBox3->setToolTip(QStringLiteral("Before the filter: é to e, ß to ss, Мир to Mir"));
 
     // The state at creation; the handlers are connected afterwards, so none of this runs one.
     RadioButton2->setChecked(true);
@@ -84,7 +87,8 @@ Form2::Form2(RenameSettings& settings, CharSetSnapshot& savedCharSet, QWidget* o
                                {RadioButton2, 4680, 480, 3615, 255},
                                {TextBox1, 120, 840, 4455, 315},
                                {TextBox2, 4680, 840, 3495, 315},
-                               {LinkLabel1, 6000, 1560, 2295, 255}},
+                               {LinkLabel1, 6000, 1560, 2295, 255},
+                               {CheckBox3, 2760, 1320, 3135, 255}},
                               QSize(kClientWidth, kClientHeight)));
 
     setTabOrder(Button1, Button2);
@@ -95,6 +99,7 @@ Form2::Form2(RenameSettings& settings, CharSetSnapshot& savedCharSet, QWidget* o
     setTabOrder(RadioButton2, TextBox1);
     setTabOrder(TextBox1, TextBox2);
     setTabOrder(TextBox2, LinkLabel1);
+    setTabOrder(LinkLabel1, CheckBox3);
 
     // Value changes by code and by the user alike run the handlers: toggled and textChanged,
     // never the user-only clicked and textEdited.
@@ -104,6 +109,7 @@ Form2::Form2(RenameSettings& settings, CharSetSnapshot& savedCharSet, QWidget* o
     connect(CheckBox1, &QCheckBox::toggled, this, &Form2::CheckBox1_Click);
     connect(TextBox1, &QLineEdit::textChanged, this, &Form2::TextBox1_Change);
     connect(TextBox2, &QLineEdit::textChanged, this, &Form2::TextBox2_Change);
+    connect(CheckBox3, &QCheckBox::toggled, this, &Form2::CheckBox3_Click);
     connect(Button1, &QPushButton::clicked, this, &Form2::Button1_Click);
     connect(Button2, &QPushButton::clicked, this, &Form2::Button2_Click);
     new WidgetKeyHook(TextBox1, [this](char32_t key) { return TextBox1_KeyPress(key); });
@@ -143,6 +149,7 @@ void Form2::ShowCharSet() {
         RadioButton2->setChecked(true);
     WriteList(TextBox1, shown.OnlyIncludeChars);
     WriteList(TextBox2, shown.ExcludeChars);
+    CheckBox3->setChecked(m_settings.Transliterate != 0);
 }
 
 void Form2::done(int result) {
@@ -284,6 +291,10 @@ void Form2::Button1_Click() {
 
 void Form2::Button2_Click() {
     reject();
+}
+
+void Form2::CheckBox3_Click() {
+    m_settings.Transliterate = CheckBox3->isChecked() ? 1 : 0;
 }
 
 void Form2::LinkLabel1_Click() {

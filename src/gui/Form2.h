@@ -41,6 +41,8 @@ public:
     QLineEdit* TextBox1;
     QLineEdit* TextBox2;
     QLabel* LinkLabel1;
+    // In the free area right of the buttons: letters brought to ASCII before the filter.
+    QCheckBox* CheckBox3;
 
     // The colour the address takes once it has been clicked.
     static inline const QColor LabelTest{128, 0, 128};
@@ -83,6 +85,7 @@ private:
     void Button1_Click();
     void Button2_Click();
     void LinkLabel1_Click();
+    void CheckBox3_Click();
 
     char32_t FilterKey(char32_t keyAscii) const;
 

@@ -289,6 +289,13 @@ private Q_SLOTS:
     void AFailingRunShowsOneMessageAndKeepsTheRecords();
     void RestoreWithoutARestoreFileTouchesNothing();
     void StartWithoutAFolderTouchesNothing();
+
+    void ChoosingATargetSetsItsControls_data();
+    void ChoosingATargetSetsItsControls();
+    void ChangingAControlOfTheTargetShowsCustom_data();
+    void ChangingAControlOfTheTargetShowsCustom();
+    void TheDialogsTransliterationBoxIsPutBackByCancel_data();
+    void TheDialogsTransliterationBoxIsPutBackByCancel();
 };
 
 void TestForm1::cleanup() {
@@ -1101,6 +1108,124 @@ void TestForm1::StartWithoutAFolderTouchesNothing() {
     QCOMPARE(session.Messages.size(), 1);
     QCOMPARE(session.Messages[0], u"No folder is chosen: nothing was renamed or restored."_s);
     QCOMPARE(files.Calls, 0);
+}
+
+void TestForm1::ChoosingATargetSetsItsControls_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QString>("length");
+    QTest::addColumn<QString>("maxPath");
+    QTest::addColumn<bool>("transliterate");
+    QTest::newRow("fat") << u"FAT32 / exFAT (USB stick)"_s << 1 << u"255"_s << u"0"_s << false;
+    QTest::newRow("ntfs") << u"NTFS (Windows)"_s << 2 << u"255"_s << u"260"_s << false;
+    QTest::newRow("joliet") << u"Joliet (CD)"_s << 3 << u"64"_s << u"255"_s << false;
+    QTest::newRow("iso") << u"ISO 9660 level 2"_s << 4 << u"31"_s << u"0"_s << true;
+    QTest::newRow("car") << u"Car stereo / old player (ASCII, 32)"_s << 5 << u"32"_s << u"0"_s
+                         << true;
+}
+
+void TestForm1::ChoosingATargetSetsItsControls() {
+    QFETCH(QString, entry);
+    QFETCH(int, target);
+    QFETCH(QString, length);
+    QFETCH(QString, maxPath);
+    QFETCH(bool, transliterate);
+    Session session;
+    Form1& window = *session.Window;
+    QCOMPARE(Entries(window.ComboBox3),
+             QStringList({u"Custom"_s, u"FAT32 / exFAT (USB stick)"_s, u"NTFS (Windows)"_s,
+                          u"Joliet (CD)"_s, u"ISO 9660 level 2"_s,
+                          u"Car stereo / old player (ASCII, 32)"_s}));
+    QCOMPARE(window.ComboBox3->currentText(), u"Custom"_s);
+    // From "No Files", which takes the filter away: the preset brings the rules back.
+    Choose(window.ComboBox1, u"No Files"_s);
+    Choose(window.ComboBox3, entry);
+    QCOMPARE(window.ComboBox3->currentText(), entry);
+    QCOMPARE(session.Settings.Target, target);
+    QCOMPARE(window.TextBox1->text(), length);
+    QCOMPARE(window.TextBox2->text(), maxPath);
+    QVERIFY(window.CheckBox12->isChecked());
+    QVERIFY(window.CheckBox13->isChecked());
+    QVERIFY(window.CheckBox1->isChecked());
+    QCOMPARE(window.ComboBox1->currentText(), u"All Files"_s);
+    QCOMPARE(window.Form2->CheckBox3->isChecked(), transliterate);
+    QCOMPARE(session.Settings.MaxLengthOfFileName, length.toInt());
+    QCOMPARE(session.Settings.Transliterate, transliterate ? 1 : 0);
+    // The dialog shows the target's set: an exclude list for the Unicode targets.
+    QCOMPARE(window.Form2->RadioButton2->isChecked(), target <= 3);
+
+    // "Default Config" is the custom setting of today.
+    QTest::mouseClick(window.Button3, Qt::LeftButton);
+    QCOMPARE(window.ComboBox3->currentText(), u"Custom"_s);
+    QVERIFY(!window.CheckBox12->isChecked());
+    QVERIFY(!window.CheckBox13->isChecked());
+    QCOMPARE(window.TextBox2->text(), u"0"_s);
+    QVERIFY(!window.Form2->CheckBox3->isChecked());
+    COMPARE_DEFAULT_SETTINGS(session.Settings);
+    COMPARE_SET(session.Settings.GoodCharSet(), DefaultSet());
+}
+
+void TestForm1::ChangingAControlOfTheTargetShowsCustom_data() {
+    QTest::addColumn<int>("change");
+    QTest::newRow("length") << 0;
+    QTest::newRow("windows-safe") << 1;
+    QTest::newRow("case-insensitive") << 2;
+    QTest::newRow("max path") << 3;
+    QTest::newRow("another rule") << 4;
+}
+
+void TestForm1::ChangingAControlOfTheTargetShowsCustom() {
+    QFETCH(int, change);
+    Session session;
+    Form1& window = *session.Window;
+    Choose(window.ComboBox3, u"NTFS (Windows)"_s);
+    // A control the preset leaves alone keeps the choice.
+    Click(window.CheckBox7);
+    QCOMPARE(window.ComboBox3->currentText(), u"NTFS (Windows)"_s);
+    switch (change) {
+    case 0:
+        TypeOver(window.TextBox1, u"100"_s);
+        break;
+    case 1:
+        Click(window.CheckBox12);
+        break;
+    case 2:
+        Click(window.CheckBox13);
+        break;
+    case 3:
+        TypeOver(window.TextBox2, u"200"_s);
+        break;
+    default:
+        Click(window.CheckBox1);
+        break;
+    }
+    QCOMPARE(window.ComboBox3->currentText(), u"Custom"_s);
+    QCOMPARE(session.Settings.Target, 0);
+    // The other values of the preset stay where it put them.
+    QCOMPARE(session.Settings.MaxPathLength, change == 3 ? 200 : 260);
+    QCOMPARE(session.Settings.MaxLengthOfFileName, change == 0 ? 100 : 255);
+    QVERIFY(!session.Settings.GoodCharSet().OnlyInclude);
+}
+
+void TestForm1::TheDialogsTransliterationBoxIsPutBackByCancel_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void TestForm1::TheDialogsTransliterationBoxIsPutBackByCancel() {
+    QFETCH(bool, ok);
+    Session session;
+    Form1& window = *session.Window;
+    WhenDialogShows([&](Form2& dialog) {
+        QVERIFY(!dialog.CheckBox3->isChecked());
+        Click(dialog.CheckBox3);
+        QCOMPARE(session.Settings.Transliterate, 1);
+        QTest::mouseClick(ok ? dialog.Button1 : dialog.Button2, Qt::LeftButton);
+    });
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    QCOMPARE(session.Settings.Transliterate, ok ? 1 : 0);
+    QCOMPARE(window.Form2->CheckBox3->isChecked(), ok);
 }
 
 QTEST_MAIN(TestForm1)
