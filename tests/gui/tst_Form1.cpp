@@ -428,12 +428,18 @@ void TestForm1::NoCaptionOrEntryIsClippedAndNoControlsOverlap() {
     QVERIFY(window.CheckBox8->height() >=
             window.CheckBox8->heightForWidth(window.CheckBox8->width()));
     QVERIFY(window.CheckBox8->width() >= window.CheckBox8->sizeHint().width());
-    for (QLabel* label : {window.Label1, window.Label3, window.Label4})
+    for (QLabel* label :
+         {window.Label1, window.Label3, window.Label4, window.Label5, window.Label6})
         QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
     QVERIFY(window.Label2->height() >= window.Label2->heightForWidth(window.Label2->width()));
     // Every entry of the rule lists shows whole when chosen.
     for (QComboBox* list : {window.ComboBox1, window.ComboBox2})
         QVERIFY2(list->width() >= list->sizeHint().width(), qPrintable(list->objectName()));
+    // The target list drops down wide enough for its longest entry, as the drive list does.
+    window.ComboBox3->showPopup();
+    QAbstractItemView* targets = window.ComboBox3->view();
+    QVERIFY(targets->width() >= targets->sizeHintForColumn(0));
+    window.ComboBox3->hidePopup();
 }
 
 void TestForm1::StartsAsDesignedBeforeItLoads() {
