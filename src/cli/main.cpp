@@ -80,15 +80,16 @@ const FlagOption kFlags[] = {
      u"bring letters to ASCII before filtering (é to e, Cyrillic to Latin)"},
     {u"windows-safe", u"no-windows-safe", &RenameSettings::WindowsSafeNames,
      u"make names Windows-safe: no device names, no trailing dot or space"},
-    {u"case-insensitive-names", u"no-case-insensitive-names", &RenameSettings::CaseInsensitiveNames,
+    {u"siblings-ignore-case", u"no-siblings-ignore-case", &RenameSettings::CaseInsensitiveNames,
      u"treat sibling names differing only in case as taken"},
 };
 
-QString TargetChoices() {
+// The words of --target, joined by `separator`.
+QString TargetChoices(const QString& separator) {
     QStringList names;
     for (int i = 0; i < kTargetCount; ++i)
         names << QString::fromUtf16(PresetOf(static_cast<qint16>(i)).CliName);
-    return names.join(u'|');
+    return names.join(separator);
 }
 
 // A whole number from 0 to 9999 for the option `name`; -1 when the text is not one.
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
         QStringLiteral("target"),
         QStringLiteral("Set the options for a target file system first (other options given "
                        "change them): ") +
-            TargetChoices() + QStringLiteral("."),
+            TargetChoices(QStringLiteral("|")) + QStringLiteral("."),
         QStringLiteral("NAME"));
     const QCommandLineOption maxPath(
         QStringLiteral("max-path"),
@@ -235,7 +236,8 @@ int main(int argc, char** argv) {
         const int kind = TargetOfCliName(parser.value(target));
         if (kind < 0)
             return UsageError(QStringLiteral("--target: '") + parser.value(target) +
-                              QStringLiteral("' is not one of ") + TargetChoices());
+                              QStringLiteral("' is not one of ") +
+                              TargetChoices(QStringLiteral(", ")));
         ApplyTargetPreset(settings, static_cast<qint16>(kind));
     }
     if (parser.isSet(maxLength)) {

@@ -137,7 +137,7 @@ TEST(CliTest, TheSummaryCountsAndListsWhatTheRunCouldNotDo) {
     TempTree tree{"x.txt", "X.txt", "Song.verylongext", "deep/", "deep/abcdefgh.txt"};
     const Result r = RunCli({QStringLiteral("--verbose"), QStringLiteral("--case"),
                              QStringLiteral("keep"), QStringLiteral("--max-length"),
-                             QStringLiteral("8"), QStringLiteral("--case-insensitive-names"),
+                             QStringLiteral("8"), QStringLiteral("--siblings-ignore-case"),
                              QStringLiteral("--max-path"), QStringLiteral("9"), Folder(tree)});
     EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
     // "deep/" leaves 4 units of the 9, less than the extension takes with one letter.
@@ -152,7 +152,7 @@ TEST(CliTest, TheSummaryCountsAndListsWhatTheRunCouldNotDo) {
                          QStringLiteral("3 kept because no usable name was found; 2 still longer "
                                         "than the maximum; 1 still invalid for the target\n") +
                          QStringLiteral("0 entries renamed; no restore file written\n"));
-    const Result quiet = RunCli({QStringLiteral("--case-insensitive-names"), Folder(tree)});
+    const Result quiet = RunCli({QStringLiteral("--siblings-ignore-case"), Folder(tree)});
     EXPECT_EQ(quiet.Out, QStringLiteral("1 kept because no usable name was found; 0 still longer "
                                         "than the maximum; 1 still invalid for the target\n2 "
                                         "entries renamed; restore file written: ") +
@@ -171,7 +171,7 @@ TEST(CliTest, AnUnknownTargetOrPathLimitIsAUsageError) {
     }
     const Result help = RunCli({QStringLiteral("--help")});
     for (const char* option : {"--target", "custom|fat|ntfs|joliet|iso9660|car", "--transliterate",
-                               "--windows-safe", "--case-insensitive-names", "--max-path"})
+                               "--windows-safe", "--siblings-ignore-case", "--max-path"})
         EXPECT_TRUE(help.Out.contains(QString::fromUtf8(option))) << option;
     EXPECT_EQ(tree.Entries(), QStringList{QStringLiteral("a.txt")});
 }
