@@ -117,14 +117,19 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
 
 void TellSummary(const QString& result, const QString& folderPath, const RenameRun& run,
                  const FolderLimits& limits, bool gaveUp) {
+    const int maxLength = run.Settings.MaxLengthOfFileName;
+    const bool tooLong = (maxLength > 0 && result.size() > maxLength) || !limits.PathFits(result);
+    const bool invalid =
+        !IsValidForTarget(result, TargetRulesOf(run.Settings)) || !limits.NoTwin(result);
+    if (!gaveUp && !tooLong && !invalid)
+        return;
     NameSummary& summary = *run.Summary;
     const QString path = PathOf(folderPath, result);
     if (gaveUp)
         summary.KeptNoUsableName.append(path);
-    const int maxLength = run.Settings.MaxLengthOfFileName;
-    if ((maxLength > 0 && result.size() > maxLength) || !limits.PathFits(result))
+    if (tooLong)
         summary.StillTooLong.append(path);
-    if (!IsValidForTarget(result, TargetRulesOf(run.Settings)) || !limits.NoTwin(result))
+    if (invalid)
         summary.StillInvalid.append(path);
 }
 
