@@ -181,6 +181,28 @@ bool CanEncodeName(const QString& name) {
     return true;
 }
 
+qsizetype EncodedNameSize(QStringView name) {
+    const qsizetype n = name.size();
+    const char16_t* units = reinterpret_cast<const char16_t*>(name.data());
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = units[i];
+        if (u < 0x80) {
+            size += 1;
+        } else if (u < 0x800) {
+            size += 2;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+            size += 4;
+            ++i;
+        } else if (u >= EscapeBase + 0x80 && u <= EscapeBase + 0xFF) {
+            size += 1;
+        } else {
+            size += 3;
+        }
+    }
+    return size;
+}
+
 bool AppendEncodedName(QByteArray& bytes, QStringView name) {
     const qsizetype n = name.size();
     const char16_t* units = reinterpret_cast<const char16_t*>(name.data());

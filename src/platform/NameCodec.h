@@ -18,6 +18,13 @@ QByteArray EncodeName(const QString& name);
 // Whether EncodeName gives bytes for every unit of name (no stray surrogate, no NUL).
 bool CanEncodeName(const QString& name);
 
+// The longest name Linux file systems take, in bytes (NAME_MAX).
+constexpr qsizetype kMaxNameBytes = 255;
+
+// The number of bytes EncodeName gives for name, without making them: an escaped byte counts
+// one, a surrogate pair four, a stray surrogate the three of U+FFFD.
+qsizetype EncodedNameSize(QStringView name);
+
 // Appends the bytes EncodeName gives for name to bytes, in place, without a block of its own.
 // Answers false, leaving bytes as it was, when CanEncodeName would refuse name.
 bool AppendEncodedName(QByteArray& bytes, QStringView name);

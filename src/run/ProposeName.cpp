@@ -9,6 +9,8 @@
 #include "run/TargetRules.h"
 #include "run/TextRules.h"
 #include "charset/Transliteration.h"
+#include "charset/FunnyFilter.h"
+#include "platform/NameCodec.h"
 
 #include <utility>
 
@@ -27,6 +29,15 @@ bool IsAffected(const QString& name, const RenameSettings& s) {
     }
 }
 
+// The extension through the character filter, its dot kept. An extension the filter empties
+// goes whole, so no dot is left at the end of the name.
+QString FilterExtension(const QString& extension, const CharSet& set) {
+    if (extension.size() <= 1)
+        return extension;
+    const QString kept = FilterFunnyChars(extension.mid(1), set);
+    return kept.isEmpty() ? QString() : QChar(u'.') + kept;
+}
+
 } // namespace
 
 bool IsUsableName(const QString& candidate, const QString& oldName) {
@@ -36,7 +47,7 @@ bool IsUsableName(const QString& candidate, const QString& oldName) {
         return false;
     if (candidate.startsWith(u'.') && !oldName.startsWith(u'.'))
         return false;
-    return !candidate.back().isHighSurrogate();
+    return CanEncodeName(candidate) && EncodedNameSize(candidate) <= kMaxNameBytes;
 }
 
 NameProposal ProposeName(const QString& name, const RenameSettings& s) {
@@ -75,6 +86,7 @@ NameProposal ProposeName(const QString& name, const RenameSettings& s) {
         if (s.RemoveFunnyChars > 0) {
             w = FilterFunnyChars(std::move(w), s.GoodCharSet(), &ends);
             ends.RemoveFunnyEnds(s.GoodCharSet());
+            ends.Extension = FilterExtension(ends.Extension, s.GoodCharSet());
         }
     }
 
@@ -104,7 +116,14 @@ NameProposal ProposeName(const QString& name, const RenameSettings& s) {
 }
 
 QString CollisionCandidate(const NameProposal& p, qsizetype attempt) {
-    QString w = p.FittedBody.left(p.FittedBody.size() - attempt);
+    const QString& body = p.FittedBody;
+    qsizetype keep = body.size();
+    for (qsizetype cut = 0; cut < attempt && keep > 0; ++cut) {
+        --keep;
+        if (keep > 0 && body.at(keep).isLowSurrogate() && body.at(keep - 1).isHighSurrogate())
+            --keep;
+    }
+    QString w = body.left(keep);
     if (p.PutBack)
         w = ReinsertEndItems(std::move(w), p.Entry.NameEnds);
     return AppendExtension(std::move(w), p.Entry.NameEnds);

@@ -20,10 +20,12 @@ struct NameProposal {
 NameProposal ProposeName(const QString& name, const RenameSettings& settings);
 
 // The candidate tried after `attempt` collisions: the fitted body less its last `attempt`
-// characters, with the end items and the extension whole.
+// characters, with the end items and the extension whole. A surrogate pair is one character:
+// it goes as a whole.
 QString CollisionCandidate(const NameProposal& proposal, qsizetype attempt);
 
 // Whether the rules may give an entry called `oldName` the name `candidate`: never an empty
 // name, "." or "..", a name holding "/" or NUL, a name that starts with "." (hidden) when the
-// old one did not, or one that ends in the first half of a surrogate pair.
+// old one did not, one holding half of a surrogate pair (other than the name codec's escaped
+// bytes), or one whose bytes do not fit in a Linux name (kMaxNameBytes).
 bool IsUsableName(const QString& candidate, const QString& oldName);

@@ -114,9 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"--max-length", "10", "--drop-spaces-if-long"}, "ab cd ef.txt", "Abcdef.txt"},
         OptionCase{{"--include", "46;65-90;"}, "a1b.txt", "Ab.txt"},
         OptionCase{{"--exclude", "98;"}, "abc+.txt", "Ac+.txt"},
-        OptionCase{{"--literal", "--include", "ABC."}, "abcd.txt", "Abc.txt"},
-        OptionCase{{"--literal", "--no-ignore-case", "--include", "AB"}, "ab.txt", "A.txt"},
-        OptionCase{{"--literal", "--include", "AB"}, "ab.txt", "Ab.txt"},
+        // The extension goes through the same filter: the lists hold its letters.
+        OptionCase{{"--literal", "--include", "ABC.TX"}, "abcd.txt", "Abc.txt"},
+        OptionCase{{"--literal", "--no-ignore-case", "--include", "ABtx"}, "ab.txt", "A.txt"},
+        OptionCase{{"--literal", "--include", "ABTX"}, "ab.txt", "Ab.txt"},
+        // An extension the filter empties goes with its dot.
+        OptionCase{{"--literal", "--include", "AB"}, "ab.txt", "Ab"},
+        OptionCase{{"--literal", "--include", "ABPX"}, "ab.t+x", "Ab.x"},
         // Targets, and the options of their own.
         OptionCase{{"--target", "fat"}, "Медный всадник: ÿ?.txt", "медный всадник ÿ.txt"},
         OptionCase{{"--target", "fat"}, "CON.txt", "Con_.txt"},
@@ -280,5 +284,73 @@ TEST(CliTest, DryRestoreListsWhatWouldBeRestoredAndWhatWouldFail) {
                          QStringLiteral("/b_b.txt\n1 entries would be restored, 1 failed (listed "
                                         "in error.txt)\n"));
 }
+
+// Names that once ended a run or kept a forbidden character: the run goes on, every other
+// entry is renamed, and the dry run says so beforehand, line for line.
+struct OddNameCase {
+    std::vector<const char*> args;
+    std::vector<std::string> names;
+    std::vector<std::string> expected;
+};
+
+class CliOddNameTest : public testing::TestWithParam<OddNameCase> {};
+
+TEST_P(CliOddNameTest, RunGoesOnAndTheDryRunSaysTheSame) {
+    const OddNameCase& c = GetParam();
+    TempTree tree;
+    for (const std::string& name : c.names)
+        tree.Make({name.c_str()});
+    QStringList args;
+    for (const char* a : c.args)
+        args << QString::fromUtf8(a);
+    const QStringList before = Snapshot(tree);
+
+    const Result dry =
+        RunCli(QStringList{QStringLiteral("--dry-run")} + args + QStringList{Folder(tree)});
+    ASSERT_EQ(dry.Status, 0) << dry.Err.toStdString();
+    EXPECT_EQ(Snapshot(tree), before) << "a dry run changes nothing on disk";
+    const Result real =
+        RunCli(QStringList{QStringLiteral("--verbose")} + args + QStringList{Folder(tree)});
+    ASSERT_EQ(real.Status, 0) << real.Err.toStdString();
+    EXPECT_EQ(QString(dry.Out).replace(QStringLiteral("would be "), QString()), real.Out);
+
+    QStringList expected;
+    for (const std::string& name : c.expected)
+        expected << QString::fromStdString(name);
+    expected << QStringLiteral("restore.ini");
+    expected.sort();
+    QStringList entries = tree.Entries();
+    entries.sort();
+    EXPECT_EQ(entries, expected);
+}
+
+const std::string kTurned = [] {
+    std::string s;
+    for (int i = 0; i < 120; ++i)
+        s += "\u0250";
+    return s;
+}();
+const std::string kTurnedUpper83 = [] {
+    std::string s;
+    for (int i = 0; i < 83; ++i)
+        s += "\u2C6F";
+    return s;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliOddNameTest,
+    testing::Values(
+        // The candidate cut after the collision takes the emoji whole.
+        OddNameCase{{"--no-remove-funny"},
+                    {"X\U0001F600.txt", "x\U0001F600.TXT", "a_b.txt"},
+                    {"A B.txt", "X.txt", "X\U0001F600.txt"}},
+        // Upper-cased it is 364 bytes; shorter candidates are tried until one fits in 255.
+        OddNameCase{{"--case", "upper", "--max-length", "0", "--no-remove-funny"},
+                    {kTurned + ".txt", "a_b.txt"},
+                    {"A B.TXT", kTurnedUpper83 + ".TXT"}},
+        // A folder's "extension" and a file's are filtered as the body is.
+        OddNameCase{{},
+                    {"Cozy Tapes Vol. 2: Too Cozy (Deluxe Edition)/", "report.a:b", "c_d.txt"},
+                    {"C D.txt", "Cozy Tapes Vo. 2 too cozy (deluxe edition)/", "Report.ab"}}));
 
 } // namespace

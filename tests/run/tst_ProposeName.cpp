@@ -78,7 +78,33 @@ INSTANTIATE_TEST_SUITE_P(
                              s.RemoveFunnyChars = 1;
                              s.EndNumbers = 1;
                          },
-                         u"Song + 2 Live.txt", u"Song 2 Live.txt"}));
+                         u"Song + 2 Live.txt", u"Song 2 Live.txt"},
+                    // The extension goes through the character filter too; one it empties
+                    // goes with its dot, and a dot alone stays as it was.
+                    Case{Base::Defaults, {}, u"report.a:b", u"Report.ab"},
+                    Case{Base::Defaults, {}, u"notes.+=+", u"Notes"},
+                    Case{Base::Defaults, {}, u"notes.", u"Notes."},
+                    Case{Base::Defaults,
+                         {},
+                         u"Cozy Tapes Vol. 2: Too Cozy (Deluxe Edition)",
+                         u"Cozy Tapes Vo. 2 too cozy (deluxe edition)"},
+                    Case{Base::RulesOff, {}, u"report.a:b", u"report.a:b"}));
+
+// A name made up of n copies of one character and an extension.
+QString Repeated(const char16_t* unit, int n, const char16_t* extension) {
+    return QString::fromUtf16(unit).repeated(n) + QString::fromUtf16(extension);
+}
+
+TEST(CollisionCandidateTest, CutsASurrogatePairWhole) {
+    RenameSettings s = Make({Base::RulesOff, {}, u"", u""});
+    const NameProposal p = ProposeName(QStringLiteral("a\U0001F600b\U0001F600.txt"), s);
+    ASSERT_EQ(p.NewName, QStringLiteral("a\U0001F600b\U0001F600.txt"));
+    const QStringList expected{QStringLiteral("a\U0001F600b.txt"),
+                               QStringLiteral("a\U0001F600.txt"), QStringLiteral("a.txt"),
+                               QStringLiteral(".txt")};
+    for (qsizetype attempt = 1; attempt <= expected.size(); ++attempt)
+        EXPECT_EQ(CollisionCandidate(p, attempt), expected.at(attempt - 1)) << attempt;
+}
 
 struct UsableCase {
     const char16_t* candidate;
@@ -103,7 +129,24 @@ INSTANTIATE_TEST_SUITE_P(
                     UsableCase{u"x\xD83D", u"x\xD83D\xDE00y", false},
                     UsableCase{u"x\xD83D\xDE00", u"x\xD83D\xDE00y", true},
                     // An undecodable byte of a name is a lone low surrogate, a valid name.
-                    UsableCase{u"x\xDCFF", u"x\xDCFF_", true}));
+                    UsableCase{u"x\xDCFF", u"x\xDCFF_", true},
+                    // Half a pair anywhere splits a character, not only at the end.
+                    UsableCase{u"X\xD83D.txt", u"x\xD83D\xDE00.TXT", false},
+                    UsableCase{u"X\xDE00.txt", u"x\xD83D\xDE00.TXT", false}));
+
+// Linux takes names of at most 255 bytes, counted as the name codec writes them.
+TEST(IsUsableNameTest, RefusesNamesLongerThanLinuxTakes) {
+    const QString old = QStringLiteral("old");
+    EXPECT_TRUE(IsUsableName(Repeated(u"a", 251, u".txt"), old));
+    EXPECT_FALSE(IsUsableName(Repeated(u"a", 252, u".txt"), old));
+    // Three bytes each: 83 fit with the extension, 84 do not.
+    EXPECT_TRUE(IsUsableName(Repeated(u"\x2C6F", 83, u".txt"), old));
+    EXPECT_FALSE(IsUsableName(Repeated(u"\x2C6F", 84, u".txt"), old));
+    // An undecodable byte is one byte again on the disk, a pair is four.
+    EXPECT_TRUE(IsUsableName(Repeated(u"\xDCFF", 251, u".txt"), old));
+    EXPECT_TRUE(IsUsableName(Repeated(u"\xD83D\xDE00", 62, u".txt"), old));
+    EXPECT_FALSE(IsUsableName(Repeated(u"\xD83D\xDE00", 63, u".txt"), old));
+}
 
 TEST(IsUsableNameTest, RefusesNul) {
     EXPECT_FALSE(IsUsableName(QStringLiteral("a") + QChar(0) + QChar(u'b'), QStringLiteral("a_b")));
