@@ -138,7 +138,9 @@ int LastIndex(const QStringList& args, const QString& name) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+// Whatever is thrown outside the run driver (which turns it into the run's outcome) ends the
+// program with one message and the failure status, never with std::terminate.
+int main(int argc, char** argv) try {
     QCoreApplication app(argc, argv);
     // The window program keeps no command line; this one has no window.
     QCoreApplication::setApplicationName(QStringLiteral("dorvane-cli"));
@@ -402,5 +404,12 @@ int main(int argc, char** argv) {
                                : QStringLiteral(": ") + EscapeField(outcome.Error->Path)));
         return kExitFailure;
     }
+    return kExitFailure;
+} catch (...) {
+    const Failure failure = CaughtFailure();
+    Print(stderr, QStringLiteral("dorvane-cli: ") + QString::number(failure.Number) + u' ' +
+                      failure.Text +
+                      (failure.Path.isEmpty() ? QString()
+                                              : QStringLiteral(": ") + EscapeField(failure.Path)));
     return kExitFailure;
 }

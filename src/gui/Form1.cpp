@@ -533,7 +533,9 @@ void Form1::CheckBox11_Click() {
     Settings.RestoreFileNames = Flag(CheckBox11);
 }
 
-void Form1::Button1_Click() {
+// Nothing thrown may cross the slot into Qt's event loop: whatever the run driver itself did
+// not turn into an outcome (the refresh of the folder list, say) is shown like a failure.
+void Form1::Button1_Click() try {
     // Without a folder the walk would start at "/": nothing runs.
     if (DirListBox1->Path().isEmpty()) {
         ShowMessage(QStringLiteral("No folder is chosen: nothing was renamed or restored."));
@@ -555,6 +557,9 @@ void Form1::Button1_Click() {
         ShowMessage(Settings.Path +
                     QStringLiteral(" holds no restore file: nothing was restored."));
     }
+} catch (...) {
+    const Failure failure = CaughtFailure();
+    ShowMessage(QString::number(failure.Number) + QStringLiteral(": ") + failure.Text);
 }
 
 void Form1::Button2_Click() {

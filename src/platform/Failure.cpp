@@ -1,11 +1,17 @@
 #include "platform/Failure.h"
 
 #include <cerrno>
+#include <exception>
+#include <new>
 
 QString FailureText(int number) {
     switch (number) {
     case FailureNumber::InvalidCall:
         return QStringLiteral("Invalid procedure call or argument");
+    case FailureNumber::OutOfMemory:
+        return QStringLiteral("Out of memory");
+    case FailureNumber::InternalError:
+        return QStringLiteral("Internal error");
     case FailureNumber::BadFileName:
         return QStringLiteral("Bad file name or number");
     case FailureNumber::FileNotFound:
@@ -66,4 +72,22 @@ Failure NumberedFailure(int number) {
 
 Failure FailureFromErrno(int err) {
     return NumberedFailure(NumberForErrno(err));
+}
+
+Failure CaughtFailure() {
+    try {
+        throw;
+    } catch (const Failure& failure) {
+        return failure;
+    } catch (const std::bad_alloc&) {
+        return Failure(FailureNumber::OutOfMemory, FailureText(FailureNumber::OutOfMemory));
+    } catch (const std::exception& e) {
+        return Failure(FailureNumber::InternalError, FailureText(FailureNumber::InternalError) +
+                                                         QStringLiteral(": ") +
+                                                         QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return Failure(FailureNumber::InternalError,
+                       FailureText(FailureNumber::InternalError) +
+                           QStringLiteral(": an exception of unknown type"));
+    }
 }

@@ -26,6 +26,8 @@ private:
 
 namespace FailureNumber {
 constexpr int InvalidCall = 5;
+constexpr int OutOfMemory = 7;
+constexpr int InternalError = 51;
 constexpr int BadFileName = 52;
 constexpr int FileNotFound = 53;
 constexpr int DeviceIo = 57;
@@ -47,3 +49,8 @@ Failure NumberedFailure(int number);
 
 // The failure for an errno value: its number and text in Dorvane's one numbering.
 Failure FailureFromErrno(int err);
+
+// The exception being handled as a Failure, for the code that ends a run on it: a Failure as
+// it is, no memory as 7, any other exception as 51 with what it says. Call only inside a catch
+// block.
+Failure CaughtFailure();

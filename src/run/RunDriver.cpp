@@ -22,9 +22,13 @@ public:
         if (m_cache)
             m_cache->TrustKeptListings(true);
     }
+    // The run may be ending on an exception already; a second one would end the program.
     ~TrustedListings() {
-        if (m_cache)
-            m_cache->TrustKeptListings(false);
+        try {
+            if (m_cache)
+                m_cache->TrustKeptListings(false);
+        } catch (...) {
+        }
     }
     TrustedListings(const TrustedListings&) = delete;
     TrustedListings& operator=(const TrustedListings&) = delete;
@@ -46,16 +50,19 @@ QString RunDriver::InFolder(const QString& fileName) const {
 RunOutcome RunDriver::Button1_Click() {
     RunOutcome outcome;
     m_host.SetBusy(true);
-    RenamedFiles = FileCollection();
-    RestoreErrors = ErrorCollection();
-    m_savedCharSet.SaveCharSet(m_settings);
-    // Other programs may have changed the tree since the last run, on file systems that keep
-    // no folder times too.
-    ListingCacheControl* cache = m_files.CacheControl();
-    if (cache)
-        cache->ForgetListings();
-
+    // Whatever is thrown ends the run as a failure does: the records are written on the way
+    // out of the passes, the set and the pointer go back, and the caller gets one outcome.
+    bool charSetSaved = false;
     try {
+        RenamedFiles = FileCollection();
+        RestoreErrors = ErrorCollection();
+        m_savedCharSet.SaveCharSet(m_settings);
+        charSetSaved = true;
+        // Other programs may have changed the tree since the last run, on file systems that
+        // keep no folder times too.
+        ListingCacheControl* cache = m_files.CacheControl();
+        if (cache)
+            cache->ForgetListings();
         // The window takes no input while the run is on, so the run makes every change to
         // the tree: what the file system keeps of a folder needs no check against the disk.
         const TrustedListings trusted(cache);
@@ -63,12 +70,20 @@ RunOutcome RunDriver::Button1_Click() {
             RestoreRun(outcome);
         else
             RenameRunPasses(outcome);
-    } catch (const Failure& failure) {
+    } catch (...) {
         outcome.Result = RunOutcome::Kind::Failed;
-        outcome.Error = failure;
+        outcome.Error = CaughtFailure();
     }
 
-    m_savedCharSet.RestoreCharSet(m_settings);
+    try {
+        if (charSetSaved)
+            m_savedCharSet.RestoreCharSet(m_settings);
+    } catch (...) {
+        if (!outcome.Error) {
+            outcome.Result = RunOutcome::Kind::Failed;
+            outcome.Error = CaughtFailure();
+        }
+    }
     m_host.SetBusy(false);
     return outcome;
 }
@@ -113,17 +128,24 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
                 settled.reserve(settled.size() + outcome.RenameCount);
             ProcessFolder(root, run);
         }
-    } catch (const Failure& failure) {
-        passFailure = failure;
+    } catch (...) {
+        passFailure = CaughtFailure();
     }
 
     // Whatever ended the passes, the renames already made are recorded.
     bool written = false;
     try {
         written = WriteRestoreFile(m_files, RenamedFiles, restoreFile);
-    } catch (const Failure& writeFailure) {
-        if (!passFailure)
-            throw;
+    } catch (...) {
+        const Failure writeFailure = CaughtFailure();
+        // The user must learn that the renames made are not recorded.
+        if (!passFailure) {
+            Failure refused(writeFailure.Number,
+                            writeFailure.Text + QStringLiteral("; the restore file ") +
+                                restoreFile + QStringLiteral(" could not be written"));
+            refused.Path = writeFailure.Path;
+            throw refused;
+        }
         throw Failure(passFailure->Number,
                       passFailure->Text + QStringLiteral("; and the restore file ") + restoreFile +
                           QStringLiteral(" could not be written: ") + writeFailure.Text);

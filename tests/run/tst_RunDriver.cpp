@@ -3,6 +3,7 @@
 
 #include "settings/RenameSettings.h"
 #include "settings/CharSetSnapshot.h"
+#include "platform/FileSystem.h"
 #include "platform/LinuxFileSystem.h"
 #include "run/RunDriver.h"
 #include "run/RunHost.h"
@@ -14,6 +15,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
 #include <thread>
 
 namespace {
@@ -190,6 +194,143 @@ TEST_F(RunDriverTest, AfterARunChangesMadeByOthersAreSeenAgain) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     tree.Make({"Sub/new.txt"});
     EXPECT_EQ(files.StartListing(tree.Path("Sub/")), QStringLiteral("new.txt"));
+}
+
+// A file system that throws an exception of type E on its n-th call (counting from 1), and
+// otherwise does what the disk does.
+template <typename E> class ThrowingFileSystem : public FileSystem {
+public:
+    ThrowingFileSystem(FileSystem& disk, int n) : m_disk(disk), m_left(n) {}
+
+    QString StartListing(const QString& p) override { return Call().StartListing(p); }
+    QString NextName() override { return Call().NextName(); }
+    bool SeekPastFolder(const QString& p, int count) override {
+        return Call().SeekPastFolder(p, count);
+    }
+    int Attributes(const QString& p) override { return Call().Attributes(p); }
+    int EntryAttributes(const QString& folder, const QString& name) override {
+        return Call().EntryAttributes(folder, name);
+    }
+    QString FindPlainFile(const QString& p) override { return Call().FindPlainFile(p); }
+    void Rename(const QString& from, const QString& to) override { Call().Rename(from, to); }
+    void DeleteFile(const QString& p) override { Call().DeleteFile(p); }
+    QStringList ReadTextLines(const QString& p) override { return Call().ReadTextLines(p); }
+    void WriteTextLines(const QString& p, const QStringList& lines) override {
+        Call().WriteTextLines(p, lines);
+    }
+    QString RealPath(const QString& p) override { return Call().RealPath(p); }
+
+    bool Thrown() const { return m_left < 0; }
+
+private:
+    FileSystem& Call() {
+        if (--m_left == 0) {
+            m_left = -1;
+            if constexpr (std::is_same_v<E, std::out_of_range>)
+                throw std::out_of_range("index 7 out of range");
+            else
+                throw E();
+        }
+        return m_disk;
+    }
+
+    FileSystem& m_disk;
+    int m_left;
+};
+
+template <typename E> class ExceptionInRunTest : public testing::Test {};
+using ExceptionTypes = testing::Types<std::bad_alloc, std::out_of_range>;
+TYPED_TEST_SUITE(ExceptionInRunTest, ExceptionTypes);
+
+// Whichever call throws, and whatever it throws, the run ends as a failure does: one outcome
+// that says what happened, the set and the pointer back, and every rename made recorded, so
+// that a restore gives the tree back as it was.
+TYPED_TEST(ExceptionInRunTest, EndsTheRunLikeAFailureWhereverItIsThrown) {
+    const std::initializer_list<const char*> paths = {"best_of/", "best_of/a_b.txt",
+                                                      "best_of/a b.txt", "c_d.txt", "Kept.txt"};
+    int throwing = 0;
+    for (int n = 1;; ++n) {
+        TempTree tree(paths);
+        const QStringList original = tree.Entries();
+        RenameSettings settings;
+        SetDefaultConfig(settings);
+        PlainHost host(tree.Root().chopped(1));
+        settings.Path = host.Folder;
+        const CharSet set = settings.GoodCharSet();
+        LinuxFileSystem disk;
+        ThrowingFileSystem<TypeParam> files(disk, n);
+        CharSetSnapshot snapshot;
+        RunDriver driver(settings, files, snapshot, host);
+
+        const RunOutcome outcome = driver.Button1_Click();
+        if (!files.Thrown()) {
+            EXPECT_FALSE(outcome.Error) << outcome.Error->what();
+            EXPECT_GT(throwing, 10) << "every call of the run was made to throw once";
+            break;
+        }
+        ++throwing;
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(outcome.Error);
+        EXPECT_EQ(outcome.Result, RunOutcome::Kind::Failed);
+        const QString what = std::is_same_v<TypeParam, std::bad_alloc>
+                                 ? QStringLiteral("Out of memory")
+                                 : QStringLiteral("Internal error: index 7 out of range");
+        EXPECT_TRUE(outcome.Error->Text.startsWith(what)) << outcome.Error->what();
+        EXPECT_EQ(settings.GoodCharSet(), set);
+        EXPECT_EQ(host.BusyCalls, (QList<bool>{true, false}));
+
+        if (tree.Entries() == original)
+            continue;
+        // Something was renamed: the records are there, unless writing them was what threw.
+        if (outcome.RestoreFileWritten.isEmpty()) {
+            EXPECT_TRUE(outcome.Error->Text.contains(QStringLiteral("restore file")))
+                << outcome.Error->what();
+            continue;
+        }
+        settings.RestoreFileNames = 1;
+        RunDriver restorer(settings, disk, snapshot, host);
+        const RunOutcome restored = restorer.Button1_Click();
+        ASSERT_FALSE(restored.Error) << restored.Error->what();
+        EXPECT_EQ(tree.Entries(), original);
+    }
+}
+
+// A restore run that meets an exception ends as a failure too, its restore file kept, so a
+// second restore gives back what the first did not.
+TYPED_TEST(ExceptionInRunTest, EndsARestoreRunLikeAFailure) {
+    int throwing = 0;
+    for (int n = 1;; ++n) {
+        TempTree tree{"best_of/", "best_of/a_b.txt", "c_d.txt"};
+        const QStringList original = tree.Entries();
+        RenameSettings settings;
+        SetDefaultConfig(settings);
+        PlainHost host(tree.Root().chopped(1));
+        settings.Path = host.Folder;
+        LinuxFileSystem disk;
+        CharSetSnapshot snapshot;
+        ASSERT_FALSE(RunDriver(settings, disk, snapshot, host).Button1_Click().Error);
+        settings.RestoreFileNames = 1;
+        host.BusyCalls.clear();
+
+        ThrowingFileSystem<TypeParam> files(disk, n);
+        const RunOutcome outcome = RunDriver(settings, files, snapshot, host).Button1_Click();
+        if (!files.Thrown()) {
+            EXPECT_FALSE(outcome.Error) << outcome.Error->what();
+            EXPECT_GT(throwing, 3);
+            break;
+        }
+        ++throwing;
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(outcome.Error);
+        EXPECT_EQ(outcome.Result, RunOutcome::Kind::Failed);
+        EXPECT_EQ(host.BusyCalls, (QList<bool>{true, false}));
+        if (!tree.Exists("restore.ini"))
+            continue;
+        const RunOutcome again = RunDriver(settings, disk, snapshot, host).Button1_Click();
+        ASSERT_FALSE(again.Error) << again.Error->what();
+        for (const QString& entry : original)
+            EXPECT_TRUE(tree.Exists(entry.toUtf8())) << entry.toStdString();
+    }
 }
 
 } // namespace
