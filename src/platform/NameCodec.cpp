@@ -181,6 +181,15 @@ bool CanEncodeName(const QString& name) {
     return true;
 }
 
+bool RoundTripsName(const QString& name) {
+    if (!CanEncodeName(name))
+        return false;
+    const bool escapes = std::any_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c.unicode() >= EscapeBase + 0x80 && c.unicode() <= EscapeBase + 0xFF;
+    });
+    return !escapes || DecodeName(EncodeName(name)) == name;
+}
+
 qsizetype EncodedNameSize(QStringView name) {
     const qsizetype n = name.size();
     const char16_t* units = reinterpret_cast<const char16_t*>(name.data());

@@ -18,6 +18,11 @@ QByteArray EncodeName(const QString& name);
 // Whether EncodeName gives bytes for every unit of name (no stray surrogate, no NUL).
 bool CanEncodeName(const QString& name);
 
+// Whether the disk gives name back as it is once it is written: CanEncodeName, and no two
+// escaped bytes that meet form a valid UTF-8 character (a name made by cutting or filtering a
+// broken one can bring such bytes together, and the disk would then list another name).
+bool RoundTripsName(const QString& name);
+
 // The longest name Linux file systems take, in bytes (NAME_MAX).
 constexpr qsizetype kMaxNameBytes = 255;
 

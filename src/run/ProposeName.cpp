@@ -47,7 +47,7 @@ bool IsUsableName(const QString& candidate, const QString& oldName) {
         return false;
     if (candidate.startsWith(u'.') && !oldName.startsWith(u'.'))
         return false;
-    return CanEncodeName(candidate) && EncodedNameSize(candidate) <= kMaxNameBytes;
+    return RoundTripsName(candidate) && EncodedNameSize(candidate) <= kMaxNameBytes;
 }
 
 NameProposal ProposeName(const QString& name, const RenameSettings& s) {

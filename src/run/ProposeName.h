@@ -27,5 +27,6 @@ QString CollisionCandidate(const NameProposal& proposal, qsizetype attempt);
 // Whether the rules may give an entry called `oldName` the name `candidate`: never an empty
 // name, "." or "..", a name holding "/" or NUL, a name that starts with "." (hidden) when the
 // old one did not, one holding half of a surrogate pair (other than the name codec's escaped
-// bytes), or one whose bytes do not fit in a Linux name (kMaxNameBytes).
+// bytes) or escaped bytes that would meet as another character on the disk, or one whose
+// bytes do not fit in a Linux name (kMaxNameBytes).
 bool IsUsableName(const QString& candidate, const QString& oldName);

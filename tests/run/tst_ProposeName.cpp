@@ -132,7 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
                     UsableCase{u"x\xDCFF", u"x\xDCFF_", true},
                     // Half a pair anywhere splits a character, not only at the end.
                     UsableCase{u"X\xD83D.txt", u"x\xD83D\xDE00.TXT", false},
-                    UsableCase{u"X\xDE00.txt", u"x\xD83D\xDE00.TXT", false}));
+                    UsableCase{u"X\xDE00.txt", u"x\xD83D\xDE00.TXT", false},
+                    // The bytes CE and 9B, apart in the old name, would be read back as one
+                    // character.
+                    UsableCase{u"\xDCCE\xDC9B.txt", u"\xDCCE+\xDC9B.txt", false},
+                    UsableCase{u"\xDCCE \xDC9B.txt", u"\xDCCE+\xDC9B.txt", true}));
 
 // Linux takes names of at most 255 bytes, counted as the name codec writes them.
 TEST(IsUsableNameTest, RefusesNamesLongerThanLinuxTakes) {
