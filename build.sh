@@ -14,7 +14,8 @@ PACKAGE_PACKAGES=(dpkg-dev file)
 # What the tests and the checks need besides.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev fusefat dosfstools e2fsprogs
                desktop-file-utils appstream man-db
-               exfat-fuse exfatprogs ntfs-3g)
+               exfat-fuse exfatprogs ntfs-3g
+               clang-14 libfuzzer-14-dev)
 
 install_missing() {
     local missing=()
@@ -45,6 +46,36 @@ build_package() {
     deb=$(ls build-package/*.deb)
 }
 
+# Each libFuzzer harness of tests/fuzz runs DORVANE_FUZZ_SECONDS (30) under ASan and UBSan,
+# all at once, built with the core by clang in build-fuzz/. An input that breaks one is kept
+# in build-fuzz/artifacts/<harness>/, named in the output, and fails the command.
+run_fuzzers() {
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DDORVANE_FUZZ=ON -DDORVANE_WERROR=ON -DDORVANE_TESTS=OFF -DDORVANE_BENCH=OFF >/dev/null
+    cmake --build build-fuzz -j "$jobs" --target fuzzers
+    local names=() pids=() failed=0 seeds name
+    rm -rf build-fuzz/artifacts
+    for seeds in tests/fuzz/corpus/*/; do
+        name=$(basename "$seeds")
+        mkdir -p "build-fuzz/corpus/$name" "build-fuzz/artifacts/$name"
+        build-fuzz/tests/fuzz/"$name" -max_total_time="${DORVANE_FUZZ_SECONDS:-30}" -timeout=10 \
+            -artifact_prefix="build-fuzz/artifacts/$name/" "build-fuzz/corpus/$name" "$seeds" \
+            >"build-fuzz/$name.log" 2>&1 &
+        names+=("$name") pids+=($!)
+    done
+    for i in "${!pids[@]}"; do
+        if wait "${pids[$i]}"; then
+            echo "fuzz: ${names[$i]}: $(grep -o 'Done [0-9]* runs' "build-fuzz/${names[$i]}.log")"
+        else
+            failed=1
+            tail -n 30 "build-fuzz/${names[$i]}.log"
+            echo "fuzz: ${names[$i]} FAILED; the input is kept in build-fuzz/artifacts/${names[$i]}/:"
+            ls -1 "build-fuzz/artifacts/${names[$i]}/"
+        fi
+    done
+    return "$failed"
+}
+
 case "${1:-}" in
 run)
     install_missing "${RUN_PACKAGES[@]}"
@@ -66,6 +97,7 @@ test)
     cmake --build build-test -j "$jobs"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    run_fuzzers
     ctest --test-dir build-test --output-on-failure -j "$jobs"
     ;;
 package)

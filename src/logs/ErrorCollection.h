@@ -1,12 +1,12 @@
 #pragma once
 
+#include "logs/RecordView.h"
 #include "logs/OriginalError.h"
 
 #include <QHash>
 #include <QString>
 
 #include <memory>
-#include <ranges>
 #include <vector>
 
 using OriginalErrorPtr = std::shared_ptr<OriginalError>;
@@ -32,10 +32,7 @@ public:
     void Remove(const QString& key);
 
     // The records in list order.
-    auto NewEnum() const {
-        return m_records | std::views::transform(
-                               [](const Entry& entry) -> OriginalError& { return *entry.Record; });
-    }
+    auto NewEnum() const { return RecordView<std::vector<Entry>, OriginalError>(m_records); }
 
 private:
     struct Entry {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logs/RecordView.h"
 #include "logs/OriginalFile.h"
 
 #include <QHash>
@@ -7,7 +8,6 @@
 
 #include <list>
 #include <memory>
-#include <ranges>
 
 using OriginalFilePtr = std::shared_ptr<OriginalFile>;
 
@@ -46,10 +46,7 @@ public:
     void Remove(const QString& key);
 
     // The records in list order.
-    auto NewEnum() const {
-        return m_nodes | std::views::transform(
-                             [](const Node& node) -> OriginalFile& { return *node.Record; });
-    }
+    auto NewEnum() const { return RecordView<Nodes, OriginalFile>(m_nodes); }
 
 private:
     struct Node {
