@@ -92,22 +92,33 @@ inline void BuildWideFolder(const std::string& root, int folders, int filesEach)
     }
 }
 
+// One folder of `files` files.
+inline void BuildFlatFolder(const std::string& root, int files) {
+    std::mt19937 rng(11);
+    MakeFolder(root);
+    for (int n = 0; n < files; ++n)
+        MakeFile(root + "/" + MusicName(rng, n, true));
+}
+
 // The tree a whole-run benchmark works on, as its two arguments name it: "library" (40
-// artists of 50 albums of 50 files) or "wide" (20,000 folders of 2 files), built in
+// artists of 50 albums of 50 files), "wide" (20,000 folders of 2 files) or "flat" (one folder
+// of 100,000 files), built in
 // WORKDIR/tree and written to disk, so that the run does not pay for the building. Returns
 // the tree's root, or "" after saying what is wrong.
 inline std::string TreeFromArguments(int argc, char** argv) {
     const std::string kind = argc == 3 ? argv[1] : "";
-    if (kind != "library" && kind != "wide") {
-        std::fprintf(stderr, "usage: %s library|wide WORKDIR\n", argc > 0 ? argv[0] : "bench");
+    if (kind != "library" && kind != "wide" && kind != "flat") {
+        std::fprintf(stderr, "usage: %s library|wide|flat WORKDIR\n", argc > 0 ? argv[0] : "bench");
         return {};
     }
     const std::string root = std::string(argv[2]) + "/tree";
     try {
         if (kind == "library")
             BuildLibrary(root, 40, 50, 50);
-        else
+        else if (kind == "wide")
             BuildWideFolder(root, 20000, 2);
+        else
+            BuildFlatFolder(root, 100000);
     } catch (const std::exception& e) {
         std::fprintf(stderr,
                      "cannot build the %s tree (WORKDIR must exist and hold no \"tree\"): %s\n",

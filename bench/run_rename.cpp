@@ -1,7 +1,7 @@
 // A whole rename run as the window's "Start" makes it (three passes, restore file written),
 // over the same trees as bare_rename, reporting the time and the peak memory.
 //
-//   run_rename library|wide WORKDIR
+//   run_rename library|wide|flat WORKDIR
 
 #include "TreeBuilder.h"
 

@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 
 #include <cerrno>
+#include <vector>
 
 namespace {
 
@@ -46,7 +47,14 @@ std::optional<Kind> PlannedFileSystem::KindInPlan(const QString& path) {
             return std::nullopt;
         }
     }
-    return Folder(ParentOf(path)).Find(name);
+    // As on the disk, an entry whose folder is gone is not found.
+    try {
+        return Folder(ParentOf(path)).Find(name);
+    } catch (const Failure& failure) {
+        if (failure.Number == FailureNumber::PathNotFound)
+            return std::nullopt;
+        throw;
+    }
 }
 
 FolderListing& PlannedFileSystem::Folder(const QString& folderPath) {
@@ -123,24 +131,31 @@ QString PlannedFileSystem::FindPlainFile(const QString& path) {
     }
 }
 
+namespace {
+
+// Moves the key `from` and every key below it to the same place below `to`, replacing what
+// stood there. The keys below a folder are one run of the ordered map (they share the prefix
+// "from/"), so the cost follows what the plan holds below the folder, not the whole plan.
+template <typename Map> void MoveKeys(Map& map, const QString& from, const QString& to) {
+    std::vector<typename Map::node_type> moved;
+    if (auto node = map.extract(from))
+        moved.push_back(std::move(node));
+    const QString prefix = from + u'/';
+    for (auto it = map.lower_bound(prefix); it != map.end() && it->first.startsWith(prefix);)
+        moved.push_back(map.extract(it++));
+    for (auto& node : moved) {
+        node.key() = to + node.key().mid(from.size());
+        map.erase(node.key());
+        map.insert(std::move(node));
+    }
+}
+
+} // namespace
+
 void PlannedFileSystem::MoveKeysUnder(const QString& from, const QString& to) {
-    auto move = [&](auto& map) {
-        using Map = std::remove_reference_t<decltype(map)>;
-        Map moved;
-        for (auto it = map.begin(); it != map.end();) {
-            if (IsUnder(it->first, from)) {
-                moved.emplace(to + it->first.mid(from.size()), std::move(it->second));
-                it = map.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (auto& [key, value] : moved)
-            map.insert_or_assign(key, std::move(value));
-    };
-    move(m_folders);
-    move(m_moved);
-    move(m_written);
+    MoveKeys(m_folders, from, to);
+    MoveKeys(m_moved, from, to);
+    MoveKeys(m_written, from, to);
 }
 
 void PlannedFileSystem::Rename(const QString& oldPath, const QString& newPath) {

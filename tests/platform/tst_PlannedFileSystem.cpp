@@ -101,4 +101,26 @@ TEST_F(PlannedFileSystemTest, TextFilesAreWrittenAndDeletedInThePlanOnly) {
     EXPECT_TRUE(tree.Exists("a.txt"));
 }
 
+// A folder's rename moves what the plan holds below it and nothing of its neighbours whose
+// names begin the same way ("ab!" sorts between "ab" and "ab/", "ab0" after "ab/").
+TEST(PlannedFileSystemMoves, FolderRenameMovesOnlyItsOwnEntries) {
+    TempTree tree{"ab/", "ab/in/", "ab/in/x", "ab!/", "ab!/y", "ab0/", "ab0/z"};
+    LinuxFileSystem disk;
+    PlannedFileSystem plan{disk};
+    const QString r = tree.Root();
+    for (const char* folder : {"ab/in/", "ab!/", "ab0/"})
+        Listing(plan, r + QString::fromUtf8(folder));
+    plan.Rename(r + QStringLiteral("ab/in/x"), r + QStringLiteral("ab/in/X1"));
+    plan.Rename(r + QStringLiteral("ab"), r + QStringLiteral("cd"));
+    plan.Rename(r + QStringLiteral("cd/in"), r + QStringLiteral("cd/out"));
+    EXPECT_EQ(Listing(plan, r),
+              (QStringList{QStringLiteral("ab!"), QStringLiteral("ab0"), QStringLiteral("cd")}));
+    EXPECT_EQ(Listing(plan, r + QStringLiteral("cd/out/")), QStringList{QStringLiteral("X1")});
+    EXPECT_EQ(Listing(plan, r + QStringLiteral("ab!/")), QStringList{QStringLiteral("y")});
+    EXPECT_EQ(Listing(plan, r + QStringLiteral("ab0/")), QStringList{QStringLiteral("z")});
+    EXPECT_EQ(plan.Attributes(r + QStringLiteral("cd/out/X1")), 0);
+    EXPECT_EQ(FailureOf([&] { plan.Attributes(r + QStringLiteral("ab/in/x")); }),
+              FailureNumber::FileNotFound);
+}
+
 } // namespace
