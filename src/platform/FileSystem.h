@@ -67,6 +67,15 @@ public:
     // version gathers the lines and hands them to WriteTextLines.
     virtual void WriteTextLinesFrom(const QString& path, const LineSource& next);
 
+    // Refuses, with the Failure that writing would meet, a text file at path that
+    // WriteTextLines could not write (its folder missing or not writable, a folder in its
+    // place), touching nothing; a run checks its own files so before its first rename. The
+    // plain version finds nothing to refuse.
+    virtual void CheckWritable(const QString& /*path*/) {}
+    // Whether the file system holding the folder compares names without regard to case, as
+    // FAT, exFAT, CIFS and NTFS with Windows names do. The plain version answers false.
+    virtual bool IgnoresCase(const QString& /*folderPath*/) { return false; }
+
     // The absolute path of an existing entry with every symbolic link, "." and ".." resolved,
     // without a closing separator (except for the root "/").
     virtual QString RealPath(const QString& path) = 0;

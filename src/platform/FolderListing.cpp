@@ -178,6 +178,15 @@ QString FolderListing::FindIgnoringCase(const QString& name, Kind kind) const {
     return found;
 }
 
+QStringList FolderListing::NamesIgnoringCase(const QString& name) const {
+    UpperBuffer buffer;
+    const auto [first, last] = m_entries.equal_range(UpperProbe{UpperInto(name, buffer)});
+    QStringList names;
+    for (auto it = first; it != last; ++it)
+        names.append(it->Name);
+    return names;
+}
+
 QString FolderListing::Start() {
     m_started = false;
     m_exhausted = false;

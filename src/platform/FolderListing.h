@@ -26,6 +26,8 @@ public:
     // The stored name of an entry of the given kind that matches name without regard to
     // case; the exact name when it is there, "" when there is none.
     QString FindIgnoringCase(const QString& name, Kind kind) const;
+    // The stored names of every entry, of any kind, that matches name without regard to case.
+    QStringList NamesIgnoringCase(const QString& name) const;
 
     // Puts the cursor on the first entry and answers its name ("" for an empty folder).
     QString Start();

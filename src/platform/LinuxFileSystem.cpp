@@ -182,3 +182,11 @@ void LinuxFileSystem::TrustKeptListings(bool trusted) {
     if (!trusted)
         d->CloseSlots();
 }
+
+void LinuxFileSystem::CheckWritable(const QString& path) {
+    CheckFileWritable(EncodePath(path));
+}
+
+bool LinuxFileSystem::IgnoresCase(const QString& folderPath) {
+    return CanEncodeName(folderPath) && m_caseProbe.IgnoresCase(EncodeName(folderPath));
+}

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/ListingCache.h"
+#include "platform/TargetProbes.h"
 
 #include <memory>
 
@@ -38,7 +39,11 @@ public:
     void ForgetListings() override;
     void TrustKeptListings(bool trusted) override;
 
+    void CheckWritable(const QString& path) override;
+    bool IgnoresCase(const QString& folderPath) override;
+
 private:
+    CaseProbe m_caseProbe;
     void WriteLines(const QString& path, const LineSource& next);
 
     struct Impl;

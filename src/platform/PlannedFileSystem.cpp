@@ -1,6 +1,7 @@
 #include "platform/PlannedFileSystem.h"
 #include "platform/Failure.h"
 #include "platform/Paths.h"
+#include "platform/NameCodec.h"
 
 #include <cerrno>
 #include <vector>
@@ -33,8 +34,21 @@ QString PlannedFileSystem::DiskPath(const QString& planned) const {
     }
 }
 
+// The planned path of the entry at diskPath: below the nearest folder the plan moved, or
+// where it is when nothing above it moved.
+QString PlannedFileSystem::PlannedPath(const QString& disk) const {
+    for (QString q = disk;; q = ParentOf(q)) {
+        const auto it = m_plannedOf.find(q);
+        if (it != m_plannedOf.end())
+            return it->second + disk.mid(q.size());
+        if (q == u"/")
+            return disk;
+    }
+}
+
 // The kind of the entry at path as the plan sees it; nothing when the plan holds no such
-// entry. Hidden entries are not listed and are taken from the disk.
+// entry. Hidden entries are not listed and are taken from the disk. In a folder that ignores
+// case, an entry of the name in another case is found, as the disk would find it.
 std::optional<Kind> PlannedFileSystem::KindInPlan(const QString& path) {
     if (path == u"/")
         return Kind::Folder;
@@ -49,7 +63,13 @@ std::optional<Kind> PlannedFileSystem::KindInPlan(const QString& path) {
     }
     // As on the disk, an entry whose folder is gone is not found.
     try {
-        return Folder(ParentOf(path)).Find(name);
+        const PlannedFolder& folder = Folder(ParentOf(path));
+        if (const auto kind = folder.Find(name); kind || !folder.IgnoresCase)
+            return kind;
+        const QStringList others = folder.NamesIgnoringCase(name);
+        if (others.isEmpty())
+            return std::nullopt;
+        return folder.Find(others.front());
     } catch (const Failure& failure) {
         if (failure.Number == FailureNumber::PathNotFound)
             return std::nullopt;
@@ -57,7 +77,7 @@ std::optional<Kind> PlannedFileSystem::KindInPlan(const QString& path) {
     }
 }
 
-FolderListing& PlannedFileSystem::Folder(const QString& folderPath) {
+PlannedFileSystem::PlannedFolder& PlannedFileSystem::Folder(const QString& folderPath) {
     const QString key = Normal(folderPath);
     if (const auto it = m_folders.find(key); it != m_folders.end())
         return *it->second;
@@ -73,9 +93,10 @@ FolderListing& PlannedFileSystem::Folder(const QString& folderPath) {
         break;
     }
 
-    auto listing = std::make_unique<FolderListing>();
+    auto listing = std::make_unique<PlannedFolder>();
     const QString diskFolder = DiskPath(key);
     const QString prefix = diskFolder == u"/" ? diskFolder : diskFolder + u'/';
+    listing->IgnoresCase = m_disk.IgnoresCase(prefix);
     QStringList names;
     for (QString name = m_disk.StartListing(prefix); !name.isEmpty(); name = m_disk.NextName())
         names << name;
@@ -134,17 +155,20 @@ QString PlannedFileSystem::FindPlainFile(const QString& path) {
 namespace {
 
 // Moves the key `from` and every key below it to the same place below `to`, replacing what
-// stood there. The keys below a folder are one run of the ordered map (they share the prefix
-// "from/"), so the cost follows what the plan holds below the folder, not the whole plan.
-template <typename Map> void MoveKeys(Map& map, const QString& from, const QString& to) {
-    std::vector<typename Map::node_type> moved;
+// stood there, and tells `moved` of each node moved. The keys below a folder are one run of
+// the ordered map (they share the prefix "from/"), so the cost follows what the plan holds
+// below the folder, not the whole plan.
+template <typename Map, typename Moved>
+void MoveKeys(Map& map, const QString& from, const QString& to, Moved moved) {
+    std::vector<typename Map::node_type> nodes;
     if (auto node = map.extract(from))
-        moved.push_back(std::move(node));
+        nodes.push_back(std::move(node));
     const QString prefix = from + u'/';
     for (auto it = map.lower_bound(prefix); it != map.end() && it->first.startsWith(prefix);)
-        moved.push_back(map.extract(it++));
-    for (auto& node : moved) {
+        nodes.push_back(map.extract(it++));
+    for (auto& node : nodes) {
         node.key() = to + node.key().mid(from.size());
+        moved(node.key(), node.mapped());
         map.erase(node.key());
         map.insert(std::move(node));
     }
@@ -153,23 +177,49 @@ template <typename Map> void MoveKeys(Map& map, const QString& from, const QStri
 } // namespace
 
 void PlannedFileSystem::MoveKeysUnder(const QString& from, const QString& to) {
-    MoveKeys(m_folders, from, to);
-    MoveKeys(m_moved, from, to);
-    MoveKeys(m_written, from, to);
+    const auto nothing = [](const QString&, const auto&) {};
+    MoveKeys(m_folders, from, to, nothing);
+    // Each entry moved below the folder has its place on the disk pointing at its new path.
+    MoveKeys(m_moved, from, to,
+             [this](const QString& planned, const QString& disk) { m_plannedOf[disk] = planned; });
+    MoveKeys(m_written, from, to, nothing);
+}
+
+// Whether the name `to` is taken, as the disk would tell: by an entry of exactly that name,
+// or, where the folder ignores case, of that name in any case other than the entry `from`
+// itself (a change of case alone is a rename the disk makes).
+bool PlannedFileSystem::Taken(const QString& to, const QString& from) {
+    const QString name = NameOf(to);
+    if (IsHiddenName(name))
+        return KindInPlan(to).has_value();
+    PlannedFolder& folder = Folder(ParentOf(to));
+    if (folder.Find(name))
+        return true;
+    if (!folder.IgnoresCase)
+        return false;
+    const bool sameFolder = ParentOf(to) == ParentOf(from);
+    const QString fromName = NameOf(from);
+    for (const QString& other : folder.NamesIgnoringCase(name)) {
+        if (!sameFolder || other != fromName)
+            return true;
+    }
+    return false;
 }
 
 void PlannedFileSystem::Rename(const QString& oldPath, const QString& newPath) {
     const QString from = Normal(oldPath);
     const QString to = Normal(newPath);
     const QString newName = NameOf(to);
-    if (newName.isEmpty() || newName == u"." || newName == u"..")
+    // A name the disk cannot hold: no bytes for it, or more than Linux takes.
+    if (newName.isEmpty() || newName == u"." || newName == u".." || !CanEncodeName(newName) ||
+        EncodedNameSize(newName) > kMaxNameBytes)
         throw NumberedFailure(FailureNumber::BadFileName);
 
     const auto kind = KindInPlan(from);
     if (!kind)
         throw NumberedFailure(FailureNumber::FileNotFound);
     FolderListing& target = Folder(ParentOf(to));
-    if (KindInPlan(to))
+    if (Taken(to, from))
         throw NumberedFailure(FailureNumber::FileExists);
     if (*kind == Kind::Folder && IsUnder(to, from))
         throw FailureFromErrno(EINVAL);
@@ -181,6 +231,7 @@ void PlannedFileSystem::Rename(const QString& oldPath, const QString& newPath) {
         target.Insert(newName, *kind);
     MoveKeysUnder(from, to);
     m_moved[to] = onDisk;
+    m_plannedOf[onDisk] = to;
 }
 
 void PlannedFileSystem::DeleteFile(const QString& path) {
@@ -213,6 +264,51 @@ void PlannedFileSystem::WriteTextLines(const QString& path, const QStringList& l
         folder.Insert(NameOf(p), Kind::File);
 }
 
+// Whether the plan moved away the entry at path or a folder on the way to it. The nearest
+// folder above it that the plan has loaded tells (every rename loads both folders it
+// touches): below that level the plan changed nothing, and the disk answers. Folders the plan
+// never looked at are not read for this.
+bool PlannedFileSystem::GoneInPlan(const QString& path) {
+    for (QString q = path; q != u"/"; q = ParentOf(q)) {
+        const auto parent = m_folders.find(ParentOf(q));
+        if (parent == m_folders.end())
+            continue;
+        if (IsHiddenName(NameOf(q)))
+            return false;
+        const auto kind = KindInPlan(q);
+        return !kind || (q != path && *kind != Kind::Folder);
+    }
+    return false;
+}
+
+// The disk resolves the links and "." and ".." of the path where the entry lies on it; the
+// answer is then the resolved entry's planned path. A path the plan knows to be gone is not
+// found, as on the disk after the planned changes.
 QString PlannedFileSystem::RealPath(const QString& path) {
-    return m_disk.RealPath(DiskPath(Normal(path)));
+    const QString p = Normal(path);
+    const bool plain = !p.contains(QStringLiteral("/./")) && !p.contains(QStringLiteral("/../")) &&
+                       !p.endsWith(QStringLiteral("/.")) && !p.endsWith(QStringLiteral("/.."));
+    if (plain && GoneInPlan(p)) {
+        // As the disk tells them apart: the entry is missing (53), or a folder on the way.
+        const QString folder = path.endsWith(u'/') ? p : ParentOf(p);
+        const bool folderThere =
+            folder == u"/" || (!GoneInPlan(folder) && KindInPlan(folder) == Kind::Folder);
+        throw NumberedFailure(folderThere ? FailureNumber::FileNotFound
+                                          : FailureNumber::PathNotFound);
+    }
+    return PlannedPath(m_disk.RealPath(DiskPath(p)));
+}
+
+void PlannedFileSystem::CheckWritable(const QString& path) {
+    const QString p = Normal(path);
+    if (KindInPlan(p) == Kind::Folder) {
+        Failure isFolder = FailureFromErrno(EISDIR);
+        isFolder.Path = path;
+        throw isFolder;
+    }
+    m_disk.CheckWritable(DiskPath(p));
+}
+
+bool PlannedFileSystem::IgnoresCase(const QString& folderPath) {
+    return m_disk.IgnoresCase(DiskPath(Normal(folderPath)));
 }

@@ -10,8 +10,12 @@
 // keeps every change in memory, so a whole run can be carried out, collisions and all,
 // without touching the disk. Listings behave as the kept listings of the real file system
 // do (the same FolderListing with its cursor), so the plan gives the renames that the real
-// run then makes. Names compare exactly: on a file system that ignores case, the real run
-// may meet collisions the plan does not foresee.
+// run then makes; every query (attributes, real paths, text files) answers as the disk would
+// after the planned changes. In a folder whose file system ignores case the plan compares
+// names as that file system does, so it foresees collisions that differ only in case.
+//
+// A rename costs time in proportion to what the plan holds below the renamed entry: the
+// plan's maps are ordered by path, so everything below a folder is one run of keys.
 class PlannedFileSystem : public FileSystem {
 public:
     explicit PlannedFileSystem(FileSystem& disk);
@@ -27,21 +31,33 @@ public:
     QStringList ReadTextLines(const QString& path) override;
     void WriteTextLines(const QString& path, const QStringList& lines) override;
     QString RealPath(const QString& path) override;
+    void CheckWritable(const QString& path) override;
+    bool IgnoresCase(const QString& folderPath) override;
 
     // The text files the plan wrote, by path.
     const std::map<QString, QStringList>& WrittenFiles() const { return m_written; }
 
 private:
-    FolderListing& Folder(const QString& folderPath);
+    // A folder's listing, and whether its file system ignores case (asked once, when the
+    // folder is first loaded).
+    struct PlannedFolder : FolderListing {
+        bool IgnoresCase = false;
+    };
+
+    PlannedFolder& Folder(const QString& folderPath);
     QString DiskPath(const QString& plannedPath) const;
+    QString PlannedPath(const QString& diskPath) const;
     std::optional<FolderListing::Kind> KindInPlan(const QString& path);
+    bool Taken(const QString& to, const QString& from);
+    bool GoneInPlan(const QString& path);
     void MoveKeysUnder(const QString& from, const QString& to);
 
     FileSystem& m_disk;
     // Listings by folder path (no closing separator), loaded from the disk when first asked.
-    std::map<QString, std::unique_ptr<FolderListing>> m_folders;
-    // Entries the plan renamed: planned path -> path on disk.
+    std::map<QString, std::unique_ptr<PlannedFolder>> m_folders;
+    // Entries the plan renamed: planned path -> path on disk, and the other way round.
     std::map<QString, QString> m_moved;
+    std::map<QString, QString> m_plannedOf;
     std::map<QString, QStringList> m_written;
     FolderListing* m_cursor = nullptr;
 };

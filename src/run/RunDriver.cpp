@@ -37,6 +37,15 @@ private:
     ListingCacheControl* m_cache;
 };
 
+// The files a run writes besides the tree must be writable before anything in the tree moves:
+// a run that could not keep its records, or a restore run that could not log what failed,
+// does not start. The dry run asks the same of its plan, so it refuses as the run would.
+// The journal of renames, once there is one, is checked here too.
+void CheckRunFilesWritable(FileSystem& files, const QStringList& paths) {
+    for (const QString& path : paths)
+        files.CheckWritable(path);
+}
+
 } // namespace
 
 RunDriver::RunDriver(RenameSettings& settings, FileSystem& files, CharSetSnapshot& savedCharSet,
@@ -101,6 +110,8 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
     const QString restoreFile = m_settings.RestoreIniFileName.isEmpty()
                                     ? InFolder(kRestoreFileName.toString())
                                     : m_settings.RestoreIniFileName;
+
+    CheckRunFilesWritable(m_files, {restoreFile});
 
     std::optional<Failure> passFailure;
     SettledNames settled;
@@ -168,6 +179,7 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
     }
 
     ReadRestoreFile(m_files, RenamedFiles, restoreFile);
+    CheckRunFilesWritable(m_files, {InFolder(kErrorLogName.toString())});
     const qsizetype count = RenamedFiles.Count();
     for (qsizetype position = 1; position <= count; ++position) {
         const OriginalFile& record = *RenamedFiles.Item(position);

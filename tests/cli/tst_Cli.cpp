@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
 namespace {
 
 struct Result {
@@ -352,5 +357,58 @@ INSTANTIATE_TEST_SUITE_P(
         OddNameCase{{},
                     {"Cozy Tapes Vol. 2: Too Cozy (Deluxe Edition)/", "report.a:b", "c_d.txt"},
                     {"C D.txt", "Cozy Tapes Vo. 2 too cozy (deluxe edition)/", "Report.ab"}}));
+
+// Two runs with different rules, then a restore: the dry restore answers from the plan
+// (folders renamed back before what lies in them), so it foresees every restore the real one
+// makes and every one it cannot make, with the same numbers.
+TEST(CliTest, DryRestoreAfterTwoRunsForeseesTheRealRestore) {
+    TempTree tree{"best_of/", "best_of/a_b.txt", "best_of/deep_one/", "best_of/deep_one/x__y.MP3",
+                  "c_d.txt"};
+    ASSERT_EQ(RunCli({Folder(tree)}).Status, 0);
+    const Result second = RunCli({QStringLiteral("--case"), QStringLiteral("upper"), Folder(tree)});
+    ASSERT_EQ(second.Status, 0) << second.Err.toStdString();
+    const QStringList before = Snapshot(tree);
+
+    const Result dry =
+        RunCli({QStringLiteral("--restore"), QStringLiteral("--dry-run"), Folder(tree)});
+    ASSERT_EQ(dry.Status, 0) << dry.Err.toStdString();
+    EXPECT_EQ(Snapshot(tree), before) << "a dry run changes nothing on disk";
+
+    const Result real =
+        RunCli({QStringLiteral("--restore"), QStringLiteral("--verbose"), Folder(tree)});
+    ASSERT_EQ(real.Status, 0) << real.Err.toStdString();
+    EXPECT_EQ(QString(dry.Out).replace(QStringLiteral("would be "), QString()), real.Out);
+    EXPECT_TRUE(real.Out.contains(QStringLiteral("/BEST OF\t") + Folder(tree) +
+                                  QStringLiteral("/best_of\n")))
+        << "the folder renamed in both runs has its first name back";
+}
+
+// A chosen folder the run cannot write its restore file into is refused before the first
+// rename, by the dry run just as by the real one.
+TEST(CliTest, RestoreFileThatCannotBeWrittenIsRefusedByBothRunsAlike) {
+    TempTree tree{"a_b.txt", "sub/", "sub/c_d.txt"};
+    std::unique_ptr<Immutable> lock;
+    if (geteuid() == 0) {
+        lock = std::make_unique<Immutable>(tree.Root().chopped(1).toUtf8());
+        if (!lock->IsSet())
+            GTEST_SKIP() << "chattr +i does not work on this file system";
+    } else {
+        ASSERT_EQ(chmod(tree.Root().toUtf8().constData(), 0555), 0);
+    }
+    const QStringList before = Snapshot(tree);
+    const Result dry = RunCli({QStringLiteral("--dry-run"), Folder(tree)});
+    const Result real = RunCli({QStringLiteral("--verbose"), Folder(tree)});
+    lock.reset();
+    chmod(tree.Root().toUtf8().constData(), 0755);
+
+    EXPECT_EQ(real.Status, 1);
+    EXPECT_EQ(real.Out, QString()) << "nothing was renamed";
+    EXPECT_EQ(real.Err, QStringLiteral("dorvane-cli: 70 Permission denied: ") +
+                            tree.Path("restore.ini") + u'\n');
+    EXPECT_EQ(dry.Status, real.Status);
+    EXPECT_EQ(dry.Out, real.Out);
+    EXPECT_EQ(dry.Err, real.Err);
+    EXPECT_EQ(Snapshot(tree), before);
+}
 
 } // namespace

@@ -123,4 +123,40 @@ TEST(PlannedFileSystemMoves, FolderRenameMovesOnlyItsOwnEntries) {
               FailureNumber::FileNotFound);
 }
 
+// The restore run resolves the folders of its records: the plan answers with the paths the
+// disk would give after the planned renames, and a path renamed away is not found.
+TEST_F(PlannedFileSystemTest, RealPathsAreThoseOfThePlan) {
+    const QString r = tree.Root();
+    const QString real = disk.RealPath(r);
+    plan.Rename(r + QStringLiteral("album"), r + QStringLiteral("Album 2"));
+    plan.Rename(r + QStringLiteral("Album 2/inner"), r + QStringLiteral("Album 2/Inner"));
+    EXPECT_EQ(plan.RealPath(r + QStringLiteral("Album 2/Inner/")),
+              real + QStringLiteral("/Album 2/Inner"));
+    EXPECT_EQ(plan.RealPath(r + QStringLiteral("Album 2/Inner/c.txt")),
+              real + QStringLiteral("/Album 2/Inner/c.txt"));
+    EXPECT_EQ(plan.RealPath(r + QStringLiteral("Album 2/Inner/../b.txt")),
+              real + QStringLiteral("/Album 2/b.txt"));
+    // As on the disk: a missing entry is 53, one whose folder is missing 76.
+    plan.Rename(r + QStringLiteral("a.txt"), r + QStringLiteral("A.txt"));
+    EXPECT_EQ(FailureOf([&] { plan.RealPath(r + QStringLiteral("a.txt")); }),
+              FailureNumber::FileNotFound);
+    EXPECT_EQ(FailureOf([&] { plan.RealPath(r + QStringLiteral("album/")); }),
+              FailureNumber::PathNotFound);
+    EXPECT_EQ(FailureOf([&] { plan.RealPath(r + QStringLiteral("Album 2/inner/c.txt")); }),
+              FailureNumber::PathNotFound);
+    // Renamed back, the entry is found under its first name again.
+    plan.Rename(r + QStringLiteral("Album 2"), r + QStringLiteral("album"));
+    EXPECT_EQ(plan.RealPath(r + QStringLiteral("album/Inner")),
+              real + QStringLiteral("/album/Inner"));
+}
+
+// A name longer than Linux takes is refused as the disk refuses it.
+TEST_F(PlannedFileSystemTest, RefusesANameOverTheByteLimit) {
+    const QString r = tree.Root();
+    EXPECT_EQ(FailureOf([&] { plan.Rename(r + QStringLiteral("a.txt"), r + QString(256, u'x')); }),
+              FailureNumber::BadFileName);
+    EXPECT_EQ(FailureOf([&] { plan.Rename(r + QStringLiteral("a.txt"), r + QString(255, u'x')); }),
+              0);
+}
+
 } // namespace
