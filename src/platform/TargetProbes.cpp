@@ -64,14 +64,13 @@ std::optional<bool> Probe(const QByteArray& folder) {
     ::closedir(dir);
     if (candidate.isEmpty() || names.count(OtherCase(candidate)))
         return std::nullopt;
+    // The folder does not list the other spelling, so when the disk finds it, it found the
+    // entry itself. (FUSE file systems may give the two lookups different inode numbers.)
     const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
-    struct stat exact {};
     struct stat other {};
-    if (::lstat((prefix + candidate).constData(), &exact) != 0)
-        return std::nullopt;
-    if (::lstat((prefix + OtherCase(candidate)).constData(), &other) != 0)
-        return errno == ENOENT ? std::optional<bool>(false) : std::nullopt;
-    return exact.st_dev == other.st_dev && exact.st_ino == other.st_ino;
+    if (::lstat((prefix + OtherCase(candidate)).constData(), &other) == 0)
+        return true;
+    return errno == ENOENT || errno == ENOTDIR ? std::optional<bool>(false) : std::nullopt;
 }
 
 } // namespace

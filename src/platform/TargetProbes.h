@@ -17,7 +17,8 @@ void CheckFileWritable(const QByteArray& path);
 // Whether the file system holding a folder compares names without regard to case. The type
 // statfs reports settles FAT, exFAT and CIFS; elsewhere (NTFS, whose Windows names ignore
 // case, FUSE, which hides the type, and the rest) a probe asks the disk: the name of one of
-// the folder's entries with its letters in the other case must lead to the same entry. The
+// the folder's entries with its letters in the other case, which the folder does not list,
+// is found. The
 // answer is kept per mounted file system (device number), so each is probed once.
 class CaseProbe {
 public:

@@ -159,4 +159,39 @@ TEST_F(PlannedFileSystemTest, RefusesANameOverTheByteLimit) {
               0);
 }
 
+// The disk of a file system that ignores case, as far as the plan asks.
+class CaselessDisk : public LinuxFileSystem {
+public:
+    bool IgnoresCase(const QString&) override { return true; }
+};
+
+// Where the file system ignores case, a name in another case is taken, except by the entry
+// itself: a change of case alone is a rename like any other.
+TEST(PlannedFileSystemCaseless, ComparesNamesAsTheFileSystemDoes) {
+    TempTree tree{"a.txt", "Y.txt", "sub/", "sub/b.txt"};
+    CaselessDisk disk;
+    PlannedFileSystem plan{disk};
+    const QString r = tree.Root();
+    EXPECT_EQ(
+        FailureOf([&] { plan.Rename(r + QStringLiteral("a.txt"), r + QStringLiteral("y.TXT")); }),
+        FailureNumber::FileExists);
+    EXPECT_EQ(FailureOf([&] {
+                  plan.Rename(r + QStringLiteral("sub/b.txt"), r + QStringLiteral("Y.TXT"));
+              }),
+              FailureNumber::FileExists);
+    EXPECT_EQ(
+        FailureOf([&] { plan.Rename(r + QStringLiteral("a.txt"), r + QStringLiteral("A.txt")); }),
+        0);
+    EXPECT_EQ(Listing(plan, r), (QStringList{QStringLiteral("A.txt"), QStringLiteral("sub"),
+                                             QStringLiteral("Y.txt")}));
+    EXPECT_EQ(plan.Attributes(r + QStringLiteral("y.txt")), 0) << "found in any case";
+
+    // On a file system that keeps case apart, the same names are free.
+    LinuxFileSystem exact;
+    PlannedFileSystem apart{exact};
+    EXPECT_EQ(
+        FailureOf([&] { apart.Rename(r + QStringLiteral("a.txt"), r + QStringLiteral("y.TXT")); }),
+        0);
+}
+
 } // namespace
