@@ -12,6 +12,8 @@
 #include "run/RenameRun.h"
 #include "run/RunHost.h"
 
+#include <system_error>
+
 namespace {
 
 // Tells the file system's listing cache, if it has one, that a run is on for as long as it
@@ -117,8 +119,15 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
     SettledNames settled;
     try {
         std::optional<ProposalWorker> worker;
-        if (ProposalWorker::Worthwhile())
-            worker.emplace(m_settings);
+        if (ProposalWorker::Worthwhile()) {
+            // The helper only works names out early: when the system refuses it a thread,
+            // the walk works every name out itself.
+            try {
+                worker.emplace(m_settings);
+            } catch (const std::system_error&) {
+                worker.reset();
+            }
+        }
         for (int pass = 1; pass <= PassCount; ++pass) {
             const QString root = m_host.FolderListPath() + u'/';
             RenameRun run{m_settings, m_files, RenamedFiles, root,
