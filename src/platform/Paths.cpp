@@ -10,6 +10,9 @@ FolderAndName Split(QStringView path) {
 }
 
 QString Normal(const QString& path) {
+    // Nearly every path a run hands over is spelled so already: it is shared, not copied.
+    if (!path.contains(QStringLiteral("//")) && (path.size() <= 1 || !path.endsWith(u'/')))
+        return path;
     QString out;
     out.reserve(path.size());
     for (QChar c : path) {
