@@ -36,6 +36,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 
 using namespace Qt::StringLiterals;
 
@@ -287,6 +288,7 @@ private Q_SLOTS:
     void TheCharacterSetEndsARunInTheFormItStartedIn_data();
     void TheCharacterSetEndsARunInTheFormItStartedIn();
     void AFailingRunShowsOneMessageAndKeepsTheRecords();
+    void AnExceptionInARunShowsOneMessageAndTheWindowStays();
     void RestoreWithoutARestoreFileTouchesNothing();
     void StartWithoutAFolderTouchesNothing();
 
@@ -1078,6 +1080,35 @@ void TestForm1::AFailingRunShowsOneMessageAndKeepsTheRecords() {
     COMPARE_SET(session.Settings.GoodCharSet(), DefaultSet());
     COMPARE_CONTROLS(*window.Form2, DefaultSet());
     QVERIFY(window.isVisible());
+}
+
+// No memory (or any exception that is not a refusal of the file system) ends the run as a
+// failure does: one message that says so, the pointer and the set back, the window open.
+void TestForm1::AnExceptionInARunShowsOneMessageAndTheWindowStays() {
+    TempTree tree{"a_first.txt", "b_second.txt"};
+    Session session;
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(Folder(tree));
+    window.setCursor(Qt::CrossCursor);
+    int listings = 0;
+    session.OwnFiles.OnListing = [&] {
+        if (++listings == 1)
+            throw std::bad_alloc();
+    };
+
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    session.OwnFiles.OnListing = nullptr;
+    QCOMPARE(session.Messages, QStringList{u"7: Out of memory"_s});
+    QCOMPARE(window.cursor().shape(), Qt::CrossCursor);
+    COMPARE_SET(session.Settings.GoodCharSet(), DefaultSet());
+    QVERIFY(window.isVisible());
+    QVERIFY(tree.Exists("a_first.txt"));
+
+    // The next run goes as if nothing had happened.
+    session.Messages.clear();
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    QVERIFY2(session.Messages.isEmpty(), qPrintable(session.Messages.join(u'\n')));
+    QVERIFY(tree.Exists("A First.txt"));
 }
 
 void TestForm1::RestoreWithoutARestoreFileTouchesNothing() {
