@@ -36,6 +36,8 @@ RenameSettings SettingsFrom(const uint8_t* b) {
     CharSet& set = s.GoodCharSet();
     set.IgnoreCase = (bits >> 10) & 1;
     set.OnlyInclude = (bits >> 11) & 1;
+    s.Transliterate = (bits >> 12) & 1;
+    s.WindowsSafeNames = (bits >> 13) & 1;
     RangesToChars(set);
     // Short maxima make the cuts and collisions; 0 is none.
     s.MaxLengthOfFileName = qint16(b[3] % 64);
