@@ -175,6 +175,7 @@ void LinuxFileSystem::ForgetListings() {
     d->PathIndex.clear();
     d->CursorPath.clear();
     d->CloseSlots();
+    m_caseProbe.Forget();
 }
 
 void LinuxFileSystem::TrustKeptListings(bool trusted) {

@@ -110,3 +110,8 @@ bool CaseProbe::IgnoresCase(const QByteArray& folder) {
     m_known[st.st_dev] = *answer;
     return *answer;
 }
+
+void CaseProbe::Forget() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_known.clear();
+}

@@ -23,6 +23,8 @@ void CheckFileWritable(const QByteArray& path);
 class CaseProbe {
 public:
     bool IgnoresCase(const QByteArray& folder);
+    // Drops every answer: a device number may stand for another medium by the next run.
+    void Forget();
 
 private:
     std::mutex m_mutex;
