@@ -91,6 +91,10 @@ void DirListBox::Fill() {
         current->addChild(line);
         current = line;
     }
+    QFont chosen = current->font(0);
+    chosen.setBold(true);
+    current->setFont(0, chosen);
+    current->setToolTip(0, QStringLiteral("The chosen folder"));
     for (const QString& name : ListSubfolders(m_path))
         current->addChild(NewLine(name, ChildPath(m_path, name), closedIcon));
     expandAll();
@@ -102,6 +106,12 @@ void DirListBox::OpenLine(QTreeWidgetItem* line) {
     if (!line)
         return;
     const QString folder = LinePath(line);
+    if (folder == m_path) {
+        // Choosing the folder again reads it again: other programs may have changed it.
+        Fill();
+        Q_EMIT Reopened();
+        return;
+    }
     try {
         CheckFolder(folder);
     } catch (const Failure&) {

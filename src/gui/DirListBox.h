@@ -9,7 +9,8 @@
 // The folder list: the current folder's ancestors, from "/" down, then its subfolders (not
 // the hidden ones). A double-click or Enter on a line makes that folder the current path.
 // Changed() follows the handler rule: it fires whenever the path changes, by the user or by
-// code, and never for a path set to the one already shown.
+// code, and never for a path set to the one already shown. The current (chosen) folder's line
+// is in bold, so it stands apart from a line merely highlighted by a click or the arrow keys.
 class DirListBox : public QTreeWidget {
     Q_OBJECT
 public:
@@ -35,6 +36,8 @@ public:
 
 Q_SIGNALS:
     void Changed();
+    // The user opened the current folder's own line again: the list was read afresh.
+    void Reopened();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -11,9 +11,22 @@ DriveListBox::DriveListBox(QWidget* parent)
 DriveListBox::DriveListBox(std::shared_ptr<const Drives> drives, QWidget* parent)
     : QComboBox(parent), m_drives(std::move(drives)) {
     setEditable(false);
+    m_mounts = m_drives->MountsStamp();
     Fill(m_drives->List());
     setCurrentIndex(-1);
     connect(this, &QComboBox::currentIndexChanged, this, &DriveListBox::IndexChanged);
+    connect(&m_mountsPoll, &QTimer::timeout, this, &DriveListBox::CheckMounts);
+    m_mountsPoll.start(MountsPollMilliseconds);
+}
+
+void DriveListBox::CheckMounts() {
+    const QByteArray mounts = m_drives->MountsStamp();
+    if (mounts == m_mounts)
+        return;
+    // An open list keeps its lines while the user picks one; it reads the drives again when
+    // it next opens.
+    if (!view()->isVisible())
+        Refresh();
 }
 
 QString DriveListBox::Drive() const {
@@ -40,6 +53,7 @@ void DriveListBox::SetDrive(const QString& pathOrDrive) {
 }
 
 void DriveListBox::Refresh() {
+    m_mounts = m_drives->MountsStamp();
     QList<DriveEntry> drives = m_drives->List();
     if (!m_drive.isEmpty() && std::none_of(drives.begin(), drives.end(),
                                            [this](const auto& d) { return d.Root == m_drive; }))

@@ -3,6 +3,7 @@
 #include "platform/Drives.h"
 
 #include <QComboBox>
+#include <QTimer>
 
 #include <memory>
 
@@ -23,10 +24,14 @@ public:
     void SetDrive(const QString& pathOrDrive);
 
     // Reads the drives again, keeping the chosen one (it stays listed while chosen, even if
-    // it went away). Runs every time the list drops down, so new media show up.
+    // it went away). Runs every time the list drops down, and whenever a drive is mounted or
+    // unmounted while the program runs, so new media show up.
     void Refresh();
 
     void showPopup() override;
+
+    // How often the list looks whether a drive was mounted or unmounted.
+    static constexpr int MountsPollMilliseconds = 1000;
 
 Q_SIGNALS:
     void Changed();
@@ -35,6 +40,10 @@ private:
     void Fill(const QList<DriveEntry>& drives);
     void IndexChanged();
 
+    void CheckMounts();
+
     std::shared_ptr<const Drives> m_drives;
     QString m_drive;
+    QByteArray m_mounts;
+    QTimer m_mountsPoll;
 };

@@ -7,10 +7,17 @@
 #include "gui/DirListBox.h"
 #include "gui/DriveListBox.h"
 #include "platform/Failure.h"
+#include "platform/FileSystem.h"
 #include "gui/WidgetKeyHook.h"
 #include "gui/WidgetTwips.h"
 #include "run/RunDriver.h"
 #include "settings/TargetPresets.h"
+#include "run/RunPreview.h"
+#include "run/RunProgress.h"
+#include "gui/BackgroundRun.h"
+#include "gui/ElidedPathLabel.h"
+#include "gui/FormPreview.h"
+#include "gui/RunSummary.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,6 +27,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +37,8 @@ namespace {
 
 // The client area of the layout, in twips.
 constexpr int kClientWidth = 5880;
-constexpr int kClientHeight = 4635;
+// The band below the designed controls holds the chosen folder's path and "&Preview".
+constexpr int kClientHeight = 5460;
 
 constexpr int kNoFiles = 0;
 constexpr int kNoChange = 5;
@@ -134,6 +144,8 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
     Label6 = new QLabel(QStringLiteral("Max path:"), this);
     TextBox2 = new QLineEdit(this);
     CheckBox13 = new QCheckBox(QStringLiteral("Case-insensitive names"), this);
+    ChosenFolderLabel = new ElidedPathLabel(QStringLiteral("Chosen folder: "), this);
+    PreviewButton = new QPushButton(QStringLiteral("&Preview"), this);
 
     Label3->setObjectName(QStringLiteral("Label3"));
     DriveListBox1->setObjectName(QStringLiteral("DriveListBox1"));
@@ -164,6 +176,8 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
     Label6->setObjectName(QStringLiteral("Label6"));
     TextBox2->setObjectName(QStringLiteral("TextBox2"));
     CheckBox13->setObjectName(QStringLiteral("CheckBox13"));
+    ChosenFolderLabel->setObjectName(QStringLiteral("ChosenFolderLabel"));
+    PreviewButton->setObjectName(QStringLiteral("PreviewButton"));
 
     // The state before any code runs; the handlers are connected afterwards, so none of this
     // runs one.
@@ -214,6 +228,9 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
                                     {Label6, 4470, 3630, 780, 255},
                                     {TextBox2, 5280, 3600, 615, 285},
                                     {CheckBox13, 2760, 3915, 3135, 255}};
+    // The band below the design: the chosen folder's path, then "&Preview" in the right column.
+    layout.append({ChosenFolderLabel, 120, 4680, 5775, 255});
+    layout.append({PreviewButton, 2760, 5000, 975, 375});
     QSize client(kClientWidth, kClientHeight);
     // The rule lists must show their longest entry whole, as a caption must; the placement
     // widens the layout only for captions, so the lists widen it beforehand, every left
@@ -255,6 +272,7 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
                                       ComboBox3, CheckBox12, TextBox2, CheckBox13};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    setTabOrder(CheckBox13, PreviewButton);
 
     NewForm2();
 
@@ -279,6 +297,10 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
     connect(Button1, &QPushButton::clicked, this, &Form1::Button1_Click);
     connect(Button2, &QPushButton::clicked, this, &Form1::Button2_Click);
     connect(Button3, &QPushButton::clicked, this, &Form1::Button3_Click);
+    connect(PreviewButton, &QPushButton::clicked, this, &Form1::PreviewButton_Click);
+    connect(DirListBox1, &DirListBox::Reopened, this, &Form1::UpdateRestoreBox);
+    connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this,
+            &Form1::Refresh);
     new WidgetKeyHook(TextBox1, [this](char32_t key) { return TextBox1_KeyPress(key); });
     connect(ComboBox3, &QComboBox::currentIndexChanged, this, &Form1::ComboBox3_Click);
     connect(CheckBox12, &QCheckBox::toggled, this, &Form1::CheckBox12_Click);
@@ -331,6 +353,11 @@ void Form1::showEvent(QShowEvent* event) {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+    // The run on the worker thread needs the window until it ends.
+    if (m_running) {
+        event->ignore();
+        return;
+    }
     if (m_loaded) {
         Form_Unload();
         m_loaded = false;
@@ -377,6 +404,12 @@ void Form1::DriveListBox1_Change() {
 }
 
 void Form1::DirListBox1_Change() {
+    UpdateRestoreBox();
+    Settings.Path = DirListBox1->Path();
+    ChosenFolderLabel->SetPath(DirListBox1->Path());
+}
+
+void Form1::UpdateRestoreBox() {
     QString restoreFile;
     try {
         restoreFile = FindRestoreIni(m_files, DirListBox1->Path());
@@ -386,8 +419,13 @@ void Form1::DirListBox1_Change() {
     // Kept under the name it is stored with, so that a rename run writes its records back
     // into that same file.
     Settings.RestoreIniFileName = restoreFile;
-    CheckBox11->setEnabled(!restoreFile.isEmpty());
-    Settings.Path = DirListBox1->Path();
+    SetRestoreBoxEnabled(!restoreFile.isEmpty());
+}
+
+void Form1::Refresh() {
+    DriveListBox1->Refresh();
+    DirListBox1->Refresh();
+    UpdateRestoreBox();
 }
 
 char32_t Form1::TextBox1_KeyPress(char32_t keyAscii) const {
@@ -541,25 +579,106 @@ void Form1::Button1_Click() try {
         ShowMessage(QStringLiteral("No folder is chosen: nothing was renamed or restored."));
         return;
     }
-    const RunOutcome outcome = m_driver->Button1_Click();
-    // The run renamed folders the list still shows under their old names.
-    DirListBox1->Refresh();
-    if (outcome.Result == RunOutcome::Kind::Failed && outcome.Error) {
-        QString text =
-            QString::number(outcome.Error->Number) + QStringLiteral(": ") + outcome.Error->Text;
-        if (!outcome.Error->Path.isEmpty())
-            text += QStringLiteral("\n") + outcome.Error->Path;
-        if (!outcome.RestoreFileWritten.isEmpty())
-            text += QStringLiteral("\n\nThe renames made before the failure are recorded in ") +
-                    outcome.RestoreFileWritten + u'.';
-        ShowMessage(text);
-    } else if (outcome.Result == RunOutcome::Kind::NoRestoreFile) {
-        ShowMessage(Settings.Path +
-                    QStringLiteral(" holds no restore file: nothing was restored."));
-    }
+    if (ConfirmFolder())
+        StartRun();
 } catch (...) {
+    ShowCaughtFailure();
+}
+
+void Form1::ShowCaughtFailure() {
     const Failure failure = CaughtFailure();
     ShowMessage(QString::number(failure.Number) + QStringLiteral(": ") + failure.Text);
+}
+
+void Form1::PreviewButton_Click() try {
+    if (DirListBox1->Path().isEmpty()) {
+        ShowMessage(QStringLiteral("No folder is chosen: there is nothing to preview."));
+        return;
+    }
+    if (!ConfirmFolder())
+        return;
+    RunProgress progress;
+    RunPreview preview;
+    m_running = true;
+    try {
+        RunInBackground(this, QStringLiteral("Preview"), progress, [&] {
+            // Other programs may have changed the tree since the last run.
+            m_files.ForgetListings();
+            preview = PreviewRun(Settings, m_files, &progress);
+        });
+    } catch (...) {
+        m_running = false;
+        throw;
+    }
+    m_running = false;
+    if (progress.Cancelled())
+        return;
+    FormPreview dialog(preview, Settings.Path, this);
+    if (dialog.exec() == QDialog::Accepted)
+        StartRun();
+} catch (...) {
+    ShowCaughtFailure();
+}
+
+bool Form1::ConfirmFolder() {
+    const QTreeWidgetItem* line = DirListBox1->currentItem();
+    const QString highlighted = line ? DirListBox::LinePath(line) : QString();
+    const QString chosen = DirListBox1->Path();
+    if (highlighted.isEmpty() || highlighted == chosen)
+        return true;
+    const int answer =
+        Ask(QStringLiteral("The highlighted folder is not the chosen one. Which folder do you "
+                           "mean?\n\nHighlighted: ") +
+                highlighted + QStringLiteral("\nChosen: ") + chosen,
+            {QStringLiteral("The &highlighted folder"), QStringLiteral("The &chosen folder"),
+             QStringLiteral("Cancel")});
+    if (answer == 1)
+        return true;
+    if (answer != 0)
+        return false;
+    const bool restoring = CheckBox11->isChecked();
+    try {
+        DirListBox1->SetPath(highlighted);
+    } catch (const Failure& failure) {
+        ShowMessage(QString::number(failure.Number) + QStringLiteral(": ") + failure.Text +
+                    u'\n' + highlighted);
+        DirListBox1->Refresh();
+        return false;
+    }
+    // A restore meant for a folder without a restore file must not turn into a rename run.
+    if (restoring && !CheckBox11->isChecked()) {
+        ShowMessage(Settings.Path +
+                    QStringLiteral(" holds no restore file: nothing was restored."));
+        return false;
+    }
+    return true;
+}
+
+void Form1::StartRun() {
+    const bool restore = Settings.RestoreFileNames > 0;
+    RunProgress progress;
+    RunOutcome outcome;
+    m_driver->Progress = &progress;
+    m_running = true;
+    try {
+        RunInBackground(this, restore ? QStringLiteral("Restoring") : QStringLiteral("Renaming"),
+                        progress, [&] { outcome = m_driver->Button1_Click(); });
+    } catch (...) {
+        m_driver->Progress = nullptr;
+        m_running = false;
+        throw;
+    }
+    m_driver->Progress = nullptr;
+    m_running = false;
+    // The run renamed folders the list still shows under their old names.
+    DirListBox1->Refresh();
+    if (outcome.Result == RunOutcome::Kind::Failed && outcome.Error)
+        ShowMessage(RunFailureText(outcome, restore));
+    else if (outcome.Result == RunOutcome::Kind::NoRestoreFile)
+        ShowMessage(Settings.Path +
+                    QStringLiteral(" holds no restore file: nothing was restored."));
+    else
+        ShowSummary(RunSummaryText(outcome, restore));
 }
 
 void Form1::Button2_Click() {
@@ -582,7 +701,16 @@ void Form1::Button3_Click() {
     SetDefaultConfig(Settings);
 }
 
+bool Form1::OnWindowThread(const std::function<void()>& call) {
+    if (QThread::currentThread() == thread())
+        return false;
+    QMetaObject::invokeMethod(this, call, Qt::BlockingQueuedConnection);
+    return true;
+}
+
 void Form1::ShowSettings() {
+    if (OnWindowThread([this] { ShowSettings(); }))
+        return;
     // The handlers write the values back one by one; the preset is judged once all are in.
     const bool outerShowing = m_showing;
     m_showing = true;
@@ -661,15 +789,22 @@ void Form1::TargetFollowsSettings() {
 }
 
 void Form1::ShowCharSet() {
+    if (OnWindowThread([this] { ShowCharSet(); }))
+        return;
     if (Form2)
         Form2->ShowCharSet();
 }
 
 QString Form1::FolderListPath() {
+    QString path;
+    if (OnWindowThread([&] { path = FolderListPath(); }))
+        return path;
     return DirListBox1->Path();
 }
 
 void Form1::SetBusy(bool busy) {
+    if (OnWindowThread([&] { SetBusy(busy); }))
+        return;
     if (busy == m_busy)
         return;
     m_busy = busy;
@@ -685,10 +820,17 @@ void Form1::SetBusy(bool busy) {
 }
 
 void Form1::SetRestoreBoxEnabled(bool enabled) {
+    if (OnWindowThread([&] { SetRestoreBoxEnabled(enabled); }))
+        return;
+    // A disabled tick would hold every rule out of reach: unticking brings them back.
+    if (!enabled)
+        CheckBox11->setChecked(false);
     CheckBox11->setEnabled(enabled);
 }
 
 void Form1::ClearAsciiRanges(RenameSettings& settings) {
+    if (OnWindowThread([&] { ClearAsciiRanges(settings); }))
+        return;
     if (Form2)
         Form2->CheckBox1->setChecked(false);
     // The filter reads the live set as literal characters from here on: should the dialog
@@ -703,4 +845,30 @@ void Form1::ShowMessage(const QString& text) {
         return;
     }
     QMessageBox::warning(this, windowTitle(), text);
+}
+
+void Form1::ShowSummary(const QString& text) {
+    if (SummarySeam) {
+        SummarySeam(this, text);
+        return;
+    }
+    QMessageBox::information(this, windowTitle(), text);
+}
+
+int Form1::Ask(const QString& text, const QStringList& buttons) {
+    if (QuestionSeam)
+        return QuestionSeam(this, text, buttons);
+    QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton, this);
+    QList<QAbstractButton*> added;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        const bool last = i + 1 == buttons.size();
+        added.append(box.addButton(buttons[i], last ? QMessageBox::RejectRole
+                                                    : QMessageBox::AcceptRole));
+    }
+    if (!added.isEmpty()) {
+        box.setEscapeButton(added.back());
+        box.setDefaultButton(qobject_cast<QPushButton*>(added.front()));
+    }
+    box.exec();
+    return static_cast<int>(added.indexOf(box.clickedButton()));
 }

@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -12,6 +13,7 @@
 
 class CharSetSnapshot;
 class DirListBox;
+class ElidedPathLabel;
 class Drives;
 class DriveListBox;
 class FileSystem;
@@ -30,7 +32,8 @@ class RunDriver;
 // unticking other controls; ShowSettings puts the settings back into the controls, and the
 // handlers then run as if the user had made each change. The window is a thin host for the
 // run driver: it gives the driver its folder list, pointer and restore box, and the dialog's
-// "Use Ascii value ranges" box, and tells the user how a run ended when it failed.
+// "Use Ascii value ranges" box, runs it on a worker thread behind a progress dialog, and
+// tells the user how every run ended. "&Preview" shows what Start would do first.
 class Form1 : public QWidget, public SettingsObserver, public RunHost {
     Q_OBJECT
 public:
@@ -57,6 +60,13 @@ public:
     // Unset, a modal message box owned by the window shows the text.
     using MessageBox = std::function<void(QWidget* owner, const QString& text)>;
     static inline MessageBox MessageBoxSeam;
+    // The summary every run ends with, likewise.
+    static inline MessageBox SummarySeam;
+    // Every question the window asks: answers the index of the button chosen, -1 when the
+    // box was closed. Unset, a modal message box with those buttons asks.
+    using Question =
+        std::function<int(QWidget* owner, const QString& text, const QStringList& buttons)>;
+    static inline Question QuestionSeam;
 
     // The controls, in their tab order.
     QLabel* Label3;
@@ -89,6 +99,9 @@ public:
     QLabel* Label6;
     QLineEdit* TextBox2;
     QCheckBox* CheckBox13;
+    // The chosen folder's full path, in a line of its own below the other controls.
+    ElidedPathLabel* ChosenFolderLabel;
+    QPushButton* PreviewButton;
 
     // The one "Funny Characters" dialog, replaced by a new one after every showing. Hidden
     // between showings, it holds the live character set in its controls.
@@ -131,6 +144,26 @@ private:
     // After any control changed a value: the target list shows "Custom" once the settings
     // no longer hold every value of the chosen preset.
     void TargetFollowsSettings();
+    void PreviewButton_Click();
+    // F5: the drives, the folder list and its restore file read afresh.
+    void Refresh();
+
+    // Finds the restore file of the folder list's folder; the restore box follows it, and is
+    // unticked when it is disabled, so that the rules never stay out of reach.
+    void UpdateRestoreBox();
+    // When a line other than the chosen folder's is highlighted, asks which one is meant and
+    // chooses the highlighted one if that is the answer. Answers whether to go on.
+    bool ConfirmFolder();
+    // Runs the run driver on a worker thread behind the progress dialog, then refreshes the
+    // folder list and tells how the run ended.
+    void StartRun();
+    // Shows what the exception in flight says, as a failure: nothing may cross a slot into Qt.
+    void ShowCaughtFailure();
+    void ShowSummary(const QString& text);
+    int Ask(const QString& text, const QStringList& buttons);
+    // Off the window's thread (a run on its worker calling back), runs call on the window's
+    // thread and waits for it; answers whether it did.
+    bool OnWindowThread(const std::function<void()>& call);
 
     // Makes a new dialog instance the current one, wired to this window.
     void NewForm2();
@@ -148,6 +181,8 @@ private:
     // While the controls are filled from the settings, which they match at the end.
     bool m_showing = false;
     bool m_busy = false;
+    // A run (or a preview's run) is on a worker thread.
+    bool m_running = false;
     bool m_hadCursor = false;
     QCursor m_previousCursor;
 };

@@ -3,6 +3,7 @@
 #include "platform/NameCodec.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -76,6 +77,15 @@ QString Drives::WorkingFolder() const {
     if (::getcwd(buffer, sizeof buffer) == nullptr)
         return QStringLiteral("/");
     return DecodeName(QByteArray(buffer));
+}
+
+QByteArray Drives::MountsStamp() const {
+    // The kernel makes the text afresh on every read, so a plain read sees every change; a
+    // file watcher sees none, as /proc files do not change on disk.
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    return table.readAll();
 }
 
 QString Drives::DriveOf(const QString& path) const {

@@ -27,6 +27,8 @@ public:
     virtual bool IsReady(const QString& root) const;
     // The process's working folder.
     virtual QString WorkingFolder() const;
+    // Changes whenever a file system is mounted or unmounted: the mount table's text.
+    virtual QByteArray MountsStamp() const;
 
     // The root of the listed drive that holds path (the longest root containing it), or ""
     // when no listed drive holds it.

@@ -6,6 +6,7 @@
 #include "run/ProposalWorker.h"
 #include "run/RenameRun.h"
 #include "settings/RenameSettings.h"
+#include "run/RunProgress.h"
 
 namespace {
 
@@ -75,12 +76,23 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
     QString name = fs.StartListing(folderPath);
     FolderAhead ahead(name, folderPath, run);
     FolderSiblings siblings(run);
+    RunProgress* const progress = run.Progress;
+    if (progress)
+        progress->SetFolder(folderPath);
     for (; !name.isEmpty(); name = fs.NextName()) {
         if (name == u"." || name == u".." || IsRunFile(folderPath, name, run))
             continue;
         name = ProcessFile(name, folderPath, run);
+        // A stop asked for ends the walk here, every rename made so far recorded.
+        if (progress && progress->EntryDone())
+            return;
         if (fs.EntryAttributes(folderPath, name) & FileSystem::DirectoryBit) {
             ProcessFolder(folderPath + name + u'/', run);
+            if (progress) {
+                if (progress->Cancelled())
+                    return;
+                progress->SetFolder(folderPath);
+            }
             ++subfolders;
             SeekSubfolder(folderPath, subfolders, run);
         }

@@ -13,6 +13,7 @@ class FileCollection;
 class FolderProposals;
 class ProposalWorker;
 struct NameSummary;
+class RunProgress;
 
 // Names the rules leave as they are, found so far in a run. The rules give a name the same
 // result wherever it stands and in every pass, so a name met once more is not worked out
@@ -47,4 +48,7 @@ struct RenameRun {
     QHash<QString, QString>* Siblings = nullptr;
     // Where every entry's end is told, in the last pass; none, when null.
     NameSummary* Summary = nullptr;
+    // Counts the entries and the folder being walked, and ends the walk after the entry at
+    // hand once a stop is asked for; none, when null.
+    RunProgress* Progress = nullptr;
 };

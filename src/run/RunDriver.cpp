@@ -11,6 +11,7 @@
 #include "run/ProposalWorker.h"
 #include "run/RenameRun.h"
 #include "run/RunHost.h"
+#include "run/RunProgress.h"
 
 #include <system_error>
 
@@ -129,6 +130,11 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
             }
         }
         for (int pass = 1; pass <= PassCount; ++pass) {
+            if (Progress) {
+                if (Progress->Cancelled())
+                    break;
+                Progress->Pass = pass;
+            }
             const QString root = m_host.FolderListPath() + u'/';
             RenameRun run{m_settings, m_files, RenamedFiles, root,
                           [&](const QString& oldPath, const QString& newPath) {
@@ -142,6 +148,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
             // The last pass meets every entry under the name it keeps.
             if (pass == PassCount)
                 run.Summary = &outcome.Names;
+            run.Progress = Progress;
             // The second pass meets every entry the first one renamed, each most likely
             // settled now: room for all of them at once spares growing the set step by step.
             if (pass == 2)
@@ -151,6 +158,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
     } catch (...) {
         passFailure = CaughtFailure();
     }
+    outcome.Cancelled = !passFailure && Progress && Progress->Cancelled();
 
     // Whatever ended the passes, the renames already made are recorded.
     bool written = false;
@@ -190,17 +198,36 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
     ReadRestoreFile(m_files, RenamedFiles, restoreFile);
     CheckRunFilesWritable(m_files, {InFolder(kErrorLogName.toString())});
     const qsizetype count = RenamedFiles.Count();
+    if (Progress)
+        Progress->EntriesTotal = count;
+    qsizetype tried = 0;
     for (qsizetype position = 1; position <= count; ++position) {
         const OriginalFile& record = *RenamedFiles.Item(position);
         const bool ok = RestoreFile(m_files, record, RestoreErrors, m_settings.Path);
         ok ? ++outcome.RestoredCount : ++outcome.FailedRestoreCount;
         if (Restored)
             Restored(record.CurrentFileName, record.OriginalFileName, ok);
+        tried = position;
+        if (Progress && Progress->EntryDone())
+            break;
     }
 
     // The error log is the only place the paths of failed restores survive once the restore
     // file is gone, so the restore file is deleted only after the log is safely written.
-    WriteErrorLog(m_files, RestoreErrors, InFolder(kErrorLogName.toString()));
+    const QString errorLog = InFolder(kErrorLogName.toString());
+    if (WriteErrorLog(m_files, RestoreErrors, errorLog))
+        outcome.ErrorLogWritten = errorLog;
+    if (tried < count) {
+        // Stopped on request: the records not tried yet stay in the restore file, in their
+        // order, so that another restore run gives those names back.
+        FileCollection untried;
+        for (qsizetype position = count; position > tried; --position)
+            untried.Add(*RenamedFiles.Item(position));
+        WriteRestoreFile(m_files, untried, restoreFile);
+        outcome.Cancelled = true;
+        outcome.RestoreFileWritten = restoreFile;
+        return;
+    }
     m_files.DeleteFile(restoreFile);
     SetDefaultConfig(m_settings);
     m_settings.RestoreIniFileName.clear();

@@ -14,6 +14,7 @@ class CharSetSnapshot;
 class FileSystem;
 class RenameSettings;
 class RunHost;
+class RunProgress;
 
 // How a run ended, for the window's message box and the command line's summary.
 struct RunOutcome {
@@ -28,6 +29,12 @@ struct RunOutcome {
     QString RestoreFileWritten;
     // The names a rename run could not make fit, as the last pass found them.
     NameSummary Names;
+    // Stopped on request before it was through; what was done is recorded as usual, and a
+    // cancelled restore run leaves the records it did not try in the restore file
+    // (RestoreFileWritten). A rename run stopped before its last pass has no Names.
+    bool Cancelled = false;
+    // The "error.txt" a restore run wrote, "" when every restore it tried worked.
+    QString ErrorLogWritten;
 };
 
 // The "Start" command: one rename run (three passes over the chosen folder, records written
@@ -48,6 +55,9 @@ public:
     // failed), in the order made.
     std::function<void(const QString& oldPath, const QString& newPath)> Renamed;
     std::function<void(const QString& from, const QString& to, bool ok)> Restored;
+
+    // Where the run counts its entries and looks for a request to stop; none, when null.
+    RunProgress* Progress = nullptr;
 
     static constexpr int PassCount = 3;
 

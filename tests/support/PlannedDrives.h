@@ -15,4 +15,10 @@ public:
         return !Dead.contains(root) && Drives::IsReady(root);
     }
     QString WorkingFolder() const override { return Working; }
+    QByteArray MountsStamp() const override {
+        QByteArray stamp;
+        for (const DriveEntry& entry : Entries)
+            stamp += entry.Root.toUtf8() + '\n';
+        return stamp;
+    }
 };

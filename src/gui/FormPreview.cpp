@@ -1,0 +1,204 @@
+#include "gui/FormPreview.h"
+#include "gui/RunSummary.h"
+#include "run/RunPreview.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QStringListModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// An entry's folder and name, relative to the chosen folder.
+std::pair<QString, QString> FolderAndName(const QString& path, const QString& folder) {
+    const QString relative = FormPreview::Relative(path, folder);
+    const qsizetype slash = relative.lastIndexOf(u'/');
+    if (slash < 0)
+        return {QStringLiteral("."), relative};
+    return {relative.left(slash), relative.mid(slash + 1)};
+}
+
+QList<QStandardItem*> Row(const QStringList& cells) {
+    QList<QStandardItem*> row;
+    for (const QString& cell : cells) {
+        auto* item = new QStandardItem(cell);
+        item->setEditable(false);
+        item->setToolTip(cell);
+        row.append(item);
+    }
+    return row;
+}
+
+QSortFilterProxyModel* FilterOver(QAbstractItemModel* model, QObject* parent) {
+    auto* proxy = new QSortFilterProxyModel(parent);
+    proxy->setSourceModel(model);
+    proxy->setFilterKeyColumn(-1);
+    proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    return proxy;
+}
+
+} // namespace
+
+QString FormPreview::Relative(const QString& path, const QString& folder) {
+    // The run's paths are the folder, one separator and the rest: "/" gives "//name".
+    const QString prefix = folder + u'/';
+    if (path.startsWith(prefix))
+        return path.mid(prefix.size());
+    return path;
+}
+
+FormPreview::FormPreview(const RunPreview& preview, const QString& folder, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("FormPreview"));
+    setWindowTitle(QStringLiteral("Preview"));
+    setModal(true);
+
+    FolderLabel = new QLabel(QStringLiteral("Chosen folder: ") + folder, this);
+    FolderLabel->setObjectName(QStringLiteral("FolderLabel"));
+    FolderLabel->setTextFormat(Qt::PlainText);
+    FolderLabel->setWordWrap(true);
+    FolderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* filterCaption = new QLabel(QStringLiteral("&Filter:"), this);
+    FilterBox = new QLineEdit(this);
+    FilterBox->setObjectName(QStringLiteral("FilterBox"));
+    FilterBox->setPlaceholderText(QStringLiteral("Show only the rows that hold this text"));
+    FilterBox->setClearButtonEnabled(true);
+    filterCaption->setBuddy(FilterBox);
+    Table = new QTableView(this);
+    Table->setObjectName(QStringLiteral("Table"));
+    CountLabel = new QLabel(this);
+    CountLabel->setObjectName(QStringLiteral("CountLabel"));
+    CountLabel->setWordWrap(true);
+    KeptLabel = new QLabel(this);
+    KeptLabel->setObjectName(QStringLiteral("KeptLabel"));
+    KeptLabel->setWordWrap(true);
+    KeptList = new QListView(this);
+    KeptList->setObjectName(QStringLiteral("KeptList"));
+    auto* buttons = new QDialogButtonBox(this);
+    RenameButton = buttons->addButton(
+        preview.Restore ? QStringLiteral("&Restore") : QStringLiteral("&Rename"),
+        QDialogButtonBox::AcceptRole);
+    CloseButton = buttons->addButton(QDialogButtonBox::Close);
+    RenameButton->setObjectName(QStringLiteral("RenameButton"));
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    // Enter in the filter line must not start a run.
+    RenameButton->setAutoDefault(false);
+    CloseButton->setAutoDefault(false);
+    CloseButton->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    m_rows = new QStandardItemModel(this);
+    const RunOutcome& outcome = preview.Outcome;
+    QString count;
+    if (preview.Restore) {
+        m_rows->setHorizontalHeaderLabels({QStringLiteral("Folder"), QStringLiteral("Name now"),
+                                           QStringLiteral("Name restored"),
+                                           QStringLiteral("Would fail with")});
+        for (const PlannedRestore& restore : preview.Restores) {
+            const auto [from, name] = FolderAndName(restore.CurrentPath, folder);
+            const QString restored = Relative(restore.OriginalPath, folder);
+            m_rows->appendRow(Row(
+                {from, name, restored,
+                 restore.Ok ? QString()
+                            : QString::number(restore.ErrorNumber) + QStringLiteral(": ") +
+                                  restore.ErrorText}));
+        }
+        count = EntryCount(outcome.RestoredCount) + QStringLiteral(" would be restored, ") +
+                QString::number(outcome.FailedRestoreCount) + QStringLiteral(" would fail.");
+    } else {
+        m_rows->setHorizontalHeaderLabels(
+            {QStringLiteral("Folder"), QStringLiteral("Old name"), QStringLiteral("New name")});
+        for (const PlannedRename& rename : preview.Renames) {
+            const auto [from, oldName] = FolderAndName(rename.OldPath, folder);
+            const QString newName = FolderAndName(rename.NewPath, folder).second;
+            m_rows->appendRow(Row({from, oldName, newName}));
+        }
+        count = EntryCount(outcome.RenameCount) + QStringLiteral(" would be renamed.");
+    }
+    if (outcome.Result == RunOutcome::Kind::NoRestoreFile)
+        count = folder + QStringLiteral(" holds no restore file: nothing would be restored.");
+    if (outcome.Result == RunOutcome::Kind::Failed && outcome.Error)
+        count += QStringLiteral("\nThe run would stop at a failure: ") +
+                 QString::number(outcome.Error->Number) + QStringLiteral(": ") +
+                 outcome.Error->Text +
+                 (outcome.Error->Path.isEmpty() ? QString() : u' ' + outcome.Error->Path);
+    CountLabel->setText(count);
+
+    QStringList kept;
+    for (const QString& path : preview.KeptPaths)
+        kept.append(Relative(path, folder));
+    m_kept = new QStringListModel(kept, this);
+    KeptLabel->setText(
+        kept.isEmpty()
+            ? QStringLiteral("Every entry that needs a new name finds a usable one.")
+            : EntryCount(kept.size()) +
+                  (kept.size() == 1 ? QStringLiteral(" would keep its name")
+                                    : QStringLiteral(" would keep their names")) +
+                  QStringLiteral(": no usable name was found."));
+    KeptLabel->setVisible(!preview.Restore);
+    KeptList->setVisible(!preview.Restore && !kept.isEmpty());
+
+    m_shownRows = FilterOver(m_rows, this);
+    m_shownKept = FilterOver(m_kept, this);
+    Table->setModel(m_shownRows);
+    Table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Table->verticalHeader()->setVisible(false);
+    Table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    Table->horizontalHeader()->setStretchLastSection(true);
+    Table->setWordWrap(false);
+    Table->setTextElideMode(Qt::ElideMiddle);
+    const int column = fontMetrics().averageCharWidth() * 28;
+    for (int i = 0; i + 1 < m_rows->columnCount(); ++i)
+        Table->setColumnWidth(i, column);
+    KeptList->setModel(m_shownKept);
+    KeptList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    KeptList->setMaximumHeight(fontMetrics().height() * 6);
+    connect(FilterBox, &QLineEdit::textChanged, this, &FormPreview::Filter);
+
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(filterCaption);
+    filterRow->addWidget(FilterBox);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(FolderLabel);
+    layout->addLayout(filterRow);
+    layout->addWidget(Table, 1);
+    layout->addWidget(CountLabel);
+    layout->addWidget(KeptLabel);
+    layout->addWidget(KeptList);
+    layout->addWidget(buttons);
+    resize(fontMetrics().averageCharWidth() * 100, fontMetrics().height() * 30);
+    FilterBox->setFocus();
+}
+
+void FormPreview::Filter(const QString& text) {
+    m_shownRows->setFilterFixedString(text);
+    m_shownKept->setFilterFixedString(text);
+}
+
+QList<QStringList> FormPreview::ShownRows() const {
+    QList<QStringList> rows;
+    for (int row = 0; row < m_shownRows->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < m_shownRows->columnCount(); ++column)
+            cells.append(m_shownRows->index(row, column).data().toString());
+        rows.append(cells);
+    }
+    return rows;
+}
+
+QStringList FormPreview::ShownKept() const {
+    QStringList kept;
+    for (int row = 0; row < m_shownKept->rowCount(); ++row)
+        kept.append(m_shownKept->index(row, 0).data().toString());
+    return kept;
+}

@@ -1,0 +1,108 @@
+#include "gui/RunProgressDialog.h"
+#include "run/RunDriver.h"
+#include "run/RunProgress.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPollMilliseconds = 100;
+
+QString Elapsed(qint64 milliseconds) {
+    const qint64 seconds = milliseconds / 1000;
+    const QString secondsText = QString::number(seconds % 60).rightJustified(2, u'0');
+    if (seconds < 3600)
+        return QString::number(seconds / 60) + u':' + secondsText;
+    return QString::number(seconds / 3600) + u':' +
+           QString::number(seconds / 60 % 60).rightJustified(2, u'0') + u':' + secondsText;
+}
+
+} // namespace
+
+RunProgressDialog::RunProgressDialog(const QString& title, RunProgress& progress,
+                                     const QElapsedTimer& clock, QWidget* parent)
+    : QDialog(parent), m_progress(progress), m_clock(clock) {
+    setObjectName(QStringLiteral("RunProgressDialog"));
+    setWindowTitle(title);
+    setWindowModality(Qt::ApplicationModal);
+    PassLabel = new QLabel(this);
+    EntriesLabel = new QLabel(this);
+    FolderLabel = new QLabel(this);
+    ElapsedLabel = new QLabel(this);
+    Bar = new QProgressBar(this);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    PassLabel->setObjectName(QStringLiteral("PassLabel"));
+    EntriesLabel->setObjectName(QStringLiteral("EntriesLabel"));
+    FolderLabel->setObjectName(QStringLiteral("FolderLabel"));
+    ElapsedLabel->setObjectName(QStringLiteral("ElapsedLabel"));
+    Bar->setObjectName(QStringLiteral("Bar"));
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    // A long path is cut in its middle and shown whole as the tooltip; the dialog keeps its
+    // width.
+    FolderLabel->setMinimumWidth(fontMetrics().averageCharWidth() * 60);
+    FolderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    Bar->setTextVisible(false);
+
+    auto* layout = new QVBoxLayout(this);
+    for (QWidget* control : {static_cast<QWidget*>(PassLabel), static_cast<QWidget*>(EntriesLabel),
+                             static_cast<QWidget*>(FolderLabel),
+                             static_cast<QWidget*>(ElapsedLabel), static_cast<QWidget*>(Bar)})
+        layout->addWidget(control);
+    layout->addWidget(CancelButton, 0, Qt::AlignRight);
+    connect(CancelButton, &QPushButton::clicked, this, &RunProgressDialog::reject);
+    m_poll.setInterval(kPollMilliseconds);
+    connect(&m_poll, &QTimer::timeout, this, &RunProgressDialog::Update);
+    Update();
+}
+
+void RunProgressDialog::Update() {
+    const qint64 done = m_progress.EntriesDone.load();
+    const qint64 total = m_progress.EntriesTotal.load();
+    const int pass = m_progress.Pass.load();
+    if (total > 0) {
+        PassLabel->setText(QStringLiteral("Record ") + QString::number(std::min(done + 1, total)) +
+                           QStringLiteral(" of ") + QString::number(total));
+        Bar->setRange(0, 1000);
+        Bar->setValue(static_cast<int>(done * 1000 / total));
+    } else {
+        PassLabel->setText(pass > 0 ? QStringLiteral("Pass ") + QString::number(pass) +
+                                          QStringLiteral(" of ") +
+                                          QString::number(RunDriver::PassCount)
+                                    : QStringLiteral("Starting"));
+        // How many entries a pass meets is not known ahead: the bar shows the passes.
+        Bar->setRange(0, RunDriver::PassCount);
+        Bar->setValue(std::max(0, pass - 1));
+    }
+    EntriesLabel->setText(QStringLiteral("Entries done: ") + QString::number(done));
+    const QString folder = m_progress.Folder();
+    const QString caption = QStringLiteral("Folder: ");
+    const int room = FolderLabel->width() - FolderLabel->fontMetrics().horizontalAdvance(caption);
+    FolderLabel->setText(caption +
+                         FolderLabel->fontMetrics().elidedText(folder, Qt::ElideMiddle, room));
+    FolderLabel->setToolTip(folder);
+    ElapsedLabel->setText(QStringLiteral("Elapsed: ") + Elapsed(m_clock.elapsed()));
+    if (m_progress.Cancelled()) {
+        CancelButton->setEnabled(false);
+        CancelButton->setText(QStringLiteral("Stopping after the current entry…"));
+    }
+}
+
+void RunProgressDialog::reject() {
+    // The dialog closes when the run has ended, not before: the run is still on.
+    m_progress.CancelRequested = true;
+    Update();
+}
+
+void RunProgressDialog::showEvent(QShowEvent* event) {
+    Update();
+    m_poll.start();
+    QDialog::showEvent(event);
+}
+
+void RunProgressDialog::hideEvent(QHideEvent* event) {
+    m_poll.stop();
+    QDialog::hideEvent(event);
+}

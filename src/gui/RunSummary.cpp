@@ -1,0 +1,84 @@
+#include "gui/RunSummary.h"
+#include "run/RunDriver.h"
+
+QString EntryCount(qint64 count) {
+    return QString::number(count) +
+           (count == 1 ? QStringLiteral(" entry") : QStringLiteral(" entries"));
+}
+
+namespace {
+
+QString KeptLine(const RunOutcome& outcome) {
+    if (outcome.KeptCount == 0)
+        return {};
+    return u'\n' + EntryCount(outcome.KeptCount) +
+           (outcome.KeptCount == 1 ? QStringLiteral(" kept its name")
+                                   : QStringLiteral(" kept their names")) +
+           QStringLiteral(": no usable name was found.");
+}
+
+QString FailedRestoresLine(const RunOutcome& outcome) {
+    if (outcome.FailedRestoreCount == 0)
+        return {};
+    QString line = u'\n' + EntryCount(outcome.FailedRestoreCount) +
+                   QStringLiteral(" could not be restored");
+    if (!outcome.ErrorLogWritten.isEmpty())
+        line += QStringLiteral("; they are listed in ") + outcome.ErrorLogWritten;
+    return line + u'.';
+}
+
+} // namespace
+
+QString RunSummaryText(const RunOutcome& outcome, bool restore) {
+    QString text;
+    if (restore) {
+        if (outcome.Cancelled)
+            text = QStringLiteral("The restore was cancelled after ") +
+                   EntryCount(outcome.RestoredCount + outcome.FailedRestoreCount) +
+                   QStringLiteral(": ") + QString::number(outcome.RestoredCount) +
+                   QStringLiteral(" restored.");
+        else if (outcome.RestoredCount == 0 && outcome.FailedRestoreCount == 0)
+            text = QStringLiteral("The restore file held no records: nothing was restored.");
+        else
+            text = QStringLiteral("Restored ") + EntryCount(outcome.RestoredCount) + u'.';
+        text += FailedRestoresLine(outcome);
+        if (outcome.Cancelled && !outcome.RestoreFileWritten.isEmpty())
+            text += QStringLiteral("\nThe records not yet restored are kept in ") +
+                    outcome.RestoreFileWritten + u'.';
+        return text;
+    }
+
+    if (outcome.Cancelled)
+        text = QStringLiteral("The run was cancelled: ") + EntryCount(outcome.RenameCount) +
+               QStringLiteral(" renamed before it stopped.");
+    else if (outcome.RenameCount == 0)
+        text = QStringLiteral("No entry needed a new name: nothing was renamed.");
+    else
+        text = QStringLiteral("Renamed ") + EntryCount(outcome.RenameCount) + u'.';
+    text += KeptLine(outcome);
+    if (!outcome.RestoreFileWritten.isEmpty())
+        text += QStringLiteral("\nThe renames are recorded in ") + outcome.RestoreFileWritten +
+                u'.';
+    return text;
+}
+
+QString RunFailureText(const RunOutcome& outcome, bool restore) {
+    QString text;
+    if (outcome.Error) {
+        text = QString::number(outcome.Error->Number) + QStringLiteral(": ") + outcome.Error->Text;
+        if (!outcome.Error->Path.isEmpty())
+            text += QStringLiteral("\n") + outcome.Error->Path;
+    }
+    if (restore) {
+        text += QStringLiteral("\n\n") + EntryCount(outcome.RestoredCount) +
+                QStringLiteral(" restored before the failure.");
+        text += FailedRestoresLine(outcome);
+        return text;
+    }
+    text += QStringLiteral("\n\n") + EntryCount(outcome.RenameCount) +
+            QStringLiteral(" renamed before the failure.");
+    if (!outcome.RestoreFileWritten.isEmpty())
+        text += QStringLiteral("\nThe renames made before the failure are recorded in ") +
+                outcome.RestoreFileWritten + u'.';
+    return text;
+}

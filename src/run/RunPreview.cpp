@@ -1,0 +1,57 @@
+#include "run/RunPreview.h"
+#include "settings/CharSetSnapshot.h"
+#include "settings/RenameSettings.h"
+#include "platform/Failure.h"
+#include "platform/PlannedFileSystem.h"
+#include "run/RunHost.h"
+
+#include <memory>
+
+namespace {
+
+class PreviewHost : public RunHost {
+public:
+    explicit PreviewHost(QString folder) : m_folder(std::move(folder)) {}
+    QString FolderListPath() override { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
+} // namespace
+
+RunPreview PreviewRun(const RenameSettings& settings, FileSystem& disk, RunProgress* progress) {
+    // A copy that shares nothing the run changes: the live character set is copied too, and
+    // no window is told of what the run does to the copy.
+    RenameSettings copy = settings;
+    copy.SetGoodCharSet(std::make_shared<CharSet>(settings.GoodCharSet()));
+    copy.Views = nullptr;
+
+    PlannedFileSystem planned(disk);
+    PreviewHost host(copy.Path);
+    CharSetSnapshot snapshot;
+    RunDriver driver(copy, planned, snapshot, host);
+    driver.Progress = progress;
+
+    RunPreview preview;
+    preview.Restore = copy.RestoreFileNames > 0;
+    driver.Renamed = [&preview](const QString& oldPath, const QString& newPath) {
+        preview.Renames.append({oldPath, newPath});
+    };
+    driver.Restored = [&](const QString& from, const QString& to, bool ok) {
+        PlannedRestore restore{from, to, ok, 0, {}};
+        if (!ok) {
+            // Failed restores are kept under the earlier path; the first failure for it stands.
+            try {
+                const OriginalErrorPtr error = driver.RestoreErrors.Item(to);
+                restore.ErrorNumber = error->ErrorNumber;
+                restore.ErrorText = error->ErrorDesc;
+            } catch (const Failure&) {
+            }
+        }
+        preview.Restores.append(restore);
+    };
+    preview.Outcome = driver.Button1_Click();
+    preview.KeptPaths = driver.KeptPaths;
+    return preview;
+}
