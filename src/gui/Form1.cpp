@@ -7,7 +7,6 @@
 #include "gui/DirListBox.h"
 #include "gui/DriveListBox.h"
 #include "platform/Failure.h"
-#include "platform/FileSystem.h"
 #include "gui/WidgetKeyHook.h"
 #include "gui/WidgetTwips.h"
 #include "run/RunDriver.h"
@@ -601,11 +600,8 @@ void Form1::PreviewButton_Click() try {
     RunPreview preview;
     m_running = true;
     try {
-        RunInBackground(this, QStringLiteral("Preview"), progress, [&] {
-            // Other programs may have changed the tree since the last run.
-            m_files.ForgetListings();
-            preview = PreviewRun(Settings, m_files, &progress);
-        });
+        RunInBackground(this, QStringLiteral("Preview"), progress,
+                        [&] { preview = PreviewRun(Settings, m_files, &progress); });
     } catch (...) {
         m_running = false;
         throw;

@@ -23,7 +23,9 @@ QString FailedRestoresLine(const RunOutcome& outcome) {
     QString line = u'\n' + EntryCount(outcome.FailedRestoreCount) +
                    QStringLiteral(" could not be restored");
     if (!outcome.ErrorLogWritten.isEmpty())
-        line += QStringLiteral("; they are listed in ") + outcome.ErrorLogWritten;
+        line += (outcome.FailedRestoreCount == 1 ? QStringLiteral("; it is listed in ")
+                                                 : QStringLiteral("; they are listed in ")) +
+                outcome.ErrorLogWritten;
     return line + u'.';
 }
 

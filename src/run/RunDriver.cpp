@@ -195,7 +195,14 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
         return;
     }
 
-    ReadRestoreFile(m_files, RenamedFiles, restoreFile);
+    try {
+        ReadRestoreFile(m_files, RenamedFiles, restoreFile);
+    } catch (Failure& failure) {
+        // A restore file gone since it was found is named, like a damaged one.
+        if (failure.Path.isEmpty())
+            failure.Path = restoreFile;
+        throw;
+    }
     CheckRunFilesWritable(m_files, {InFolder(kErrorLogName.toString())});
     const qsizetype count = RenamedFiles.Count();
     if (Progress)

@@ -27,6 +27,9 @@ RunPreview PreviewRun(const RenameSettings& settings, FileSystem& disk, RunProgr
     copy.SetGoodCharSet(std::make_shared<CharSet>(settings.GoodCharSet()));
     copy.Views = nullptr;
 
+    // The real run starts by forgetting what the disk's file system kept of earlier
+    // listings; the planned one passes on no such request, so it is made here.
+    disk.ForgetListings();
     PlannedFileSystem planned(disk);
     PreviewHost host(copy.Path);
     CharSetSnapshot snapshot;

@@ -8,6 +8,9 @@
 #include "gui/Form2.h"
 #include "gui/DirListBox.h"
 #include "gui/DriveListBox.h"
+#include "gui/ElidedPathLabel.h"
+#include "gui/FormPreview.h"
+#include "gui/RunProgressDialog.h"
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
 #include "gui/WidgetTwips.h"
@@ -29,12 +32,17 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QDeadlineTimer>
 #include <QTimer>
+#include <QTreeWidgetItem>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <new>
 
@@ -81,24 +89,62 @@ private:
     }
 };
 
+// The real file system, with every rename it made listed in order, and a gate: the GateAt-th
+// rename waits until Open (or twenty seconds), so that a test can act while a run is on.
+class RecordingFileSystem : public LinuxFileSystem {
+public:
+    QList<std::pair<QString, QString>> Renames;
+    int GateAt = 0;
+    std::atomic<bool> AtGate{false};
+    std::atomic<bool> Open{false};
+
+    void Rename(const QString& from, const QString& to) override {
+        if (++m_calls == GateAt) {
+            AtGate = true;
+            const QDeadlineTimer deadline(20000);
+            while (!Open && !deadline.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        LinuxFileSystem::Rename(from, to);
+        Renames.append({from, to});
+    }
+
+private:
+    int m_calls = 0;
+};
+
 struct Session {
     explicit Session(FileSystem* files = nullptr, std::shared_ptr<const Drives> drives = {},
                      bool show = true)
         : Files(files ? *files : OwnFiles) {
         Form1::MessageBoxSeam = [this](QWidget*, const QString& text) { Messages << text; };
+        Form1::SummarySeam = [this](QWidget*, const QString& text) { Summaries << text; };
+        Form1::QuestionSeam = [this](QWidget*, const QString& text, const QStringList&) {
+            Questions << text;
+            return Answers.isEmpty() ? -1 : Answers.takeFirst();
+        };
         Window = std::make_unique<Form1>(Settings, SavedCharSet, Files, std::move(drives));
         if (show) {
             Window->show();
             QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
         }
     }
-    ~Session() { Form1::MessageBoxSeam = nullptr; }
+    ~Session() {
+        Form1::MessageBoxSeam = nullptr;
+        Form1::SummarySeam = nullptr;
+        Form1::QuestionSeam = nullptr;
+    }
 
     RenameSettings Settings;
     CharSetSnapshot SavedCharSet;
     WatchedFileSystem OwnFiles;
     FileSystem& Files;
     QStringList Messages;
+    // The summaries the runs ended with, the questions asked, and the answers to give them
+    // in turn (the index of a button; none left closes the box).
+    QStringList Summaries;
+    QStringList Questions;
+    QList<int> Answers;
     std::unique_ptr<Form1> Window;
 };
 
@@ -169,6 +215,45 @@ void WhenDialogShows(std::function<void(Form2&)> answer, int triesLeft = 200) {
         else if (triesLeft > 0)
             WhenDialogShows(std::move(answer), triesLeft - 1);
     });
+}
+
+// Answers the first visible modal window of type Dialog as soon as it shows.
+template <typename Dialog>
+void WhenModalShows(std::function<void(Dialog&)> answer, int triesLeft = 1000) {
+    QTimer::singleShot(10, qApp, [answer = std::move(answer), triesLeft]() mutable {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible())
+            answer(*dialog);
+        else if (triesLeft > 0)
+            WhenModalShows<Dialog>(std::move(answer), triesLeft - 1);
+    });
+}
+
+// Acts once the run is on: once the gate's rename waits.
+void WhenAtGate(RecordingFileSystem& files, std::function<void()> act, int triesLeft = 2000) {
+    QTimer::singleShot(1, qApp, [&files, act = std::move(act), triesLeft]() mutable {
+        if (files.AtGate)
+            act();
+        else if (triesLeft > 0)
+            WhenAtGate(files, std::move(act), triesLeft - 1);
+    });
+}
+
+// A rename as the preview shows it: folder, old name, new name, relative to the folder.
+QStringList PreviewRow(const QString& from, const QString& to, const QString& folder) {
+    auto split = [&folder](const QString& path) {
+        const QString relative = FormPreview::Relative(path, folder);
+        const qsizetype slash = relative.lastIndexOf(u'/');
+        return slash < 0 ? std::pair{u"."_s, relative}
+                         : std::pair{relative.left(slash), relative.mid(slash + 1)};
+    };
+    return {split(from).first, split(from).second, split(to).second};
+}
+
+QTreeWidgetItem* FolderLine(const DirListBox* list, const QString& name) {
+    const QList<QTreeWidgetItem*> lines =
+        list->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+    return lines.size() == 1 ? lines.front() : nullptr;
 }
 
 CharSet DefaultSet() {
@@ -298,10 +383,25 @@ private Q_SLOTS:
     void ChangingAControlOfTheTargetShowsCustom();
     void TheDialogsTransliterationBoxIsPutBackByCancel_data();
     void TheDialogsTransliterationBoxIsPutBackByCancel();
+    void TheChosenFolderAndPreviewStandInTheBandBelow();
+    void TheChosenFolderStandsApartFromTheHighlightedOne_data();
+    void TheChosenFolderStandsApartFromTheHighlightedOne();
+    void ThePreviewListsExactlyTheRenamesStartMakes_data();
+    void ThePreviewListsExactlyTheRenamesStartMakes();
+    void ARestorePreviewListsTheRecordsThatWouldFail();
+    void CancelStopsTheRunAndTheRecordsRestoreEverythingRenamed_data();
+    void CancelStopsTheRunAndTheRecordsRestoreEverythingRenamed();
+    void TheWindowTakesNoInputDuringARun();
+    void AShortRunShowsNoProgressDialog();
+    void ASummaryEndsEveryRun_data();
+    void ASummaryEndsEveryRun();
+    void F5AndChoosingTheFolderAgainReadTheFolderList();
 };
 
 void TestForm1::cleanup() {
     Form1::MessageBoxSeam = nullptr;
+    Form1::SummarySeam = nullptr;
+    Form1::QuestionSeam = nullptr;
 }
 
 void TestForm1::LaysOutTheControlsAsDesigned() {
@@ -835,12 +935,19 @@ void TestForm1::TheRestoreBoxFollowsTheFolderList() {
     if (found.isEmpty())
         return;
 
-    // Moving on to a folder without one disables the box and keeps its tick.
+    // Moving on to a folder without one disables the box and unticks it: the rules come
+    // back as unticking brings them back, and no disabled tick holds them out of reach.
     Click(window.CheckBox11);
     QVERIFY(window.CheckBox11->isChecked());
+    QVERIFY(!window.ComboBox1->isEnabled());
     window.DirListBox1->SetPath(tree.Path("without"));
     QVERIFY(!window.CheckBox11->isEnabled());
-    QVERIFY(window.CheckBox11->isChecked());
+    QVERIFY(!window.CheckBox11->isChecked());
+    QCOMPARE(session.Settings.RestoreFileNames, 0);
+    QVERIFY(window.ComboBox1->isEnabled());
+    QVERIFY(window.TextBox1->isEnabled());
+    Choose(window.ComboBox1, u"All Files"_s);
+    QVERIFY(window.CheckBox5->isEnabled());
     QVERIFY(session.Settings.RestoreIniFileName.isEmpty());
     QCOMPARE(session.Settings.Path, tree.Path("without"));
 }
@@ -1112,25 +1219,31 @@ void TestForm1::AnExceptionInARunShowsOneMessageAndTheWindowStays() {
 }
 
 void TestForm1::RestoreWithoutARestoreFileTouchesNothing() {
-    TempTree tree{"with/", "with/restore.ini", "without/", "without/my_file.txt"};
-    const QByteArray restoreFile = tree.Read("with/restore.ini");
+    // The restore file goes away after the box was ticked (another program deleted it).
+    TempTree tree{"with/", "with/restore.ini", "with/my_file.txt"};
     Session session;
     Form1& window = *session.Window;
     window.DirListBox1->SetPath(tree.Path("with"));
     Click(window.CheckBox11);
-    window.DirListBox1->SetPath(tree.Path("without"));
-    QVERIFY(window.CheckBox11->isChecked());
-    QVERIFY(!window.CheckBox11->isEnabled());
+    ::unlink(tree.Bytes("with/restore.ini").constData());
 
     QTest::mouseClick(window.Button1, Qt::LeftButton);
     QCOMPARE(session.Messages.size(), 1);
-    QCOMPARE(session.Messages[0],
-             tree.Path("without") + u" holds no restore file: nothing was restored."_s);
-    QCOMPARE(tree.Entries(), QStringList({u"with/"_s, u"with/restore.ini"_s, u"without/"_s,
-                                          u"without/my_file.txt"_s}));
-    QCOMPARE(tree.Read("with/restore.ini"), restoreFile);
+    QVERIFY2(session.Messages[0].contains(tree.Path("with/restore.ini")),
+             qPrintable(session.Messages[0]));
+    QVERIFY2(session.Messages[0].contains(u"0 entries restored before the failure"_s),
+             qPrintable(session.Messages[0]));
+    QVERIFY(session.Summaries.isEmpty());
+    QCOMPARE(tree.Entries(), QStringList({u"with/"_s, u"with/my_file.txt"_s}));
     QVERIFY(window.CheckBox11->isChecked());
     QCOMPARE(session.Settings.RestoreFileNames, 1);
+
+    // F5 reads the folder again: no restore file, so the box is unticked and disabled.
+    QTest::keyClick(&window, Qt::Key_F5);
+    QVERIFY(!window.CheckBox11->isChecked());
+    QVERIFY(!window.CheckBox11->isEnabled());
+    QCOMPARE(session.Settings.RestoreFileNames, 0);
+    QVERIFY(window.ComboBox1->isEnabled());
 }
 
 void TestForm1::StartWithoutAFolderTouchesNothing() {
@@ -1263,6 +1376,368 @@ void TestForm1::TheDialogsTransliterationBoxIsPutBackByCancel() {
     QTest::mouseClick(window.Button2, Qt::LeftButton);
     QCOMPARE(session.Settings.Transliterate, ok ? 1 : 0);
     QCOMPARE(window.Form2->CheckBox3->isChecked(), ok);
+
+void TestForm1::TheChosenFolderAndPreviewStandInTheBandBelow() {
+    // A path far longer than the window is wide.
+    TempTree tree;
+    QByteArray deep;
+    for (int i = 0; i < 6; ++i) {
+        deep += "a_rather_long_folder_name_number_" + QByteArray::number(i) + '/';
+        tree.MakeFolder(deep.chopped(1));
+    }
+    Session session;
+    Form1& window = *session.Window;
+    QVERIFY(window.height() >= TwipsToPixels(5460, window.logicalDpiY()));
+    QCOMPARE(window.PreviewButton->text(), u"&Preview"_s);
+    QCOMPARE(window.PreviewButton->x(), window.Label1->x());
+    QCOMPARE(window.ChosenFolderLabel->x(), window.Label3->x());
+    QVERIFY(window.ChosenFolderLabel->y() > window.CheckBox11->geometry().bottom());
+    QVERIFY(window.ChosenFolderLabel->y() > window.CheckBox8->geometry().bottom());
+    QVERIFY(window.PreviewButton->y() > window.ChosenFolderLabel->geometry().bottom());
+    QCOMPARE(window.ChosenFolderLabel->Path(), window.DirListBox1->Path());
+    // After the rest of the tab order.
+    QWidget* next = window.CheckBox13->nextInFocusChain();
+    while (next->focusPolicy() == Qt::NoFocus)
+        next = next->nextInFocusChain();
+    QCOMPARE(next, static_cast<QWidget*>(window.PreviewButton));
+
+    const QString path = tree.Path(deep.chopped(1));
+    window.DirListBox1->SetPath(path);
+    QCOMPARE(window.ChosenFolderLabel->Path(), path);
+    QCOMPARE(window.ChosenFolderLabel->toolTip(), path);
+    const QString shown = window.ChosenFolderLabel->text();
+    QVERIFY2(shown.startsWith(u"Chosen folder: /"_s), qPrintable(shown));
+    QVERIFY2(shown.contains(u'…'), qPrintable(shown));
+    QVERIFY2(shown.endsWith(u"number_5"_s), qPrintable(shown));
+    QVERIFY(window.ChosenFolderLabel->fontMetrics().horizontalAdvance(shown) <=
+            window.ChosenFolderLabel->contentsRect().width());
+}
+
+void TestForm1::TheChosenFolderStandsApartFromTheHighlightedOne_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("the highlighted folder")
+        << 0 << QStringList({u"in_root.txt"_s, u"sub/"_s, u"sub/In Sub.txt"_s, u"sub/restore.ini"_s});
+    QTest::newRow("the chosen folder")
+        << 1
+        << QStringList({u"In Root.txt"_s, u"Sub/"_s, u"Sub/In Sub.txt"_s, u"restore.ini"_s});
+    QTest::newRow("closed") << -1 << QStringList({u"in_root.txt"_s, u"sub/"_s, u"sub/in_sub.txt"_s});
+}
+
+void TestForm1::TheChosenFolderStandsApartFromTheHighlightedOne() {
+    QFETCH(int, answer);
+    QFETCH(QStringList, after);
+    TempTree tree{"in_root.txt", "sub/", "sub/in_sub.txt"};
+    Session session;
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(Folder(tree));
+    QTreeWidgetItem* chosen = window.DirListBox1->currentItem();
+    QTreeWidgetItem* sub = FolderLine(window.DirListBox1, u"sub"_s);
+    QVERIFY(chosen && sub);
+    QVERIFY(chosen->font(0).bold());
+    QVERIFY(!sub->font(0).bold());
+
+    // A single click highlights the line; the chosen folder stays.
+    QTest::mouseClick(window.DirListBox1->viewport(), Qt::LeftButton, {},
+                      window.DirListBox1->visualItemRect(sub).center());
+    QCOMPARE(window.DirListBox1->currentItem(), sub);
+    QCOMPARE(window.DirListBox1->Path(), Folder(tree));
+    QCOMPARE(window.ChosenFolderLabel->Path(), Folder(tree));
+    QVERIFY(!sub->font(0).bold());
+
+    session.Answers = {answer};
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    QCOMPARE(session.Questions.size(), 1);
+    QVERIFY2(session.Questions[0].contains(tree.Path("sub")) &&
+                 session.Questions[0].contains(Folder(tree)),
+             qPrintable(session.Questions[0]));
+    QCOMPARE(tree.Entries(), after);
+    QCOMPARE(session.Summaries.size(), answer < 0 ? 0 : 1);
+    const QString meant = answer == 0 ? tree.Path("sub") : Folder(tree);
+    QCOMPARE(window.DirListBox1->Path(), meant);
+    QCOMPARE(session.Settings.Path, meant);
+    QCOMPARE(window.ChosenFolderLabel->Path(), meant);
+    QVERIFY(session.Messages.isEmpty());
+
+    // With the chosen line highlighted, Start asks nothing; while another one is, every
+    // Start asks once.
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    QCOMPARE(session.Questions.size(), answer < 0 ? 2 : 1);
+}
+
+void TestForm1::ThePreviewListsExactlyTheRenamesStartMakes_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("Rename") << u"rename"_s;
+    QTest::newRow("Close") << u"close"_s;
+    QTest::newRow("Escape") << u"escape"_s;
+}
+
+void TestForm1::ThePreviewListsExactlyTheRenamesStartMakes() {
+    QFETCH(QString, action);
+    // Collisions in the chosen folder and below it, a folder renamed with what it holds, and
+    // an entry whose every candidate is taken.
+    TempTree tree{"a_b.txt",           "A B.txt",  "a__b.txt", "best_of/", "best_of/one_two.mp3",
+                  "best_of/One Two.mp3", "x_y",    "X Y",      "X ",       "X"};
+    const QList<QByteArray> before = tree.Snapshot();
+    RecordingFileSystem files;
+    Session session(&files);
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(Folder(tree));
+
+    QString title;
+    QString folderLine;
+    QList<QStringList> rows;
+    QStringList kept;
+    QString count;
+    bool modal = false;
+    WhenModalShows<FormPreview>([&](FormPreview& dialog) {
+        title = dialog.windowTitle();
+        modal = dialog.isModal();
+        folderLine = dialog.FolderLabel->text();
+        rows = dialog.ShownRows();
+        kept = dialog.ShownKept();
+        count = dialog.CountLabel->text();
+        QCOMPARE(dialog.RenameButton->text(), u"&Rename"_s);
+        if (action == u"rename")
+            QTest::mouseClick(dialog.RenameButton, Qt::LeftButton);
+        else if (action == u"close")
+            QTest::mouseClick(dialog.CloseButton, Qt::LeftButton);
+        else
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    QTest::mouseClick(window.PreviewButton, Qt::LeftButton);
+    QCOMPARE(title, u"Preview"_s);
+    QVERIFY(modal);
+    QCOMPARE(folderLine, u"Chosen folder: "_s + Folder(tree));
+    QCOMPARE(kept, QStringList{u"x_y"_s});
+    QVERIFY(rows.contains(QStringList({u"."_s, u"best_of"_s, u"Best Of"_s})));
+    QCOMPARE(count, QString::number(rows.size()) + u" entries would be renamed."_s);
+    QVERIFY(session.Messages.isEmpty());
+
+    if (action != u"rename") {
+        QCOMPARE(tree.Snapshot(), before);
+        QVERIFY(files.Renames.isEmpty());
+        QVERIFY(session.Summaries.isEmpty());
+        COMPARE_DEFAULT_SETTINGS(session.Settings);
+        return;
+    }
+    QList<QStringList> made;
+    for (const auto& [from, to] : files.Renames)
+        made.append(PreviewRow(from, to, Folder(tree)));
+    QCOMPARE(made, rows);
+    QCOMPARE(session.Summaries.size(), 1);
+    QVERIFY2(session.Summaries[0].startsWith(u"Renamed "_s + QString::number(rows.size())),
+             qPrintable(session.Summaries[0]));
+}
+
+void TestForm1::ARestorePreviewListsTheRecordsThatWouldFail() {
+    TempTree tree{"a_a.txt", "b_b.txt"};
+    Session session;
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(Folder(tree));
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    ::unlink(tree.Bytes("B B.txt").constData());
+    Click(window.CheckBox11);
+    const QList<QByteArray> before = tree.Snapshot();
+
+    QList<QStringList> rows;
+    QString button;
+    WhenModalShows<FormPreview>([&](FormPreview& dialog) {
+        rows = dialog.ShownRows();
+        button = dialog.RenameButton->text();
+        QTest::mouseClick(dialog.RenameButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(window.PreviewButton, Qt::LeftButton);
+    QCOMPARE(button, u"&Restore"_s);
+    QCOMPARE(rows, QList<QStringList>({{u"."_s, u"B B.txt"_s, u"b_b.txt"_s, u"53: File not found"_s},
+                                       {u"."_s, u"A A.txt"_s, u"a_a.txt"_s, QString()}}));
+    QVERIFY(before != tree.Snapshot());
+    QCOMPARE(tree.Entries(), QStringList({u"a_a.txt"_s, u"error.txt"_s}));
+    QCOMPARE(session.Summaries.size(), 2);
+    QCOMPARE(session.Summaries[1],
+             u"Restored 1 entry.\n1 entry could not be restored; it is listed in "_s +
+                 tree.Path("error.txt") + u'.');
+}
+
+void TestForm1::CancelStopsTheRunAndTheRecordsRestoreEverythingRenamed_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << u"escape"_s;
+    QTest::newRow("Cancel") << u"cancel"_s;
+    QTest::newRow("close box") << u"close"_s;
+}
+
+void TestForm1::CancelStopsTheRunAndTheRecordsRestoreEverythingRenamed() {
+    QFETCH(QString, how);
+    TempTree tree;
+    for (int i = 0; i < 40; ++i)
+        tree.MakeFile("song_" + QByteArray::number(i) + ".txt");
+    tree.Make({"disc_one/", "disc_one/track_1.mp3", "disc_one/track_2.mp3"});
+    const QStringList before = tree.Entries();
+    RecordingFileSystem files;
+    files.GateAt = 12;
+    Session session(&files);
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(Folder(tree));
+
+    QString title;
+    bool modal = false;
+    bool stopping = false;
+    WhenModalShows<RunProgressDialog>([&](RunProgressDialog& dialog) {
+        title = dialog.windowTitle();
+        modal = dialog.isModal();
+        if (how == u"escape")
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else if (how == u"cancel")
+            QTest::mouseClick(dialog.CancelButton, Qt::LeftButton);
+        else
+            dialog.close();
+        stopping = dialog.isVisible() && !dialog.CancelButton->isEnabled();
+        files.Open = true;
+    });
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    QCOMPARE(title, u"Renaming"_s);
+    QVERIFY(modal);
+    QVERIFY(stopping);
+    // The entry at hand was finished, and nothing after it was started.
+    QCOMPARE(files.Renames.size(), 12);
+    QCOMPARE(session.Summaries.size(), 1);
+    QCOMPARE(session.Summaries[0],
+             u"The run was cancelled: 12 entries renamed before it stopped.\nThe renames are "
+             "recorded in "_s +
+                 tree.Path("restore.ini") + u'.');
+    QCOMPARE(QString::fromUtf8(tree.Read("restore.ini")).count(u"\r\n"_s), 12);
+    QVERIFY(window.CheckBox11->isEnabled());
+    QVERIFY(session.Messages.isEmpty());
+
+    Click(window.CheckBox11);
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    QCOMPARE(tree.Entries(), before);
+    QCOMPARE(session.Summaries.size(), 2);
+    QCOMPARE(session.Summaries[1], u"Restored 12 entries."_s);
+}
+
+void TestForm1::TheWindowTakesNoInputDuringARun() {
+    TempTree tree;
+    for (int i = 0; i < 20; ++i)
+        tree.MakeFile("song_" + QByteArray::number(i) + ".txt");
+    RecordingFileSystem files;
+    files.GateAt = 5;
+    Session session(&files);
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(Folder(tree));
+    TypeOver(window.TextBox1, u"30"_s);
+    const QPointer<Form2> dialog = window.Form2;
+
+    bool acted = false;
+    WhenAtGate(files, [&] {
+        // Typed, clicked and closed while the run is on, before its dialog shows.
+        QTest::keyClicks(window.TextBox1, u"5"_s);
+        QTest::mouseClick(window.Button3, Qt::LeftButton);
+        QTest::mouseClick(window.CheckBox11, Qt::LeftButton);
+        window.close();
+        acted = true;
+        files.Open = true;
+    });
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    QVERIFY(acted);
+    QTest::qWait(50);
+    // Nothing of it was done, then or afterwards.
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.TextBox1->text(), u"30"_s);
+    QCOMPARE(session.Settings.MaxLengthOfFileName, 30);
+    QVERIFY(!window.CheckBox11->isChecked());
+    QCOMPARE(window.Form2, dialog.data());
+    QCOMPARE(files.Renames.size(), 20);
+    QCOMPARE(session.Summaries.size(), 1);
+}
+
+void TestForm1::AShortRunShowsNoProgressDialog() {
+    class ShowWatch : public QObject {
+    public:
+        int Shown = 0;
+        bool eventFilter(QObject* receiver, QEvent* event) override {
+            if (event->type() == QEvent::Show && qobject_cast<RunProgressDialog*>(receiver))
+                ++Shown;
+            return false;
+        }
+    } watch;
+    TempTree tree{"a_b.txt"};
+    Session session;
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(Folder(tree));
+    qApp->installEventFilter(&watch);
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    qApp->removeEventFilter(&watch);
+    QCOMPARE(tree.Entries(), QStringList({u"A B.txt"_s, u"restore.ini"_s}));
+    QCOMPARE(watch.Shown, 0);
+}
+
+void TestForm1::ASummaryEndsEveryRun_data() {
+    QTest::addColumn<QByteArrayList>("entries");
+    // Entries deleted by another program before the restore run; none: no restore run.
+    QTest::addColumn<QByteArrayList>("deleted");
+    QTest::addColumn<QStringList>("summaries");
+    QTest::newRow("renamed and kept")
+        << QByteArrayList{"x_y", "X Y", "X ", "X", "a_b.txt", "c_d.txt"} << QByteArrayList{}
+        << QStringList{u"Renamed 2 entries.\n1 entry kept its name: no usable name was found.\n"
+                       "The renames are recorded in %1restore.ini."_s};
+    QTest::newRow("nothing to rename")
+        << QByteArrayList{"Keep.txt"} << QByteArrayList{}
+        << QStringList{u"No entry needed a new name: nothing was renamed."_s};
+    QTest::newRow("restored, some failed")
+        << QByteArrayList{"a_a.txt", "b_b.txt", "c_c.txt"} << QByteArrayList{"B B.txt", "C C.txt"}
+        << QStringList{u"Renamed 3 entries.\nThe renames are recorded in %1restore.ini."_s,
+                       u"Restored 1 entry.\n2 entries could not be restored; they are listed "
+                       "in %1error.txt."_s};
+}
+
+void TestForm1::ASummaryEndsEveryRun() {
+    QFETCH(QByteArrayList, entries);
+    QFETCH(QByteArrayList, deleted);
+    QFETCH(QStringList, summaries);
+    TempTree tree;
+    for (const QByteArray& entry : entries)
+        tree.MakeFile(entry);
+    Session session;
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(Folder(tree));
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    if (!deleted.isEmpty()) {
+        for (const QByteArray& entry : deleted)
+            ::unlink(tree.Bytes(entry).constData());
+        Click(window.CheckBox11);
+        QTest::mouseClick(window.Button1, Qt::LeftButton);
+    }
+    QVERIFY(session.Messages.isEmpty());
+    for (QString& summary : summaries)
+        summary = summary.arg(tree.Root());
+    QCOMPARE(session.Summaries, summaries);
+}
+
+void TestForm1::F5AndChoosingTheFolderAgainReadTheFolderList() {
+    TempTree tree{"one/"};
+    Session session;
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(Folder(tree));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    tree.MakeFolder("two");
+    QVERIFY(!FolderLine(window.DirListBox1, u"two"_s));
+
+    QTest::keyClick(&window, Qt::Key_F5);
+    QVERIFY(FolderLine(window.DirListBox1, u"two"_s));
+
+    // Enter on the chosen folder's own line chooses it again: read afresh, restore file too.
+    tree.MakeFolder("three");
+    tree.MakeFile("restore.ini");
+    QVERIFY(!window.CheckBox11->isEnabled());
+    window.DirListBox1->setFocus();
+    window.DirListBox1->setCurrentItem(window.DirListBox1->currentItem());
+    QTest::keyClick(window.DirListBox1, Qt::Key_Return);
+    QVERIFY(FolderLine(window.DirListBox1, u"three"_s));
+    QVERIFY(window.CheckBox11->isEnabled());
+    QCOMPARE(session.Settings.RestoreIniFileName, tree.Path("restore.ini"));
+    QCOMPARE(window.DirListBox1->Path(), Folder(tree));
 }
 
 QTEST_MAIN(TestForm1)

@@ -7,6 +7,7 @@
 #include "platform/LinuxFileSystem.h"
 #include "run/RunDriver.h"
 #include "run/RunHost.h"
+#include "run/RunProgress.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
 
@@ -334,3 +335,85 @@ TYPED_TEST(ExceptionInRunTest, EndsARestoreRunLikeAFailure) {
 }
 
 } // namespace
+
+// A stop asked for while a rename run is on ends it after the entry at hand: the renames made
+// so far are recorded, and a restore run gives every one of them back.
+TEST_F(RunDriverTest, ACancelledRenameRunRecordsWhatItDidAndRestoresWhole) {
+    for (int i = 0; i < 30; ++i)
+        tree.MakeFile("song_" + QByteArray::number(i) + ".txt");
+    tree.Make({"sub_folder/", "sub_folder/x_y.txt"});
+    const QStringList before = tree.Entries();
+    RunProgress progress;
+    RunDriver driver(settings, files, snapshot, host);
+    driver.Progress = &progress;
+    int renames = 0;
+    driver.Renamed = [&](const QString&, const QString&) {
+        if (++renames == 7)
+            progress.CancelRequested = true;
+    };
+
+    const RunOutcome outcome = driver.Button1_Click();
+    ASSERT_FALSE(outcome.Error) << outcome.Error->what();
+    EXPECT_TRUE(outcome.Cancelled);
+    EXPECT_EQ(outcome.RenameCount, 7);
+    EXPECT_EQ(progress.EntriesDone, 7) << "the walk stopped right after the seventh entry";
+    EXPECT_EQ(progress.Pass, 1);
+    EXPECT_EQ(outcome.RestoreFileWritten, tree.Path("restore.ini"));
+    EXPECT_EQ(QString::fromUtf8(tree.Read("restore.ini")).count(QStringLiteral("\r\n")), 7);
+    EXPECT_EQ(settings.RestoreIniFileName, tree.Path("restore.ini"));
+
+    settings.RestoreFileNames = 1;
+    const RunOutcome restored = Start();
+    ASSERT_FALSE(restored.Error) << restored.Error->what();
+    EXPECT_EQ(restored.RestoredCount, 7);
+    EXPECT_EQ(tree.Entries(), before);
+}
+
+// A cancelled restore run keeps the records it did not try, in their order, so that the next
+// restore run gives the rest back.
+TEST_F(RunDriverTest, ACancelledRestoreRunKeepsTheRecordsItDidNotTry) {
+    tree.Make({"a_a.txt", "b_b.txt", "c_c.txt", "d_d.txt", "e_e.txt"});
+    const QStringList before = tree.Entries();
+    RenameThenTickRestore();
+    const QStringList lines =
+        QString::fromUtf8(tree.Read("restore.ini")).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 6);
+
+    RunProgress progress;
+    RunDriver driver(settings, files, snapshot, host);
+    driver.Progress = &progress;
+    int tried = 0;
+    driver.Restored = [&](const QString&, const QString&, bool) {
+        if (++tried == 2)
+            progress.CancelRequested = true;
+    };
+    const RunOutcome outcome = driver.Button1_Click();
+    ASSERT_FALSE(outcome.Error) << outcome.Error->what();
+    EXPECT_TRUE(outcome.Cancelled);
+    EXPECT_EQ(outcome.RestoredCount, 2);
+    EXPECT_EQ(progress.EntriesTotal, 5);
+    EXPECT_EQ(outcome.RestoreFileWritten, tree.Path("restore.ini"));
+    EXPECT_EQ(QString::fromUtf8(tree.Read("restore.ini")),
+              QStringList(lines.mid(2)).join(QStringLiteral("\r\n")));
+    EXPECT_EQ(settings.RestoreFileNames, 1) << "the settings stay: the restore is not through";
+    EXPECT_FALSE(tree.Exists("error.txt"));
+
+    const RunOutcome rest = Start();
+    ASSERT_FALSE(rest.Error) << rest.Error->what();
+    EXPECT_EQ(rest.RestoredCount, 3);
+    EXPECT_FALSE(rest.Cancelled);
+    EXPECT_EQ(tree.Entries(), before);
+}
+
+// An entry whose every candidate is taken keeps its name and is counted once, not once a
+// pass; an entry that finds a name counts as renamed only.
+TEST_F(RunDriverTest, EntriesWithoutAUsableNameAreCountedAsKept) {
+    tree.Make({"x_y", "X Y", "X ", "X", "a_b.txt"});
+    RunDriver driver(settings, files, snapshot, host);
+    const RunOutcome outcome = driver.Button1_Click();
+    ASSERT_FALSE(outcome.Error) << outcome.Error->what();
+    EXPECT_EQ(outcome.RenameCount, 1);
+    EXPECT_EQ(outcome.KeptCount, 1);
+    EXPECT_EQ(driver.KeptPaths, QStringList{tree.Path("x_y")});
+    EXPECT_TRUE(tree.Exists("x_y"));
+}
