@@ -27,6 +27,7 @@ private Q_SLOTS:
     void RefusesAPathOnNoDriveWith68();
     void DropDownShowsNewDrivesAndKeepsTheChosenOne();
     void AHandlerMaySetTheDriveBackWhileItRuns();
+    void ADriveMountedOrUnmountedWhileTheProgramRunsIsNoticed();
 
 private:
     QString Make(const QString& relative) const;
@@ -181,6 +182,28 @@ void TestDriveListBox::AHandlerMaySetTheDriveBackWhileItRuns() {
     QCOMPARE(seen, (QStringList{m_c, m_a}));
     QCOMPARE(box.Drive(), m_a);
     QCOMPARE(box.currentText(), m_a);
+}
+
+void TestDriveListBox::ADriveMountedOrUnmountedWhileTheProgramRunsIsNoticed() {
+    DriveListBox box(m_drives);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.SetDrive(m_b);
+    QSignalSpy changed(&box, &DriveListBox::Changed);
+
+    // A stick plugged in shows up without the list being opened.
+    const QString stick = Make(u"stick"_s);
+    m_drives->Entries.append({stick, u"STICK"_s});
+    QTRY_VERIFY(box.findData(stick) >= 0);
+    QCOMPARE(box.itemText(box.findData(stick)), stick + u" [STICK]"_s);
+
+    // One unplugged goes; the chosen one stays listed while it is chosen.
+    m_drives->Entries = {{m_a, {}}, {stick, u"STICK"_s}};
+    QTRY_VERIFY(box.findData(m_c) < 0);
+    QVERIFY(box.findData(m_b) >= 0);
+    QCOMPARE(box.Drive(), m_b);
+    QCOMPARE(box.currentText(), m_b);
+    QCOMPARE(changed.count(), 0);
 }
 
 QTEST_MAIN(TestDriveListBox)

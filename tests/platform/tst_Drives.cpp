@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -237,3 +239,29 @@ TEST(SystemDrives, ListsTheDriveOfTheWorkingFolderAndNoPseudoFileSystem) {
 }
 
 } // namespace
+
+// A file system mounted and unmounted while the program runs changes the mount stamp, and
+// the drive list then finds it and loses it again.
+TEST(SystemDrives, AMountComingAndGoingChangesTheStampAndTheList) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString point = QDir(dir.path()).canonicalPath() + QStringLiteral("/stick");
+    ASSERT_TRUE(QDir().mkpath(point));
+    const Drives drives;
+    const QByteArray before = drives.MountsStamp();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_EQ(drives.MountsStamp(), before) << "nothing mounted, nothing changed";
+    const QByteArray mount = "mount -t tmpfs -o size=1m dorvane-test '" + EncodeName(point) +
+                             "' 2>/dev/null";
+    if (std::system(mount.constData()) != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root, or no mount permission)";
+    const QByteArray mounted = drives.MountsStamp();
+    bool listed = false;
+    for (const DriveEntry& drive : drives.List())
+        listed = listed || drive.Root == point;
+    const int unmounted = std::system(("umount '" + EncodeName(point) + "'").constData());
+    ASSERT_EQ(unmounted, 0);
+    EXPECT_NE(mounted, before);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(drives.MountsStamp(), before);
+}
