@@ -636,8 +636,8 @@ bool Form1::ConfirmFolder() {
     try {
         DirListBox1->SetPath(highlighted);
     } catch (const Failure& failure) {
-        ShowMessage(QString::number(failure.Number) + QStringLiteral(": ") + failure.Text +
-                    u'\n' + highlighted);
+        ShowMessage(QString::number(failure.Number) + QStringLiteral(": ") + failure.Text + u'\n' +
+                    highlighted);
         DirListBox1->Refresh();
         return false;
     }
@@ -858,8 +858,8 @@ int Form1::Ask(const QString& text, const QStringList& buttons) {
     QList<QAbstractButton*> added;
     for (qsizetype i = 0; i < buttons.size(); ++i) {
         const bool last = i + 1 == buttons.size();
-        added.append(box.addButton(buttons[i], last ? QMessageBox::RejectRole
-                                                    : QMessageBox::AcceptRole));
+        added.append(
+            box.addButton(buttons[i], last ? QMessageBox::RejectRole : QMessageBox::AcceptRole));
     }
     if (!added.isEmpty()) {
         box.setEscapeButton(added.back());

@@ -83,9 +83,9 @@ FormPreview::FormPreview(const RunPreview& preview, const QString& folder, QWidg
     KeptList = new QListView(this);
     KeptList->setObjectName(QStringLiteral("KeptList"));
     auto* buttons = new QDialogButtonBox(this);
-    RenameButton = buttons->addButton(
-        preview.Restore ? QStringLiteral("&Restore") : QStringLiteral("&Rename"),
-        QDialogButtonBox::AcceptRole);
+    RenameButton =
+        buttons->addButton(preview.Restore ? QStringLiteral("&Restore") : QStringLiteral("&Rename"),
+                           QDialogButtonBox::AcceptRole);
     CloseButton = buttons->addButton(QDialogButtonBox::Close);
     RenameButton->setObjectName(QStringLiteral("RenameButton"));
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
@@ -106,11 +106,10 @@ FormPreview::FormPreview(const RunPreview& preview, const QString& folder, QWidg
         for (const PlannedRestore& restore : preview.Restores) {
             const auto [from, name] = FolderAndName(restore.CurrentPath, folder);
             const QString restored = Relative(restore.OriginalPath, folder);
-            m_rows->appendRow(Row(
-                {from, name, restored,
-                 restore.Ok ? QString()
-                            : QString::number(restore.ErrorNumber) + QStringLiteral(": ") +
-                                  restore.ErrorText}));
+            m_rows->appendRow(Row({from, name, restored,
+                                   restore.Ok ? QString()
+                                              : QString::number(restore.ErrorNumber) +
+                                                    QStringLiteral(": ") + restore.ErrorText}));
         }
         count = EntryCount(outcome.RestoredCount) + QStringLiteral(" would be restored, ") +
                 QString::number(outcome.FailedRestoreCount) + QStringLiteral(" would fail.");
@@ -137,13 +136,12 @@ FormPreview::FormPreview(const RunPreview& preview, const QString& folder, QWidg
     for (const QString& path : preview.KeptPaths)
         kept.append(Relative(path, folder));
     m_kept = new QStringListModel(kept, this);
-    KeptLabel->setText(
-        kept.isEmpty()
-            ? QStringLiteral("Every entry that needs a new name finds a usable one.")
-            : EntryCount(kept.size()) +
-                  (kept.size() == 1 ? QStringLiteral(" would keep its name")
-                                    : QStringLiteral(" would keep their names")) +
-                  QStringLiteral(": no usable name was found."));
+    KeptLabel->setText(kept.isEmpty()
+                           ? QStringLiteral("Every entry that needs a new name finds a usable one.")
+                           : EntryCount(kept.size()) +
+                                 (kept.size() == 1 ? QStringLiteral(" would keep its name")
+                                                   : QStringLiteral(" would keep their names")) +
+                                 QStringLiteral(": no usable name was found."));
     KeptLabel->setVisible(!preview.Restore);
     KeptList->setVisible(!preview.Restore && !kept.isEmpty());
 

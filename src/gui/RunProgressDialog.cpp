@@ -68,10 +68,10 @@ void RunProgressDialog::Update() {
         Bar->setRange(0, 1000);
         Bar->setValue(static_cast<int>(done * 1000 / total));
     } else {
-        PassLabel->setText(pass > 0 ? QStringLiteral("Pass ") + QString::number(pass) +
-                                          QStringLiteral(" of ") +
-                                          QString::number(RunDriver::PassCount)
-                                    : QStringLiteral("Starting"));
+        PassLabel->setText(pass > 0
+                               ? QStringLiteral("Pass ") + QString::number(pass) +
+                                     QStringLiteral(" of ") + QString::number(RunDriver::PassCount)
+                               : QStringLiteral("Starting"));
         // How many entries a pass meets is not known ahead: the bar shows the passes.
         Bar->setRange(0, RunDriver::PassCount);
         Bar->setValue(std::max(0, pass - 1));

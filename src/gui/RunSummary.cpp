@@ -20,8 +20,8 @@ QString KeptLine(const RunOutcome& outcome) {
 QString FailedRestoresLine(const RunOutcome& outcome) {
     if (outcome.FailedRestoreCount == 0)
         return {};
-    QString line = u'\n' + EntryCount(outcome.FailedRestoreCount) +
-                   QStringLiteral(" could not be restored");
+    QString line =
+        u'\n' + EntryCount(outcome.FailedRestoreCount) + QStringLiteral(" could not be restored");
     if (!outcome.ErrorLogWritten.isEmpty())
         line += (outcome.FailedRestoreCount == 1 ? QStringLiteral("; it is listed in ")
                                                  : QStringLiteral("; they are listed in ")) +
@@ -59,8 +59,8 @@ QString RunSummaryText(const RunOutcome& outcome, bool restore) {
         text = QStringLiteral("Renamed ") + EntryCount(outcome.RenameCount) + u'.';
     text += KeptLine(outcome);
     if (!outcome.RestoreFileWritten.isEmpty())
-        text += QStringLiteral("\nThe renames are recorded in ") + outcome.RestoreFileWritten +
-                u'.';
+        text +=
+            QStringLiteral("\nThe renames are recorded in ") + outcome.RestoreFileWritten + u'.';
     return text;
 }
 

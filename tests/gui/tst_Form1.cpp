@@ -1417,11 +1417,12 @@ void TestForm1::TheChosenFolderStandsApartFromTheHighlightedOne_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("after");
     QTest::newRow("the highlighted folder")
-        << 0 << QStringList({u"in_root.txt"_s, u"sub/"_s, u"sub/In Sub.txt"_s, u"sub/restore.ini"_s});
+        << 0
+        << QStringList({u"in_root.txt"_s, u"sub/"_s, u"sub/In Sub.txt"_s, u"sub/restore.ini"_s});
     QTest::newRow("the chosen folder")
-        << 1
-        << QStringList({u"In Root.txt"_s, u"Sub/"_s, u"Sub/In Sub.txt"_s, u"restore.ini"_s});
-    QTest::newRow("closed") << -1 << QStringList({u"in_root.txt"_s, u"sub/"_s, u"sub/in_sub.txt"_s});
+        << 1 << QStringList({u"In Root.txt"_s, u"Sub/"_s, u"Sub/In Sub.txt"_s, u"restore.ini"_s});
+    QTest::newRow("closed") << -1
+                            << QStringList({u"in_root.txt"_s, u"sub/"_s, u"sub/in_sub.txt"_s});
 }
 
 void TestForm1::TheChosenFolderStandsApartFromTheHighlightedOne() {
@@ -1476,8 +1477,9 @@ void TestForm1::ThePreviewListsExactlyTheRenamesStartMakes() {
     QFETCH(QString, action);
     // Collisions in the chosen folder and below it, a folder renamed with what it holds, and
     // an entry whose every candidate is taken.
-    TempTree tree{"a_b.txt",           "A B.txt",  "a__b.txt", "best_of/", "best_of/one_two.mp3",
-                  "best_of/One Two.mp3", "x_y",    "X Y",      "X ",       "X"};
+    TempTree tree{
+        "a_b.txt", "A B.txt", "a__b.txt", "best_of/", "best_of/one_two.mp3", "best_of/One Two.mp3",
+        "x_y",     "X Y",     "X ",       "X"};
     const QList<QByteArray> before = tree.Snapshot();
     RecordingFileSystem files;
     Session session(&files);
@@ -1549,8 +1551,9 @@ void TestForm1::ARestorePreviewListsTheRecordsThatWouldFail() {
     });
     QTest::mouseClick(window.PreviewButton, Qt::LeftButton);
     QCOMPARE(button, u"&Restore"_s);
-    QCOMPARE(rows, QList<QStringList>({{u"."_s, u"B B.txt"_s, u"b_b.txt"_s, u"53: File not found"_s},
-                                       {u"."_s, u"A A.txt"_s, u"a_a.txt"_s, QString()}}));
+    QCOMPARE(rows,
+             QList<QStringList>({{u"."_s, u"B B.txt"_s, u"b_b.txt"_s, u"53: File not found"_s},
+                                 {u"."_s, u"A A.txt"_s, u"a_a.txt"_s, QString()}}));
     QVERIFY(before != tree.Snapshot());
     QCOMPARE(tree.Entries(), QStringList({u"a_a.txt"_s, u"error.txt"_s}));
     QCOMPARE(session.Summaries.size(), 2);

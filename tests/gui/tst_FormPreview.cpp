@@ -42,9 +42,16 @@ QStringList Headers(const QTableView* table) {
     return headers;
 }
 
-const char* const kTree[] = {"a_b.txt", "A B.txt", "best_of/", "best_of/one_two.mp3",
-                             "best_of/deep_er/", "best_of/deep_er/x_y", "best_of/deep_er/X Y",
-                             "best_of/deep_er/X ", "best_of/deep_er/X", "Fine.txt"};
+const char* const kTree[] = {"a_b.txt",
+                             "A B.txt",
+                             "best_of/",
+                             "best_of/one_two.mp3",
+                             "best_of/deep_er/",
+                             "best_of/deep_er/x_y",
+                             "best_of/deep_er/X Y",
+                             "best_of/deep_er/X ",
+                             "best_of/deep_er/X",
+                             "Fine.txt"};
 
 void MakeTree(TempTree& tree) {
     for (const char* path : kTree)
@@ -86,8 +93,7 @@ void TestFormPreview::ListsEveryRenameRelativeToTheChosenFolder() {
                                        {u"Best Of"_s, u"deep_er"_s, u"Deep Er"_s},
                                        {u"Best Of"_s, u"one_two.mp3"_s, u"One Two.mp3"_s}}));
     QCOMPARE(dialog.CountLabel->text(), u"4 entries would be renamed."_s);
-    QCOMPARE(dialog.KeptLabel->text(),
-             u"1 entry would keep its name: no usable name was found."_s);
+    QCOMPARE(dialog.KeptLabel->text(), u"1 entry would keep its name: no usable name was found."_s);
     QVERIFY(dialog.KeptList->isVisible());
     // The kept entry is named where it was when it was met: below the renamed folders.
     QCOMPARE(dialog.ShownKept(), QStringList{u"Best Of/Deep Er/x_y"_s});
@@ -160,9 +166,9 @@ void TestFormPreview::OnlyRenameAcceptsIt() {
 void TestFormPreview::ARestorePreviewListsWhatWouldFail() {
     TempTree tree{"a_a.txt", "b_b.txt", "c_c.txt"};
     const QString folder = tree.Root().chopped(1);
-    tree.WriteFile("restore.ini", (folder + u"/c_c.txt\t"_s + folder + u"/C C.txt\r\n"_s +
-                                   folder + u"/b_b.txt\t"_s + folder + u"/B B.txt\r\n"_s +
-                                   folder + u"/a_a.txt\t"_s + folder + u"/A A.txt\r\n"_s)
+    tree.WriteFile("restore.ini", (folder + u"/c_c.txt\t"_s + folder + u"/C C.txt\r\n"_s + folder +
+                                   u"/b_b.txt\t"_s + folder + u"/B B.txt\r\n"_s + folder +
+                                   u"/a_a.txt\t"_s + folder + u"/A A.txt\r\n"_s)
                                       .toUtf8());
     // As after a rename run, but one entry is gone and one earlier name is taken again.
     ::rename(tree.Bytes("a_a.txt").constData(), tree.Bytes("A A.txt").constData());
@@ -175,13 +181,12 @@ void TestFormPreview::ARestorePreviewListsWhatWouldFail() {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(tree.Snapshot(), before);
-    QCOMPARE(Headers(dialog.Table), QStringList({u"Folder"_s, u"Name now"_s, u"Name restored"_s,
-                                                u"Would fail with"_s}));
+    QCOMPARE(Headers(dialog.Table),
+             QStringList({u"Folder"_s, u"Name now"_s, u"Name restored"_s, u"Would fail with"_s}));
     QCOMPARE(dialog.ShownRows(),
-             QList<QStringList>(
-                 {{u"."_s, u"C C.txt"_s, u"c_c.txt"_s, u"58: File already exists"_s},
-                  {u"."_s, u"B B.txt"_s, u"b_b.txt"_s, u"53: File not found"_s},
-                  {u"."_s, u"A A.txt"_s, u"a_a.txt"_s, QString()}}));
+             QList<QStringList>({{u"."_s, u"C C.txt"_s, u"c_c.txt"_s, u"58: File already exists"_s},
+                                 {u"."_s, u"B B.txt"_s, u"b_b.txt"_s, u"53: File not found"_s},
+                                 {u"."_s, u"A A.txt"_s, u"a_a.txt"_s, QString()}}));
     QCOMPARE(dialog.CountLabel->text(), u"1 entry would be restored, 2 would fail."_s);
     QCOMPARE(dialog.RenameButton->text(), u"&Restore"_s);
     QVERIFY(!dialog.KeptLabel->isVisible());
@@ -198,8 +203,7 @@ void TestFormPreview::PathsAreRelativeToTheChosenFolder_data() {
     QTest::newRow("below it") << u"/m/x/y/a.txt"_s << u"/m"_s << u"x/y/a.txt"_s;
     // The run's paths on the root are "//name".
     QTest::newRow("on the root") << u"//a.txt"_s << u"/"_s << u"a.txt"_s;
-    QTest::newRow("a folder that only starts alike") << u"/mm/a.txt"_s << u"/m"_s
-                                                     << u"/mm/a.txt"_s;
+    QTest::newRow("a folder that only starts alike") << u"/mm/a.txt"_s << u"/m"_s << u"/mm/a.txt"_s;
 }
 
 void TestFormPreview::PathsAreRelativeToTheChosenFolder() {

@@ -57,8 +57,8 @@ void TestMain::HelpAndVersionNeedNoDisplay_data() {
     QTest::newRow("--help") << QStringList{u"--help"_s} << u"Usage: dorvane"_s;
     QTest::newRow("-h") << QStringList{u"-h"_s} << u"Usage: dorvane"_s;
     QTest::newRow("--version") << QStringList{u"--version"_s} << u"dorvane 0."_s;
-    QTest::newRow("after a Qt option") << QStringList{u"-style"_s, u"fusion"_s, u"--help"_s}
-                                       << u"Usage: dorvane"_s;
+    QTest::newRow("after a Qt option")
+        << QStringList{u"-style"_s, u"fusion"_s, u"--help"_s} << u"Usage: dorvane"_s;
 }
 
 void TestMain::HelpAndVersionNeedNoDisplay() {

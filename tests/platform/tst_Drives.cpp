@@ -251,8 +251,8 @@ TEST(SystemDrives, AMountComingAndGoingChangesTheStampAndTheList) {
     const QByteArray before = drives.MountsStamp();
     ASSERT_FALSE(before.isEmpty());
     EXPECT_EQ(drives.MountsStamp(), before) << "nothing mounted, nothing changed";
-    const QByteArray mount = "mount -t tmpfs -o size=1m dorvane-test '" + EncodeName(point) +
-                             "' 2>/dev/null";
+    const QByteArray mount =
+        "mount -t tmpfs -o size=1m dorvane-test '" + EncodeName(point) + "' 2>/dev/null";
     if (std::system(mount.constData()) != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here (not root, or no mount permission)";
     const QByteArray mounted = drives.MountsStamp();

@@ -32,7 +32,9 @@ protected:
     QList<std::pair<QString, QString>> RealRun() {
         RunDriver driver(settings, files, snapshot, host);
         QList<std::pair<QString, QString>> renames;
-        driver.Renamed = [&](const QString& from, const QString& to) { renames.append({from, to}); };
+        driver.Renamed = [&](const QString& from, const QString& to) {
+            renames.append({from, to});
+        };
         const RunOutcome outcome = driver.Button1_Click();
         EXPECT_FALSE(outcome.Error);
         return renames;
