@@ -160,7 +160,7 @@ FormPreview::FormPreview(const RunPreview& preview, const QString& folder, QWidg
         Table->setColumnWidth(i, column);
     KeptList->setModel(m_shownKept);
     KeptList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    KeptList->setMaximumHeight(fontMetrics().height() * 6);
+    KeptList->setMaximumHeight(fontMetrics().height() * 4 + 2 * KeptList->frameWidth());
     connect(FilterBox, &QLineEdit::textChanged, this, &FormPreview::Filter);
 
     auto* filterRow = new QHBoxLayout;
@@ -174,7 +174,7 @@ FormPreview::FormPreview(const RunPreview& preview, const QString& folder, QWidg
     layout->addWidget(KeptLabel);
     layout->addWidget(KeptList);
     layout->addWidget(buttons);
-    resize(fontMetrics().averageCharWidth() * 100, fontMetrics().height() * 30);
+    resize(fontMetrics().averageCharWidth() * 110, fontMetrics().height() * 40);
     FilterBox->setFocus();
 }
 

@@ -72,13 +72,14 @@ void RunProgressDialog::Update() {
                                ? QStringLiteral("Pass ") + QString::number(pass) +
                                      QStringLiteral(" of ") + QString::number(RunDriver::PassCount)
                                : QStringLiteral("Starting"));
-        // How many entries a pass meets is not known ahead: the bar shows the passes.
-        Bar->setRange(0, RunDriver::PassCount);
-        Bar->setValue(std::max(0, pass - 1));
+        // How many entries a pass meets is not known ahead: the bar only shows the run is on.
+        Bar->setRange(0, 0);
     }
     EntriesLabel->setText(QStringLiteral("Entries done: ") + QString::number(done));
-    const QString folder = m_progress.Folder();
-    const QString caption = QStringLiteral("Folder: ");
+    QString folder = m_progress.Folder();
+    if (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    const QString caption = total > 0 ? QStringLiteral("Entry: ") : QStringLiteral("Folder: ");
     const int room = FolderLabel->width() - FolderLabel->fontMetrics().horizontalAdvance(caption);
     FolderLabel->setText(caption +
                          FolderLabel->fontMetrics().elidedText(folder, Qt::ElideMiddle, room));

@@ -210,6 +210,8 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
     qsizetype tried = 0;
     for (qsizetype position = 1; position <= count; ++position) {
         const OriginalFile& record = *RenamedFiles.Item(position);
+        if (Progress)
+            Progress->SetFolder(record.CurrentFileName);
         const bool ok = RestoreFile(m_files, record, RestoreErrors, m_settings.Path);
         ok ? ++outcome.RestoredCount : ++outcome.FailedRestoreCount;
         if (Restored)

@@ -18,6 +18,7 @@ public:
     std::atomic<int> Pass{0};
     std::atomic<bool> CancelRequested{false};
 
+    // The folder the walk is in; for a restore run, the entry being restored.
     void SetFolder(const QString& folder) {
         const std::lock_guard lock(m_mutex);
         m_folder = folder;

@@ -1585,9 +1585,14 @@ void TestForm1::CancelStopsTheRunAndTheRecordsRestoreEverythingRenamed() {
     QString title;
     bool modal = false;
     bool stopping = false;
+    QStringList shown;
     WhenModalShows<RunProgressDialog>([&](RunProgressDialog& dialog) {
         title = dialog.windowTitle();
         modal = dialog.isModal();
+        // The run waits in its twelfth rename.
+        dialog.Update();
+        shown = {dialog.PassLabel->text(), dialog.EntriesLabel->text(),
+                 dialog.FolderLabel->toolTip(), dialog.ElapsedLabel->text()};
         if (how == u"escape")
             QTest::keyClick(&dialog, Qt::Key_Escape);
         else if (how == u"cancel")
@@ -1601,6 +1606,8 @@ void TestForm1::CancelStopsTheRunAndTheRecordsRestoreEverythingRenamed() {
     QCOMPARE(title, u"Renaming"_s);
     QVERIFY(modal);
     QVERIFY(stopping);
+    QCOMPARE(shown.mid(0, 3), QStringList({u"Pass 1 of 3"_s, u"Entries done: 11"_s, Folder(tree)}));
+    QVERIFY2(shown[3].startsWith(u"Elapsed: 0:0"_s), qPrintable(shown[3]));
     // The entry at hand was finished, and nothing after it was started.
     QCOMPARE(files.Renames.size(), 12);
     QCOMPARE(session.Summaries.size(), 1);
