@@ -2,6 +2,7 @@
 #include "settings/CharSetSnapshot.h"
 #include "settings/RenameSettings.h"
 #include "platform/Failure.h"
+#include "platform/ListingCache.h"
 #include "platform/PlannedFileSystem.h"
 #include "run/RunHost.h"
 
@@ -29,7 +30,8 @@ RunPreview PreviewRun(const RenameSettings& settings, FileSystem& disk, RunProgr
 
     // The real run starts by forgetting what the disk's file system kept of earlier
     // listings; the planned one passes on no such request, so it is made here.
-    disk.ForgetListings();
+    if (ListingCacheControl* cache = disk.CacheControl())
+        cache->ForgetListings();
     PlannedFileSystem planned(disk);
     PreviewHost host(copy.Path);
     CharSetSnapshot snapshot;
