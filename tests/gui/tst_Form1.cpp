@@ -1414,18 +1414,24 @@ void TestForm1::TheChosenFolderAndPreviewStandInTheBandBelow() {
 }
 
 void TestForm1::TheChosenFolderStandsApartFromTheHighlightedOne_data() {
+    QTest::addColumn<bool>("byKey");
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("after");
     QTest::newRow("the highlighted folder")
-        << 0
+        << false << 0
+        << QStringList({u"in_root.txt"_s, u"sub/"_s, u"sub/In Sub.txt"_s, u"sub/restore.ini"_s});
+    QTest::newRow("the highlighted folder, reached by the arrow keys")
+        << true << 0
         << QStringList({u"in_root.txt"_s, u"sub/"_s, u"sub/In Sub.txt"_s, u"sub/restore.ini"_s});
     QTest::newRow("the chosen folder")
-        << 1 << QStringList({u"In Root.txt"_s, u"Sub/"_s, u"Sub/In Sub.txt"_s, u"restore.ini"_s});
-    QTest::newRow("closed") << -1
+        << false << 1
+        << QStringList({u"In Root.txt"_s, u"Sub/"_s, u"Sub/In Sub.txt"_s, u"restore.ini"_s});
+    QTest::newRow("closed") << false << -1
                             << QStringList({u"in_root.txt"_s, u"sub/"_s, u"sub/in_sub.txt"_s});
 }
 
 void TestForm1::TheChosenFolderStandsApartFromTheHighlightedOne() {
+    QFETCH(bool, byKey);
     QFETCH(int, answer);
     QFETCH(QStringList, after);
     TempTree tree{"in_root.txt", "sub/", "sub/in_sub.txt"};
@@ -1438,9 +1444,14 @@ void TestForm1::TheChosenFolderStandsApartFromTheHighlightedOne() {
     QVERIFY(chosen->font(0).bold());
     QVERIFY(!sub->font(0).bold());
 
-    // A single click highlights the line; the chosen folder stays.
-    QTest::mouseClick(window.DirListBox1->viewport(), Qt::LeftButton, {},
-                      window.DirListBox1->visualItemRect(sub).center());
+    // A single click or an arrow key highlights the line; the chosen folder stays.
+    if (byKey) {
+        window.DirListBox1->setFocus();
+        QTest::keyClick(window.DirListBox1, Qt::Key_Down);
+    } else {
+        QTest::mouseClick(window.DirListBox1->viewport(), Qt::LeftButton, {},
+                          window.DirListBox1->visualItemRect(sub).center());
+    }
     QCOMPARE(window.DirListBox1->currentItem(), sub);
     QCOMPARE(window.DirListBox1->Path(), Folder(tree));
     QCOMPARE(window.ChosenFolderLabel->Path(), Folder(tree));
