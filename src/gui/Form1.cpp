@@ -101,6 +101,18 @@ void EndBoxesAtTheirNeighbours(const QList<QWidget*>& controls) {
     }
 }
 
+// Sets a flag for as long as it lives, however the scope ends.
+class WhileRunning {
+public:
+    explicit WhileRunning(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~WhileRunning() { m_flag = false; }
+    WhileRunning(const WhileRunning&) = delete;
+    WhileRunning& operator=(const WhileRunning&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 } // namespace
 
 Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem& files,
@@ -598,15 +610,11 @@ void Form1::PreviewButton_Click() try {
         return;
     RunProgress progress;
     RunPreview preview;
-    m_running = true;
-    try {
+    {
+        const WhileRunning running(m_running);
         RunInBackground(this, QStringLiteral("Preview"), progress,
                         [&] { preview = PreviewRun(Settings, m_files, &progress); });
-    } catch (...) {
-        m_running = false;
-        throw;
     }
-    m_running = false;
     if (progress.Cancelled())
         return;
     FormPreview dialog(preview, Settings.Path, this);
@@ -654,18 +662,14 @@ void Form1::StartRun() {
     const bool restore = Settings.RestoreFileNames > 0;
     RunProgress progress;
     RunOutcome outcome;
-    m_driver->Progress = &progress;
-    m_running = true;
-    try {
+    {
+        const WhileRunning running(m_running);
+        m_driver->Progress = &progress;
+        const std::unique_ptr<RunDriver, void (*)(RunDriver*)> unhooked(
+            m_driver.get(), [](RunDriver* driver) { driver->Progress = nullptr; });
         RunInBackground(this, restore ? QStringLiteral("Restoring") : QStringLiteral("Renaming"),
                         progress, [&] { outcome = m_driver->Button1_Click(); });
-    } catch (...) {
-        m_driver->Progress = nullptr;
-        m_running = false;
-        throw;
     }
-    m_driver->Progress = nullptr;
-    m_running = false;
     // The run renamed folders the list still shows under their old names.
     DirListBox1->Refresh();
     if (outcome.Result == RunOutcome::Kind::Failed && outcome.Error)
