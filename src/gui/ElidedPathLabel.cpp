@@ -35,6 +35,11 @@ void ElidedPathLabel::changeEvent(QEvent* event) {
 }
 
 void ElidedPathLabel::ShowPath() {
+    if (m_path.isEmpty()) {
+        setText(m_caption + QStringLiteral("none"));
+        setToolTip({});
+        return;
+    }
     const int room = contentsRect().width() - fontMetrics().horizontalAdvance(m_caption);
     setText(m_caption + fontMetrics().elidedText(m_path, Qt::ElideMiddle, std::max(room, 0)));
     setToolTip(m_path);

@@ -4,7 +4,8 @@
 #include <QString>
 
 // A one-line label that shows a caption and a path, the path cut in its middle when the line
-// is too short for it ("/media/usb/…/Live at the Roxy"), and the whole path as its tooltip.
+// is too short for it ("/media/usb/…/Live at the Roxy"), and the whole path as its tooltip;
+// "none" while there is no path.
 class ElidedPathLabel : public QLabel {
     Q_OBJECT
 public:

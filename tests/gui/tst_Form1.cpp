@@ -1254,9 +1254,14 @@ void TestForm1::StartWithoutAFolderTouchesNothing() {
     Form1& window = *session.Window;
     QVERIFY(window.DirListBox1->Path().isEmpty());
 
+    QCOMPARE(window.ChosenFolderLabel->text(), u"Chosen folder: none"_s);
+
     QTest::mouseClick(window.Button1, Qt::LeftButton);
     QCOMPARE(session.Messages.size(), 1);
     QCOMPARE(session.Messages[0], u"No folder is chosen: nothing was renamed or restored."_s);
+    QTest::mouseClick(window.PreviewButton, Qt::LeftButton);
+    QCOMPARE(session.Messages.size(), 2);
+    QCOMPARE(session.Messages[1], u"No folder is chosen: there is nothing to preview."_s);
     QCOMPARE(files.Calls, 0);
 }
 
