@@ -8,13 +8,24 @@ QString EntryCount(qint64 count) {
 
 namespace {
 
-QString KeptLine(const RunOutcome& outcome) {
-    if (outcome.KeptCount == 0)
-        return {};
-    return u'\n' + EntryCount(outcome.KeptCount) +
-           (outcome.KeptCount == 1 ? QStringLiteral(" kept its name")
-                                   : QStringLiteral(" kept their names")) +
-           QStringLiteral(": no usable name was found.");
+// The names the run could not make fit, one line for each kind there is.
+QString NamesLines(const RunOutcome& outcome) {
+    const NameSummary& names = outcome.Names;
+    QString lines;
+    if (const qsizetype kept = names.KeptNoUsableName.size(); kept > 0)
+        lines +=
+            u'\n' + EntryCount(kept) +
+            (kept == 1 ? QStringLiteral(" kept its name") : QStringLiteral(" kept their names")) +
+            QStringLiteral(": no usable name was found.");
+    if (const qsizetype tooLong = names.StillTooLong.size(); tooLong > 0)
+        lines += u'\n' + EntryCount(tooLong) +
+                 (tooLong == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
+                 QStringLiteral(" still longer than the maximum.");
+    if (const qsizetype invalid = names.StillInvalid.size(); invalid > 0)
+        lines += u'\n' + EntryCount(invalid) +
+                 (invalid == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
+                 QStringLiteral(" still invalid for the target.");
+    return lines;
 }
 
 QString FailedRestoresLine(const RunOutcome& outcome) {
@@ -57,7 +68,7 @@ QString RunSummaryText(const RunOutcome& outcome, bool restore) {
         text = QStringLiteral("No entry needed a new name: nothing was renamed.");
     else
         text = QStringLiteral("Renamed ") + EntryCount(outcome.RenameCount) + u'.';
-    text += KeptLine(outcome);
+    text += NamesLines(outcome);
     if (!outcome.RestoreFileWritten.isEmpty())
         text +=
             QStringLiteral("\nThe renames are recorded in ") + outcome.RestoreFileWritten + u'.';

@@ -57,6 +57,6 @@ RunPreview PreviewRun(const RenameSettings& settings, FileSystem& disk, RunProgr
         preview.Restores.append(restore);
     };
     preview.Outcome = driver.Button1_Click();
-    preview.KeptPaths = driver.KeptPaths;
+    preview.KeptPaths = preview.Outcome.Names.KeptNoUsableName;
     return preview;
 }

@@ -35,7 +35,8 @@ struct RunPreview {
     bool Restore = false;
     // A rename run's renames in the order made (each pass's renames after the last pass's).
     QList<PlannedRename> Renames;
-    // The entries that would keep their names because no usable name was found, sorted.
+    // The entries that would keep their names because no usable name was found, in the order
+    // the last pass meets them (Outcome.Names.KeptNoUsableName).
     QStringList KeptPaths;
     // A restore run's records in the order tried.
     QList<PlannedRestore> Restores;

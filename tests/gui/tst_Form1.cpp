@@ -1381,6 +1381,7 @@ void TestForm1::TheDialogsTransliterationBoxIsPutBackByCancel() {
     QTest::mouseClick(window.Button2, Qt::LeftButton);
     QCOMPARE(session.Settings.Transliterate, ok ? 1 : 0);
     QCOMPARE(window.Form2->CheckBox3->isChecked(), ok);
+}
 
 void TestForm1::TheChosenFolderAndPreviewStandInTheBandBelow() {
     // A path far longer than the window is wide.

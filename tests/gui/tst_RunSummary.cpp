@@ -48,9 +48,15 @@ void TestRunSummary::SaysWhatWasDoneAndWhereItIsRecorded_data() {
         << outcome([](RunOutcome& o) { o.Result = RunOutcome::Kind::Restored; }) << true
         << u"The restore file held no records: nothing was restored."_s;
     QTest::newRow("kept only")
-        << outcome([](RunOutcome& o) { o.KeptCount = 3; }) << false
+        << outcome([](RunOutcome& o) {
+               o.Names.KeptNoUsableName = {u"/m/a"_s, u"/m/b"_s, u"/m/c"_s};
+               o.Names.StillTooLong = {u"/m/d"_s};
+               o.Names.StillInvalid = {u"/m/e"_s, u"/m/f"_s};
+           })
+        << false
         << u"No entry needed a new name: nothing was renamed.\n3 entries kept their names: no "
-           "usable name was found."_s;
+           "usable name was found.\n1 entry is still longer than the maximum.\n2 entries are "
+           "still invalid for the target."_s;
 }
 
 void TestRunSummary::SaysWhatWasDoneAndWhereItIsRecorded() {

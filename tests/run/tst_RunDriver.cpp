@@ -404,16 +404,3 @@ TEST_F(RunDriverTest, ACancelledRestoreRunKeepsTheRecordsItDidNotTry) {
     EXPECT_FALSE(rest.Cancelled);
     EXPECT_EQ(tree.Entries(), before);
 }
-
-// An entry whose every candidate is taken keeps its name and is counted once, not once a
-// pass; an entry that finds a name counts as renamed only.
-TEST_F(RunDriverTest, EntriesWithoutAUsableNameAreCountedAsKept) {
-    tree.Make({"x_y", "X Y", "X ", "X", "a_b.txt"});
-    RunDriver driver(settings, files, snapshot, host);
-    const RunOutcome outcome = driver.Button1_Click();
-    ASSERT_FALSE(outcome.Error) << outcome.Error->what();
-    EXPECT_EQ(outcome.RenameCount, 1);
-    EXPECT_EQ(outcome.KeptCount, 1);
-    EXPECT_EQ(driver.KeptPaths, QStringList{tree.Path("x_y")});
-    EXPECT_TRUE(tree.Exists("x_y"));
-}

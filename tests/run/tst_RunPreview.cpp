@@ -73,7 +73,7 @@ TEST_F(RunPreviewTest, ListsTheRenamesTheRunMakesCollisionsAndAllAndTouchesNothi
     EXPECT_TRUE(settings.RestoreIniFileName.isEmpty());
     EXPECT_FALSE(preview.Restore);
     EXPECT_EQ(preview.KeptPaths, QStringList{tree.Path("x_y")});
-    EXPECT_EQ(preview.Outcome.KeptCount, 1);
+    EXPECT_EQ(preview.Outcome.Names.KeptNoUsableName.size(), 1);
     EXPECT_EQ(preview.Outcome.RenameCount, preview.Renames.size());
 
     const QList<std::pair<QString, QString>> real = RealRun();
