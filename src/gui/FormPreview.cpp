@@ -122,6 +122,12 @@ FormPreview::FormPreview(const RunPreview& preview, const QString& folder, QWidg
             m_rows->appendRow(Row({from, oldName, newName}));
         }
         count = EntryCount(outcome.RenameCount) + QStringLiteral(" would be renamed.");
+        if (const qsizetype tooLong = outcome.Names.StillTooLong.size(); tooLong > 0)
+            count += u'\n' + EntryCount(tooLong) +
+                     QStringLiteral(" would still be longer than the maximum.");
+        if (const qsizetype invalid = outcome.Names.StillInvalid.size(); invalid > 0)
+            count += u'\n' + EntryCount(invalid) +
+                     QStringLiteral(" would still be invalid for the target.");
     }
     if (outcome.Result == RunOutcome::Kind::NoRestoreFile)
         count = folder + QStringLiteral(" holds no restore file: nothing would be restored.");

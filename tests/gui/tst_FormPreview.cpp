@@ -69,6 +69,7 @@ private Q_SLOTS:
     void OnlyRenameAcceptsIt_data();
     void OnlyRenameAcceptsIt();
     void ARestorePreviewListsWhatWouldFail();
+    void TellsWhatWouldStillNotFit();
     void PathsAreRelativeToTheChosenFolder_data();
     void PathsAreRelativeToTheChosenFolder();
 };
@@ -193,6 +194,21 @@ void TestFormPreview::ARestorePreviewListsWhatWouldFail() {
     QVERIFY(!dialog.KeptList->isVisible());
     QTest::keyClicks(dialog.FilterBox, u"not found"_s);
     QCOMPARE(dialog.ShownRows().size(), 1);
+}
+
+void TestFormPreview::TellsWhatWouldStillNotFit() {
+    // A whole-path limit no name below the folder can meet.
+    TempTree tree{"abc.txt"};
+    RenameSettings settings;
+    SetDefaultConfig(settings);
+    settings.Path = tree.Root().chopped(1);
+    settings.MaxPathLength = 4;
+    LinuxFileSystem files;
+    const RunPreview preview = PreviewRun(settings, files);
+    FormPreview dialog(preview, settings.Path);
+    QCOMPARE(dialog.CountLabel->text(),
+             u"0 entries would be renamed.\n1 entry would still be longer than the maximum."_s);
+    QCOMPARE(dialog.ShownKept(), QStringList{u"abc.txt"_s});
 }
 
 void TestFormPreview::PathsAreRelativeToTheChosenFolder_data() {
