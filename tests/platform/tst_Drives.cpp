@@ -241,27 +241,28 @@ TEST(SystemDrives, ListsTheDriveOfTheWorkingFolderAndNoPseudoFileSystem) {
 } // namespace
 
 // A file system mounted and unmounted while the program runs changes the mount stamp, and
-// the drive list then finds it and loses it again.
+// the drive list then finds it and loses it again. (Other tests may mount meanwhile: only
+// this mount's own line is looked for.)
 TEST(SystemDrives, AMountComingAndGoingChangesTheStampAndTheList) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString point = QDir(dir.path()).canonicalPath() + QStringLiteral("/stick");
     ASSERT_TRUE(QDir().mkpath(point));
+    const QByteArray pointBytes = EncodeName(point);
     const Drives drives;
-    const QByteArray before = drives.MountsStamp();
-    ASSERT_FALSE(before.isEmpty());
-    EXPECT_EQ(drives.MountsStamp(), before) << "nothing mounted, nothing changed";
+    ASSERT_FALSE(drives.MountsStamp().isEmpty());
+    ASSERT_FALSE(drives.MountsStamp().contains(" " + pointBytes + " "));
     const QByteArray mount =
-        "mount -t tmpfs -o size=1m dorvane-test '" + EncodeName(point) + "' 2>/dev/null";
+        "mount -t tmpfs -o size=1m dorvane-test '" + pointBytes + "' 2>/dev/null";
     if (std::system(mount.constData()) != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here (not root, or no mount permission)";
     const QByteArray mounted = drives.MountsStamp();
     bool listed = false;
     for (const DriveEntry& drive : drives.List())
         listed = listed || drive.Root == point;
-    const int unmounted = std::system(("umount '" + EncodeName(point) + "'").constData());
+    const int unmounted = std::system(("umount '" + pointBytes + "'").constData());
     ASSERT_EQ(unmounted, 0);
-    EXPECT_NE(mounted, before);
+    EXPECT_TRUE(mounted.contains(" " + pointBytes + " "));
     EXPECT_TRUE(listed);
-    EXPECT_EQ(drives.MountsStamp(), before);
+    EXPECT_FALSE(drives.MountsStamp().contains(" " + pointBytes + " "));
 }
