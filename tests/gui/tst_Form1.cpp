@@ -1205,7 +1205,9 @@ void TestForm1::AnExceptionInARunShowsOneMessageAndTheWindowStays() {
 
     QTest::mouseClick(window.Button1, Qt::LeftButton);
     session.OwnFiles.OnListing = nullptr;
-    QCOMPARE(session.Messages, QStringList{u"7: Out of memory"_s});
+    // One message: the failure, then what was done before it.
+    QCOMPARE(session.Messages,
+             QStringList{u"7: Out of memory\n\n0 entries renamed before the failure."_s});
     QCOMPARE(window.cursor().shape(), Qt::CrossCursor);
     COMPARE_SET(session.Settings.GoodCharSet(), DefaultSet());
     QVERIFY(window.isVisible());
