@@ -82,6 +82,14 @@ const FlagOption kFlags[] = {
      u"make names Windows-safe: no device names, no trailing dot or space"},
     {u"siblings-ignore-case", u"no-siblings-ignore-case", &RenameSettings::CaseInsensitiveNames,
      u"treat sibling names differing only in case as taken"},
+    {u"cut-words", u"no-cut-words", &RenameSettings::CutAtWordBoundary,
+     u"cut a name that is too long at a word boundary, if that loses at most a third"},
+    {u"tidy-cuts", u"no-tidy-cuts", &RenameSettings::TidyCuts,
+     u"drop what dangles at the end of a cut (\" -\", \"&\", \",\", an open bracket, \"feat.\")"},
+    {u"number-collisions", u"no-number-collisions", &RenameSettings::NumberCollisions,
+     u"settle a taken name with \" (2)\", \" (3)\", ... instead of cutting further"},
+    {u"real-extensions", u"no-real-extensions", &RenameSettings::RealExtensions,
+     u"give folders no extension and files at most two short parts (.tar.gz)"},
 };
 
 // The words of --target, joined by `separator`.
@@ -113,7 +121,8 @@ const std::map<QString, qint16> kApply = {
 const std::map<QString, qint16> kCase = {
     {QStringLiteral("initcaps"), 0},       {QStringLiteral("initcaps-lower"), 1},
     {QStringLiteral("initcaps-upper"), 2}, {QStringLiteral("upper"), 3},
-    {QStringLiteral("lower"), 4},          {QStringLiteral("keep"), 5}};
+    {QStringLiteral("lower"), 4},          {QStringLiteral("keep"), 5},
+    {QStringLiteral("title"), 6}};
 
 QString Choices(const std::map<QString, qint16>& map) {
     QStringList names;
@@ -165,7 +174,7 @@ int main(int argc, char** argv) try {
     const QCommandLineOption caseOption(
         QStringLiteral("case"),
         QStringLiteral("Capitalisation: initcaps, initcaps-lower, initcaps-upper, upper, lower, "
-                       "keep."),
+                       "keep, title (InitCaps that keeps ABBA, McCartney, II, 21st)."),
         QStringLiteral("MODE"));
     const QCommandLineOption include(QStringLiteral("include"),
                                      QStringLiteral("Allow only these characters."),

@@ -3,6 +3,7 @@
 #include "settings/RenameSettings.h"
 #include "settings/CharSetSnapshot.h"
 #include "gui/Form2.h"
+#include "gui/FormMoreOptions.h"
 #include "logs/FindRestoreIni.h"
 #include "gui/DirListBox.h"
 #include "gui/DriveListBox.h"
@@ -157,6 +158,7 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
     CheckBox13 = new QCheckBox(QStringLiteral("Case-insensitive names"), this);
     ChosenFolderLabel = new ElidedPathLabel(QStringLiteral("Chosen folder: "), this);
     PreviewButton = new QPushButton(QStringLiteral("&Preview"), this);
+    MoreOptionsButton = new QPushButton(QStringLiteral("More Options\u2026"), this);
 
     Label3->setObjectName(QStringLiteral("Label3"));
     DriveListBox1->setObjectName(QStringLiteral("DriveListBox1"));
@@ -189,6 +191,7 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
     CheckBox13->setObjectName(QStringLiteral("CheckBox13"));
     ChosenFolderLabel->setObjectName(QStringLiteral("ChosenFolderLabel"));
     PreviewButton->setObjectName(QStringLiteral("PreviewButton"));
+    MoreOptionsButton->setObjectName(QStringLiteral("MoreOptionsButton"));
 
     // The state before any code runs; the handlers are connected afterwards, so none of this
     // runs one.
@@ -199,7 +202,8 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
                          QStringLiteral("Files that are too long")});
     ComboBox2->addItems({QStringLiteral("InitCaps"), QStringLiteral("InitCaps, Lower itmes in ()"),
                          QStringLiteral("InitCaps, Upper itmes in ()"), QStringLiteral("All Caps"),
-                         QStringLiteral("All Lowercase"), QStringLiteral("No Change")});
+                         QStringLiteral("All Lowercase"), QStringLiteral("No Change"),
+                         QStringLiteral("Title Case")});
     for (int target = 0; target < kTargetCount; ++target)
         ComboBox3->addItem(QString::fromUtf16(PresetOf(static_cast<qint16>(target)).Caption));
     TextBox2->setMaxLength(4);
@@ -242,6 +246,7 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
     // The band below the design: the chosen folder's path, then "&Preview" in the right column.
     layout.append({ChosenFolderLabel, 120, 4680, 5775, 255});
     layout.append({PreviewButton, 2760, 5000, 975, 375});
+    layout.append({MoreOptionsButton, 3840, 5000, 1335, 375});
     QSize client(kClientWidth, kClientHeight);
     // The rule lists must show their longest entry whole, as a caption must; the placement
     // widens the layout only for captions, so the lists widen it beforehand, every left
@@ -275,17 +280,18 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
         placed.append(control.Widget);
     EndBoxesAtTheirNeighbours(placed);
 
-    const QList<QWidget*> tabOrder = {DriveListBox1, DirListBox1, TextBox1, CheckBox11, ComboBox1,
-                                      CheckBox5, CheckBox3, CheckBox4, CheckBox2, CheckBox10,
-                                      CheckBox6, CheckBox9, CheckBox7, ComboBox2, CheckBox1,
-                                      CheckBox8, Button2, Button1, Button3,
-                                      // The target row keeps the designed order before it.
-                                      ComboBox3, CheckBox12, TextBox2, CheckBox13};
+    const QList<QWidget*> tabOrder = {
+        DriveListBox1, DirListBox1, TextBox1, CheckBox11, ComboBox1, CheckBox5, CheckBox3,
+        CheckBox4, CheckBox2, CheckBox10, CheckBox6, CheckBox9, CheckBox7, ComboBox2, CheckBox1,
+        CheckBox8, Button2, Button1, Button3,
+        // The target row keeps the designed order before it.
+        ComboBox3, CheckBox12, TextBox2, CheckBox13, MoreOptionsButton};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     setTabOrder(CheckBox13, PreviewButton);
 
     NewForm2();
+    MoreOptions = new FormMoreOptions(Settings, this);
 
     // Value changes by code and by the user alike run the handlers: toggled, textChanged and
     // currentIndexChanged, never the user-only clicked, textEdited and activated.
@@ -312,6 +318,7 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
     connect(DirListBox1, &DirListBox::Reopened, this, &Form1::UpdateRestoreBox);
     connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this,
             &Form1::Refresh);
+    connect(MoreOptionsButton, &QPushButton::clicked, this, &Form1::MoreOptionsButton_Click);
     new WidgetKeyHook(TextBox1, [this](char32_t key) { return TextBox1_KeyPress(key); });
     connect(ComboBox3, &QComboBox::currentIndexChanged, this, &Form1::ComboBox3_Click);
     connect(CheckBox12, &QCheckBox::toggled, this, &Form1::CheckBox12_Click);
@@ -708,6 +715,11 @@ bool Form1::OnWindowThread(const std::function<void()>& call) {
     return true;
 }
 
+void Form1::MoreOptionsButton_Click() {
+    MoreOptions->ShowSettings();
+    MoreOptions->exec();
+}
+
 void Form1::ShowSettings() {
     if (OnWindowThread([this] { ShowSettings(); }))
         return;
@@ -748,6 +760,7 @@ void Form1::ShowSettings() {
     ComboBox3->setCurrentIndex(Settings.Target >= 0 && Settings.Target < kTargetCount
                                    ? Settings.Target
                                    : static_cast<int>(Custom));
+    MoreOptions->ShowSettings();
     m_showing = outerShowing;
     TargetFollowsSettings();
 }

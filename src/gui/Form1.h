@@ -19,6 +19,7 @@ class DriveListBox;
 class FileSystem;
 class Form1WrappedCheckBox;
 class Form2;
+class FormMoreOptions;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -102,10 +103,15 @@ public:
     // The chosen folder's full path, in a line of its own below the other controls.
     ElidedPathLabel* ChosenFolderLabel;
     QPushButton* PreviewButton;
+    // "More Options…" in the band below the buttons: opens MoreOptions.
+    QPushButton* MoreOptionsButton;
 
     // The one "Funny Characters" dialog, replaced by a new one after every showing. Hidden
     // between showings, it holds the live character set in its controls.
     ::Form2* Form2 = nullptr;
+
+    // The "More Options" dialog, hidden between showings; ShowSettings refills its boxes.
+    FormMoreOptions* MoreOptions = nullptr;
 
     // The text of the last entry of ComboBox1's list as the window was loaded.
     QString TooLongItemText;
@@ -164,6 +170,7 @@ private:
     // Off the window's thread (a run on its worker calling back), runs call on the window's
     // thread and waits for it; answers whether it did.
     bool OnWindowThread(const std::function<void()>& call);
+    void MoreOptionsButton_Click();
 
     // Makes a new dialog instance the current one, wired to this window.
     void NewForm2();

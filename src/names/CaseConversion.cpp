@@ -8,6 +8,81 @@
 
 #include <utility>
 
+namespace {
+
+bool IsFeaturingWord(QStringView word) {
+    while (!word.isEmpty() &&
+           (word.front() == u'(' || word.front() == u'[' || word.front() == u'{'))
+        word = word.mid(1);
+    for (const char16_t* marker : {u"feat.", u"feat", u"ft.", u"featuring"}) {
+        if (word.compare(QStringView(marker), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether the word has a capital after its first letter: its capitals are meant.
+bool KeepsItsCapitals(QStringView word) {
+    bool seenLetter = false;
+    for (QChar c : word) {
+        // A character beyond the 16-bit range counts as a letter of no case.
+        const bool letter = c.isLetter() || c.isSurrogate();
+        if (!letter)
+            continue;
+        if (seenLetter && c.isUpper())
+            return true;
+        seenLetter = true;
+    }
+    return false;
+}
+
+void TitleCaseWord(QChar* word, qsizetype size) {
+    bool first = true;
+    for (qsizetype i = 0; i < size; ++i) {
+        QChar& c = word[i];
+        if (c.isDigit()) {
+            first = false;
+            continue;
+        }
+        if (!c.isLetter() && !c.isSurrogate())
+            continue;
+        c = first ? UpperUnit(c) : LowerUnit(c);
+        first = false;
+    }
+}
+
+} // namespace
+
+QString TitleCase(QString text) {
+    QChar* units = text.data();
+    const qsizetype n = text.size();
+    // Inside a featuring credit: its opening bracket's depth, or 0 for one that lasts to the end.
+    int featuring = -1;
+    int depth = 0;
+    for (qsizetype start = 0; start < n;) {
+        qsizetype end = start;
+        while (end < n && units[end] != u' ')
+            ++end;
+        const QStringView word(units + start, end - start);
+        if (featuring < 0 && IsFeaturingWord(word))
+            featuring =
+                depth +
+                ((word.front() == u'(' || word.front() == u'[' || word.front() == u'{') ? 1 : 0);
+        if (featuring < 0 && !KeepsItsCapitals(word))
+            TitleCaseWord(units + start, end - start);
+        for (QChar c : word) {
+            if (c == u'(' || c == u'[' || c == u'{')
+                ++depth;
+            else if ((c == u')' || c == u']' || c == u'}') && depth > 0)
+                --depth;
+        }
+        if (featuring > 0 && depth < featuring)
+            featuring = -1;
+        start = end + 1;
+    }
+    return text;
+}
+
 QString UCase(QString text) {
     return MapUnits(std::move(text), UpperUnit);
 }
@@ -70,6 +145,22 @@ void EndItemsContainer::InitCapsEnds(const RenameSettings& settings) {
         MapUnitsInPlace(item.Text, LowerUnit);
 }
 
+namespace {
+
+// The end items as InitCapsEnds treats them, with Title Case in place of InitCaps.
+void TitleCaseEnds(EndItemsContainer& ends, const RenameSettings& settings) {
+    for (EndItem& item : ends.Items()) {
+        if (item.IsNumber(settings))
+            MapUnitsInPlace(item.Text, LowerUnit);
+        else
+            item.Text = TitleCase(std::move(item.Text));
+    }
+    for (EndItem& item : ends.NItems())
+        MapUnitsInPlace(item.Text, LowerUnit);
+}
+
+} // namespace
+
 QString ConvertCase(QString name, int mode, EntryContext& entry, const RenameSettings& settings) {
     EndItemsContainer& ends = entry.NameEnds;
     QString body;
@@ -94,6 +185,10 @@ QString ConvertCase(QString name, int mode, EntryContext& entry, const RenameSet
     case 4:
         body = LCase(std::move(name));
         ends.LCaseEnds();
+        break;
+    case 6:
+        body = TitleCase(std::move(name));
+        TitleCaseEnds(ends, settings);
         break;
     default:
         return name;

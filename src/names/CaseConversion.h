@@ -9,13 +9,23 @@ class RenameSettings;
 struct EntryContext;
 
 // Applies the capitalisation choice (ChangeCase: 0 "InitCaps", 1 lower end groups, 2 upper end
-// groups, 3 all caps, 4 all lower case, anything else no change) to the body, which it returns,
-// and to the end items and extension kept in entry.NameEnds, which it changes in place.
+// groups, 3 all caps, 4 all lower case, 6 "Title Case", anything else no change) to the body,
+// which it returns, and to the end items and extension kept in entry.NameEnds, which it
+// changes in place.
 QString ConvertCase(QString name, int mode, EntryContext& entry, const RenameSettings& settings);
 
 // Lower-cases the text and capitalises the first letter "a" to "z" after each space (and at
 // the start). Other characters neither start nor end a word: "1st" gives "1St".
 QString InitCaps(QString text);
+
+// InitCaps that keeps what a reader knows in capitals. Words are what spaces part. A word
+// with a capital after its first letter keeps its letters as they are: written wholly in
+// capitals (AC, ABBA, "(FLAC)", Roman numerals such as II and XIV) or in mixed case
+// (McCartney, iPhone). Any other word is lower-cased, and its first letter capitalised unless
+// a digit comes before it in the word (21st, 808s). After "feat." (or "ft.", "featuring") the
+// words keep their case, up to the end of the bracket group the marker stands in, or of the
+// text. Keeps the text's length, as InitCaps does.
+QString TitleCase(QString text);
 
 // Map each 16-bit unit on its own, so a name keeps its length ("ß" stays "ß"); the lengths
 // and positions kept for end items rely on that. A text that nothing else shares is changed in

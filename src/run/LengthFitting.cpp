@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 QString SplitExtension(QString name, EndItemsContainer& nameEnds) {
     // An extension is a few units long, so the dot is found sooner from the end by hand than a
@@ -41,27 +42,103 @@ namespace {
 struct Reassembly {
     QChar* units;
     qsizetype size;
+    // Where the body ends in the text, for a tail that goes right after it; -1 when none.
+    qsizetype bodyEnd = -1;
 
     void Insert(const EndItems& items) {
         for (const EndItem& item : items) {
             // Start is at least 1 for every item the program makes; anything below goes in
             // front rather than being lost.
             const qsizetype at = std::clamp<qsizetype>(item.Start - 1, 0, size);
-            std::copy_backward(units + at, units + size, units + size + item.Text.size());
-            std::copy(item.Text.cbegin(), item.Text.cend(), units + at);
-            size += item.Text.size();
+            InsertText(item.Text, at);
+            // An item put where the body ends goes after it, behind the tail.
+            if (at < bodyEnd)
+                bodyEnd += item.Text.size();
         }
+    }
+
+    void InsertText(const QString& text, qsizetype at) {
+        std::copy_backward(units + at, units + size, units + size + text.size());
+        std::copy(text.cbegin(), text.cend(), units + at);
+        size += text.size();
     }
 };
 
-} // namespace
-
-QString ReinsertEndItems(QString body, const EndItemsContainer& nameEnds) {
-    qsizetype total = body.size();
+qsizetype ItemsLength(const EndItemsContainer& nameEnds) {
+    qsizetype total = 0;
     for (const EndItems* items : {&nameEnds.NItems(), &nameEnds.Items()}) {
         for (const EndItem& item : *items)
             total += item.Text.size();
     }
+    return total;
+}
+
+// Letters, digits and what holds a word together: a cut between two of these is inside a
+// word. Surrogates and combining marks count, so a word cut never splits a character.
+bool IsWordUnit(QChar c) {
+    return c.isLetterOrNumber() || c.isSurrogate() || c.isMark() || c == u'\'' || c == u'\u2019';
+}
+
+bool IsExtensionPart(QStringView part) {
+    return !part.isEmpty() && part.size() <= 5 &&
+           std::all_of(part.begin(), part.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+bool Dangles(QChar c) {
+    switch (c.unicode()) {
+    case u' ':
+    case u'-':
+    case u'\u2013':
+    case u'\u2014':
+    case u'&':
+    case u',':
+    case u'+':
+    case u'/':
+    case u';':
+    case u':':
+    case u'.':
+    case u'_':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsOpening(QChar c) {
+    return c == u'(' || c == u'[' || c == u'{';
+}
+
+bool IsClosing(QChar c) {
+    return c == u')' || c == u']' || c == u'}';
+}
+
+bool IsFeaturing(QStringView word) {
+    while (!word.isEmpty() && IsOpening(word.front()))
+        word = word.mid(1);
+    for (const char16_t* marker : {u"feat.", u"feat", u"ft.", u"featuring"}) {
+        if (word.compare(QStringView(marker), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The first opening bracket whose group is still open at the end of the text, -1 when every
+// group is closed. Any closing bracket closes the innermost open group, whatever its kind.
+qsizetype FirstOpenGroup(QStringView text) {
+    std::vector<qsizetype> open;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (IsOpening(text[i]))
+            open.push_back(i);
+        else if (IsClosing(text[i]) && !open.empty())
+            open.pop_back();
+    }
+    return open.empty() ? -1 : open.front();
+}
+
+} // namespace
+
+QString ReinsertEndItems(QString body, const EndItemsContainer& nameEnds) {
+    const qsizetype total = body.size() + ItemsLength(nameEnds);
     if (total == body.size())
         return body;
     QString s;
@@ -76,9 +153,99 @@ QString ReinsertEndItems(QString body, const EndItemsContainer& nameEnds) {
     return s;
 }
 
+QString ReinsertEndItemsAfterTail(QString body, const QString& tail,
+                                  const EndItemsContainer& nameEnds) {
+    const qsizetype total = body.size() + tail.size() + ItemsLength(nameEnds);
+    QString s;
+    s.reserve(total + nameEnds.Extension.size());
+    s.resize(total);
+    Reassembly text{s.data(), body.size(), body.size()};
+    std::copy(body.cbegin(), body.cend(), text.units);
+    text.Insert(nameEnds.NItems());
+    text.Insert(nameEnds.Items());
+    text.InsertText(tail, text.bodyEnd);
+    return s;
+}
+
 QString AppendExtension(QString body, const EndItemsContainer& nameEnds) {
     body.append(nameEnds.Extension);
     return body;
+}
+
+qsizetype RealExtensionStart(QStringView name) {
+    const qsizetype last = name.lastIndexOf(u'.');
+    if (last <= 0 || !IsExtensionPart(name.mid(last + 1)))
+        return -1;
+    const qsizetype before = name.lastIndexOf(u'.', last - 1);
+    if (before > 0 && IsExtensionPart(name.mid(before + 1, last - before - 1)))
+        return before;
+    return last;
+}
+
+QString SplitRealExtension(QString name, EndItemsContainer& nameEnds, bool isFolder) {
+    const qsizetype start = isFolder ? -1 : RealExtensionStart(name);
+    if (start < 0) {
+        nameEnds.Extension.clear();
+        return name;
+    }
+    nameEnds.Extension = QStringView(name).mid(start).toString();
+    name.truncate(start);
+    return name;
+}
+
+CutChoices CutChoicesOf(const RenameSettings& settings) {
+    return {settings.CutAtWordBoundary > 0, settings.TidyCuts > 0};
+}
+
+qsizetype WordBoundaryCut(QStringView body, qsizetype budget) {
+    if (budget <= 0 || budget >= body.size())
+        return budget;
+    const qsizetype shortest = budget - budget / 3;
+    for (qsizetype keep = budget; keep >= std::max<qsizetype>(shortest, 1); --keep) {
+        if (!IsWordUnit(body[keep - 1]) || !IsWordUnit(body[keep]))
+            return keep;
+    }
+    return budget;
+}
+
+QString TidyCutEnd(QString body) {
+    for (;;) {
+        // The marker first: its dot is part of it.
+        const qsizetype word = body.lastIndexOf(u' ') + 1;
+        if (word > 0 && IsFeaturing(QStringView(body).mid(word))) {
+            body.truncate(word);
+            continue;
+        }
+        qsizetype end = body.size();
+        while (end > 0 && Dangles(body[end - 1]))
+            --end;
+        if (end == 0)
+            return body;
+        if (end < body.size()) {
+            body.truncate(end);
+            continue;
+        }
+        const qsizetype open = FirstOpenGroup(body);
+        if (open < 0)
+            return body;
+        if (open > 0)
+            body.truncate(open);
+        else
+            body.remove(0, 1);
+    }
+}
+
+QString CutBody(QString body, qsizetype budget, CutChoices choices) {
+    budget = std::max<qsizetype>(budget, 0);
+    if (body.size() <= budget)
+        return body;
+    qsizetype keep = budget;
+    if (keep > 0 && body.at(keep - 1).isHighSurrogate() && body.at(keep).isLowSurrogate())
+        --keep;
+    if (choices.AtWordBoundary)
+        keep = WordBoundaryCut(body, keep);
+    body.truncate(keep);
+    return choices.Tidy ? TidyCutEnd(std::move(body)) : body;
 }
 
 QString FitBody(QString body, const RenameSettings& settings, EndItemsContainer& nameEnds) {
@@ -88,7 +255,10 @@ QString FitBody(QString body, const RenameSettings& settings, EndItemsContainer&
     if (body.size() + nameEnds.TotalLength() > maxLength && settings.IfLongRemoveSpaces > 0)
         body = RemoveAllSpaces(std::move(body), nameEnds);
     // Removing spaces shortens the end items as well.
-    if (body.size() + nameEnds.TotalLength() > maxLength)
-        body = TruncateBody(std::move(body), maxLength, nameEnds);
-    return body;
+    if (body.size() + nameEnds.TotalLength() <= maxLength)
+        return body;
+    const CutChoices choices = CutChoicesOf(settings);
+    if (!choices.AtWordBoundary && !choices.Tidy)
+        return TruncateBody(std::move(body), maxLength, nameEnds);
+    return CutBody(std::move(body), maxLength - nameEnds.TotalLength(), choices);
 }

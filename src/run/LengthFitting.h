@@ -21,7 +21,42 @@ QString TruncateBody(QString body, int maxLength, const EndItemsContainer& nameE
 // The text made leaves room for the extension behind it, which is what goes on next.
 QString ReinsertEndItems(QString body, const EndItemsContainer& nameEnds);
 
+// ReinsertEndItems with `tail` right after the body: before the items that go at the end,
+// after those put back inside the body.
+QString ReinsertEndItemsAfterTail(QString body, const QString& tail,
+                                  const EndItemsContainer& nameEnds);
+
 QString AppendExtension(QString body, const EndItemsContainer& nameEnds);
+
+// Where a file's extension starts when only real extensions count: at most its last two
+// dot-separated parts, each 1 to 5 letters or digits (".tar.gz", ".1.gz", ".JPG"), so that
+// "Dr. Dre" and "2014.06.12 - Place" have none. -1 when the name has no such extension.
+qsizetype RealExtensionStart(QStringView name);
+
+// SplitExtension by RealExtensionStart; a folder has no extension at all.
+QString SplitRealExtension(QString name, EndItemsContainer& nameEnds, bool isFolder);
+
+// How a body too long for its budget is cut (RenameSettings' CutAtWordBoundary and TidyCuts).
+struct CutChoices {
+    bool AtWordBoundary = false;
+    bool Tidy = false;
+};
+CutChoices CutChoicesOf(const RenameSettings& settings);
+
+// The length a body is cut to at a word boundary: the longest start of at most `budget`
+// units that ends between a letter or digit and anything else (a space, punctuation), when
+// it loses at most a third of the budget; `budget` itself otherwise.
+qsizetype WordBoundaryCut(QStringView body, qsizetype budget);
+
+// A cut body without what dangles at its end: spaces, dashes, "&", ",", "+", "/", ";", ":",
+// dots, a last word "feat.", "feat", "ft." or "featuring", and an opening bracket whose
+// group the cut left open (with all that follows it). A step that would leave nothing of the
+// body is not taken; an open bracket at the very start is dropped alone.
+QString TidyCutEnd(QString body);
+
+// The body cut to `budget` units as the choices say: TruncateBody's cut, or a word-boundary
+// cut, then tidied. A body within its budget is returned as it is.
+QString CutBody(QString body, qsizetype budget, CutChoices choices);
 
 // Fits the body to MaxLengthOfFileName together with the end items and the extension. When
 // the name is too long its spaces go first (IfLongRemoveSpaces), and only then is the body cut.

@@ -2,6 +2,7 @@
 #include "run/ProcessFile.h"
 #include "logs/RestoreIniFile.h"
 #include "platform/Failure.h"
+#include "platform/FileSystem.h"
 #include "platform/UnitCase.h"
 #include "run/NameSummary.h"
 #include "run/ProposalWorker.h"
@@ -62,35 +63,43 @@ struct FolderLimits {
 // name was wanted and none could be had.
 QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& run,
                     const FolderLimits& limits, bool& gaveUp) {
-    if (run.Settled && run.Settled->contains(name) && limits.Take(name))
+    // With real extensions a folder whose name holds a dot is fitted without an extension:
+    // neither the names worked out ahead nor the settled ones (all worked out as files') serve it.
+    const EntryKind kind =
+        run.Settings.RealExtensions > 0 && name.contains(u'.') &&
+                (run.Files.EntryAttributes(folderPath, name) & FileSystem::DirectoryBit)
+            ? EntryKind::Folder
+            : EntryKind::File;
+    const bool asFile = kind == EntryKind::File;
+    if (asFile && run.Settled && run.Settled->contains(name) && limits.Take(name))
         return name;
     // The new name alone serves nearly every entry; the rest of the proposal is needed only
     // once the new name turns out to be taken.
     std::optional<NameProposal> proposal;
     QString newName;
-    if (run.Ahead) {
+    if (asFile && run.Ahead) {
         newName = run.Ahead->Take(name);
     } else {
-        proposal = ProposeName(name, run.Settings);
+        proposal = ProposeName(name, run.Settings, kind);
         newName = proposal->NewName;
     }
     if (newName == name) {
-        if (run.Settled)
+        if (asFile && run.Settled)
             run.Settled->insert(name);
         if (limits.Take(name))
             return name;
     }
 
     // While the name is taken, try shorter ones: one more character off the end of the
-    // fitted body per attempt, end items and extension kept whole. A candidate the entry
-    // cannot bear, or the target would refuse, is passed over; when none is left the entry
-    // keeps its name.
+    // fitted body per attempt (or, with NumberCollisions, the next number), end items and
+    // extension kept whole. A candidate the entry cannot bear, or the target would refuse, is
+    // passed over; when none is left the entry keeps its name.
     const TargetRules rules = TargetRulesOf(run.Settings);
     const QString oldPath = PathOf(folderPath, name);
     for (qsizetype attempt = 0;; ++attempt) {
         if (attempt > 0 && !proposal)
-            proposal = ProposeName(name, run.Settings);
-        if (attempt > 0 && attempt > proposal->FittedBody.size())
+            proposal = ProposeName(name, run.Settings, kind);
+        if (attempt > 0 && attempt > CollisionAttempts(*proposal))
             break;
         const QString w = attempt == 0 ? newName : CollisionCandidate(*proposal, attempt);
         if (w == name || !IsUsableName(w, name) || !IsValidForTarget(w, rules) || !limits.Take(w))

@@ -18,6 +18,9 @@ namespace {
 
 constexpr int kNoChange = 5;
 
+// The highest number a collision is settled with.
+constexpr int kLastCollisionNumber = 9999;
+
 bool IsAffected(const QString& name, const RenameSettings& s) {
     switch (s.AffectedFiles) {
     case 1:
@@ -50,8 +53,11 @@ bool IsUsableName(const QString& candidate, const QString& oldName) {
     return RoundTripsName(candidate) && EncodedNameSize(candidate) <= kMaxNameBytes;
 }
 
-NameProposal ProposeName(const QString& name, const RenameSettings& s) {
+NameProposal ProposeName(const QString& name, const RenameSettings& s, EntryKind kind) {
     NameProposal p;
+    p.MaxLength = s.MaxLengthOfFileName;
+    p.Cut = CutChoicesOf(s);
+    p.NumberCollisions = s.NumberCollisions > 0;
     EntryContext& entry = p.Entry;
     EndItemsContainer& ends = entry.NameEnds;
     QString w = name;
@@ -69,7 +75,10 @@ NameProposal ProposeName(const QString& name, const RenameSettings& s) {
             w = CollapseSpaces(std::move(w));
     }
 
-    w = SplitExtension(std::move(w), ends);
+    if (s.RealExtensions > 0)
+        w = SplitRealExtension(std::move(w), ends, kind == EntryKind::Folder);
+    else
+        w = SplitExtension(std::move(w), ends);
 
     if (affected) {
         if (s.ChangeBracket > 0) {
@@ -116,6 +125,8 @@ NameProposal ProposeName(const QString& name, const RenameSettings& s) {
 }
 
 QString CollisionCandidate(const NameProposal& p, qsizetype attempt) {
+    if (p.NumberCollisions)
+        return NumberedCandidate(p, static_cast<int>(attempt) + 1);
     const QString& body = p.FittedBody;
     qsizetype keep = body.size();
     for (qsizetype cut = 0; cut < attempt && keep > 0; ++cut) {
@@ -127,4 +138,31 @@ QString CollisionCandidate(const NameProposal& p, qsizetype attempt) {
     if (p.PutBack)
         w = ReinsertEndItems(std::move(w), p.Entry.NameEnds);
     return AppendExtension(std::move(w), p.Entry.NameEnds);
+}
+
+qsizetype CollisionAttempts(const NameProposal& p) {
+    return p.NumberCollisions ? kLastCollisionNumber - 1 : p.FittedBody.size();
+}
+
+QString NumberedCandidate(const NameProposal& p, int number) {
+    const EndItemsContainer& ends = p.Entry.NameEnds;
+    QString body = p.FittedBody;
+    // The number brings its own space.
+    while (body.endsWith(u' '))
+        body.chop(1);
+    QString tail = QStringLiteral(" (") + QString::number(number) + u')';
+    if (p.MaxLength > 0) {
+        const qsizetype budget = p.MaxLength - ends.TotalLength() - tail.size();
+        if (budget < (body.isEmpty() ? 0 : 1))
+            return {};
+        if (body.size() > budget) {
+            body = CutBody(std::move(body), budget, p.Cut);
+            while (body.endsWith(u' '))
+                body.chop(1);
+        }
+    }
+    if (body.isEmpty())
+        tail.remove(0, 1);
+    QString w = p.PutBack ? ReinsertEndItemsAfterTail(std::move(body), tail, ends) : body + tail;
+    return AppendExtension(std::move(w), ends);
 }

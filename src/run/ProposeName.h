@@ -1,6 +1,7 @@
 #pragma once
 
 #include "names/EntryContext.h"
+#include "run/LengthFitting.h"
 
 #include <QString>
 
@@ -15,14 +16,32 @@ struct NameProposal {
     EntryContext Entry;
     // Whether the end items go back into every candidate.
     bool PutBack = false;
+    // What the collision candidates are made with: the maximum the name was fitted to (0: none),
+    // how a body is cut, and whether a taken name gets a number instead of a shorter body.
+    int MaxLength = 0;
+    CutChoices Cut;
+    bool NumberCollisions = false;
 };
 
-NameProposal ProposeName(const QString& name, const RenameSettings& settings);
+// Only with RealExtensions does it matter whether an entry is a folder: a folder has no
+// extension then.
+enum class EntryKind { File, Folder };
+
+NameProposal ProposeName(const QString& name, const RenameSettings& settings,
+                         EntryKind kind = EntryKind::File);
 
 // The candidate tried after `attempt` collisions: the fitted body less its last `attempt`
-// characters, with the end items and the extension whole. A surrogate pair is one character:
-// it goes as a whole.
+// characters, with the end items and the extension whole; with NumberCollisions, the
+// numbered candidate attempt + 1. A surrogate pair is one character: it goes as a whole.
 QString CollisionCandidate(const NameProposal& proposal, qsizetype attempt);
+
+// How many collision candidates there are after the proposal itself.
+qsizetype CollisionAttempts(const NameProposal& proposal);
+
+// The fitted body with " (number)" after it, before the end items at its end and the
+// extension, the body cut (as the proposal's CutChoices say) as far as the number needs to
+// keep within the maximum. "" when not even one character of the body would be left.
+QString NumberedCandidate(const NameProposal& proposal, int number);
 
 // Whether the rules may give an entry called `oldName` the name `candidate`: never an empty
 // name, "." or "..", a name holding "/" or NUL, a name that starts with "." (hidden) when the

@@ -27,6 +27,10 @@ void SetDefaultConfig(RenameSettings& settings) {
     settings.WindowsSafeNames = 0;
     settings.CaseInsensitiveNames = 0;
     settings.MaxPathLength = 0;
+    settings.CutAtWordBoundary = 0;
+    settings.TidyCuts = 0;
+    settings.NumberCollisions = 0;
+    settings.RealExtensions = 0;
 
     CharSet& set = settings.GoodCharSet();
     set.OnlyInclude = true;

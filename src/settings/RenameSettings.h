@@ -42,6 +42,18 @@ public:
     qint16 CaseInsensitiveNames = 0;
     // The longest path below the chosen folder, in units; 0: no limit.
     qint16 MaxPathLength = 0;
+    // Fitting that keeps a name's meaning; each is off in "Default Config".
+    // A cut body ends at the last word boundary within the budget, if that loses at most a
+    // third of the budget.
+    qint16 CutAtWordBoundary = 0;
+    // A cut body loses what dangles at its end: spaces, " -", "&", ",", an unclosed bracket,
+    // a trailing "feat.", and any dot before the extension.
+    qint16 TidyCuts = 0;
+    // A taken name is settled by " (2)", " (3)", ... after the body, not by cutting further.
+    qint16 NumberCollisions = 0;
+    // Folders have no extension, and a file's is at most its last two short dot-separated
+    // parts of letters and digits (".tar.gz", ".1.gz"), not all after its last dot.
+    qint16 RealExtensions = 0;
 
     // The live character set. Never null: the first read creates an empty set, and every
     // read hands out that same object, so changes through it change the live set.

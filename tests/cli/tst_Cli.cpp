@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"--include", "65;;66;", "FOLDER"}, 2, "--include"},
                     UsageCase{{"--exclude", "x", "FOLDER"}, 2, "--exclude"},
                     UsageCase{{"--apply", "some", "FOLDER"}, 2, "--apply"},
-                    UsageCase{{"--case", "title", "FOLDER"}, 2, "--case"},
+                    UsageCase{{"--case", "sentence", "FOLDER"}, 2, "--case"},
                     UsageCase{{}, 2, "no FOLDER"},
                     UsageCase{{"--restore", "FOLDER"}, 1, "no restore.ini"}));
 

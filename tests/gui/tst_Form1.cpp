@@ -6,6 +6,7 @@
 #include "settings/RenameSettings.h"
 #include "settings/CharSetSnapshot.h"
 #include "gui/Form2.h"
+#include "gui/FormMoreOptions.h"
 #include "gui/DirListBox.h"
 #include "gui/DriveListBox.h"
 #include "gui/ElidedPathLabel.h"
@@ -256,6 +257,17 @@ QTreeWidgetItem* FolderLine(const DirListBox* list, const QString& name) {
     return lines.size() == 1 ? lines.front() : nullptr;
 }
 
+// Answers the "More Options" dialog as soon as its button has made it modal.
+void WhenMoreOptionsShows(std::function<void(FormMoreOptions&)> answer, int triesLeft = 200) {
+    QTimer::singleShot(10, qApp, [answer = std::move(answer), triesLeft]() mutable {
+        auto* dialog = qobject_cast<FormMoreOptions*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible())
+            answer(*dialog);
+        else if (triesLeft > 0)
+            WhenMoreOptionsShows(std::move(answer), triesLeft - 1);
+    });
+}
+
 CharSet DefaultSet() {
     CharSet set;
     set.OnlyInclude = true;
@@ -313,6 +325,9 @@ private:
         QVERIFY(!(window).CheckBox11->isChecked());                                                \
         QCOMPARE(Entries((window).ComboBox1),                                                      \
                  QStringList({u"No Files"_s, u"All Files"_s, u"Files that are too long"_s}));      \
+        for (QCheckBox * off : {(window).MoreOptions->CheckBox1, (window).MoreOptions->CheckBox2,  \
+                                (window).MoreOptions->CheckBox3, (window).MoreOptions->CheckBox4}) \
+            QVERIFY2(!off->isChecked(), qPrintable(off->objectName()));                            \
     } while (false)
 
 #define COMPARE_DEFAULT_SETTINGS(settings)                                                         \
@@ -331,6 +346,10 @@ private:
         QCOMPARE((settings).RemoveDoubleSpace, 1);                                                 \
         QCOMPARE((settings).RemoveDoubleUnderscore, 0);                                            \
         QCOMPARE((settings).RemoveFunnyChars, 1);                                                  \
+        QCOMPARE((settings).CutAtWordBoundary, 0);                                                 \
+        QCOMPARE((settings).TidyCuts, 0);                                                          \
+        QCOMPARE((settings).NumberCollisions, 0);                                                  \
+        QCOMPARE((settings).RealExtensions, 0);                                                    \
     } while (false)
 
 class TestForm1 : public QObject {
@@ -367,6 +386,8 @@ private Q_SLOTS:
     void TheDialogIsReplacedAfterEveryShowing_data();
     void TheDialogIsReplacedAfterEveryShowing();
     void ClosingTheWindowTellsTheDialogItsCloseIsNoCancel();
+    void MoreOptionsKeepsWhatOkTakesAndDefaultConfigClearsIt();
+    void TitleCaseIsTheLastCaseChoice();
 
     void StartRenamesTheTreeAndRestoreGivesEveryNameBack();
     void ARunWritesBackIntoTheRestoreFileItFound();
@@ -439,6 +460,7 @@ void TestForm1::LaysOutTheControlsAsDesigned() {
         {window.Button2, u"Button2", u"Funny Chars"},
         {window.Button1, u"Button1", u"Start"},
         {window.Button3, u"Button3", u"Default Config"},
+        {window.MoreOptionsButton, u"MoreOptionsButton", u"More Options\u2026"},
     };
     QWidget* previous = nullptr;
     for (const Expected& e : controls) {
@@ -469,7 +491,7 @@ void TestForm1::LaysOutTheControlsAsDesigned() {
     QCOMPARE(Entries(window.ComboBox2),
              QStringList({u"InitCaps"_s, u"InitCaps, Lower itmes in ()"_s,
                           u"InitCaps, Upper itmes in ()"_s, u"All Caps"_s, u"All Lowercase"_s,
-                          u"No Change"_s}));
+                          u"No Change"_s, u"Title Case"_s}));
     QVERIFY(window.width() >= TwipsToPixels(5880, window.logicalDpiX()));
     QVERIFY(window.height() >= TwipsToPixels(4635, window.logicalDpiY()));
     // As much room right of the controls as left of them.
@@ -500,6 +522,11 @@ void TestForm1::LaysOutTheControlsAsDesigned() {
     QVERIFY(window.Label4->geometry().right() < window.ComboBox2->x());
     QCOMPARE(window.Button2->y(), window.Label1->y());
     QVERIFY(window.ComboBox1->geometry().right() < window.Button2->x());
+    // "More Options…" in the band below both columns, under the case list.
+    QCOMPARE(window.MoreOptionsButton->x(), window.ComboBox2->x());
+    for (QWidget* above : QList<QWidget*>{window.CheckBox11, window.CheckBox8, window.Button1})
+        QVERIFY2(window.MoreOptionsButton->y() > above->geometry().bottom(),
+                 qPrintable(above->objectName()));
 }
 
 void TestForm1::NoCaptionOrEntryIsClippedAndNoControlsOverlap_data() {
@@ -1039,6 +1066,79 @@ void TestForm1::ClosingTheWindowTellsTheDialogItsCloseIsNoCancel() {
     dialog->reject();
     QVERIFY(window.CheckBox1->isChecked());
     COMPARE_SET(session.Settings.GoodCharSet(), DefaultSet());
+}
+
+void TestForm1::MoreOptionsKeepsWhatOkTakesAndDefaultConfigClearsIt() {
+    Session session;
+    Form1& window = *session.Window;
+    bool answered = false;
+    WhenMoreOptionsShows([&](FormMoreOptions& dialog) {
+        for (QCheckBox* box :
+             {dialog.CheckBox1, dialog.CheckBox2, dialog.CheckBox3, dialog.CheckBox4})
+            QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
+        Click(dialog.CheckBox1);
+        Click(dialog.CheckBox3);
+        Click(dialog.CheckBox4);
+        // Nothing is taken before OK.
+        QCOMPARE(session.Settings.CutAtWordBoundary, 0);
+        QTest::mouseClick(dialog.Button1, Qt::LeftButton);
+        answered = true;
+    });
+    QTest::mouseClick(window.MoreOptionsButton, Qt::LeftButton);
+    QVERIFY(answered);
+    QVERIFY(!window.MoreOptions->isVisible());
+    QCOMPARE(session.Settings.CutAtWordBoundary, 1);
+    QCOMPARE(session.Settings.TidyCuts, 0);
+    QCOMPARE(session.Settings.NumberCollisions, 1);
+    QCOMPARE(session.Settings.RealExtensions, 1);
+
+    // Shown again it holds the settings; Cancel and the Escape key take nothing.
+    answered = false;
+    WhenMoreOptionsShows([&](FormMoreOptions& dialog) {
+        QVERIFY(dialog.CheckBox1->isChecked() && !dialog.CheckBox2->isChecked());
+        QVERIFY(dialog.CheckBox3->isChecked() && dialog.CheckBox4->isChecked());
+        Click(dialog.CheckBox2);
+        Click(dialog.CheckBox1);
+        QTest::mouseClick(dialog.Button2, Qt::LeftButton);
+        answered = true;
+    });
+    QTest::mouseClick(window.MoreOptionsButton, Qt::LeftButton);
+    QVERIFY(answered);
+    answered = false;
+    WhenMoreOptionsShows([&](FormMoreOptions& dialog) {
+        QVERIFY(dialog.CheckBox1->isChecked() && !dialog.CheckBox2->isChecked());
+        Click(dialog.CheckBox2);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        answered = true;
+    });
+    QTest::mouseClick(window.MoreOptionsButton, Qt::LeftButton);
+    QVERIFY(answered);
+    QCOMPARE(session.Settings.CutAtWordBoundary, 1);
+    QCOMPARE(session.Settings.TidyCuts, 0);
+
+    // "Default Config" clears them, and the dialog shows them cleared.
+    QTest::mouseClick(window.Button3, Qt::LeftButton);
+    COMPARE_DEFAULT_SETTINGS(session.Settings);
+    COMPARE_DEFAULTS_SHOWN(window);
+}
+
+void TestForm1::TitleCaseIsTheLastCaseChoice() {
+    TempTree tree{"ABBA - the 21st century (feat. jay-z).MP3"};
+    Session session;
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(Folder(tree));
+    Choose(window.ComboBox2, u"Title Case"_s);
+    QCOMPARE(window.ComboBox2->currentIndex(), window.ComboBox2->count() - 1);
+    QCOMPARE(session.Settings.ChangeCase, 6);
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    QVERIFY2(session.Messages.isEmpty(), qPrintable(session.Messages.join(u'\n')));
+    // InitCaps would give «Abba - The 21St Century (feat. jay-z).mp3».
+    QCOMPARE(tree.Entries(),
+             QStringList({u"ABBA - The 21st Century (feat. jay-z).mp3"_s, u"restore.ini"_s}));
+
+    QTest::mouseClick(window.Button3, Qt::LeftButton);
+    QCOMPARE(window.ComboBox2->currentText(), u"InitCaps, Lower itmes in ()"_s);
+    QCOMPARE(session.Settings.ChangeCase, 1);
 }
 
 void TestForm1::StartRenamesTheTreeAndRestoreGivesEveryNameBack() {

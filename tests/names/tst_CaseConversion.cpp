@@ -34,6 +34,48 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{u"a\tb_c.d", u"A\tb_c.d"}, TextCase{u"x\u00A0y", u"X\u00A0y"},
                     TextCase{u"STRASSE straße", u"Strasse Straße"}));
 
+class TitleCaseTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TitleCaseTest, KeepsWhatAReaderKnowsInCapitals) {
+    const QString input = QString::fromUtf16(GetParam().input);
+    const QString titled = TitleCase(input);
+    EXPECT_EQ(titled, QString::fromUtf16(GetParam().expected));
+    EXPECT_EQ(titled.size(), input.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, TitleCaseTest,
+    testing::Values(
+        // What InitCaps does with words of no particular case.
+        TextCase{u"the best of me", u"The Best Of Me"}, TextCase{u"hello-world", u"Hello-world"},
+        TextCase{u"(live at home)", u"(Live At Home)"},
+        TextCase{u"  two  spaces", u"  Two  Spaces"}, TextCase{u"Abba gold", u"Abba Gold"},
+        TextCase{u"", u""},
+        // Capitals after the first letter are meant: all capitals, mixed case.
+        TextCase{u"ABBA", u"ABBA"}, TextCase{u"OK computer", u"OK Computer"},
+        TextCase{u"live in the USA", u"Live In The USA"}, TextCase{u"AC/DC", u"AC/DC"},
+        TextCase{u"song (FLAC)", u"Song (FLAC)"}, TextCase{u"McCartney", u"McCartney"},
+        TextCase{u"iPhone sounds", u"iPhone Sounds"},
+        TextCase{u"YoungBoy never broke", u"YoungBoy Never Broke"},
+        // A single capital is no such sign.
+        TextCase{u"A DAY", u"A DAY"}, TextCase{u"I am", u"I Am"},
+        // Roman numerals.
+        TextCase{u"Frozen II", u"Frozen II"}, TextCase{u"rocky IV", u"Rocky IV"},
+        TextCase{u"chapter XIV", u"Chapter XIV"}, TextCase{u"part V", u"Part V"},
+        // No capital after digits.
+        TextCase{u"21st century", u"21st Century"},
+        TextCase{u"808s & heartbreak", u"808s & Heartbreak"}, TextCase{u"2621a", u"2621a"},
+        TextCase{u"(2nd take)", u"(2nd Take)"},
+        // After the featuring marker the credit keeps its case, up to its bracket's end.
+        TextCase{u"song (feat. Jay-Z)", u"Song (feat. Jay-Z)"},
+        TextCase{u"crazy in love (feat. jay-z) remix", u"Crazy In Love (feat. jay-z) Remix"},
+        TextCase{u"song ft. dj premier", u"Song ft. dj premier"},
+        TextCase{u"song Featuring the roots", u"Song Featuring the roots"},
+        // Letters beyond ASCII start a word too.
+        TextCase{u"\u00E9lan vital", u"\u00C9lan Vital"},
+        TextCase{u"\u00C9LAN vital", u"\u00C9LAN Vital"},
+        TextCase{u"\U00010428x y", u"\U00010428x Y"}));
+
 class OneUnitCaseTest : public testing::TestWithParam<TextCase> {};
 
 TEST_P(OneUnitCaseTest, UpperThenLowerKeepsEveryLength) {
@@ -108,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{4, u"the best of", u" (live at home)", u" (v2)", u" 128k", u".mp3"},
                     ModeCase{5, u"the best of", u" (live at home)", u" (V2)", u" 128K", u".MP3"},
                     ModeCase{-1, u"the best of", u" (live at home)", u" (V2)", u" 128K", u".MP3"},
-                    ModeCase{6, u"the best of", u" (live at home)", u" (V2)", u" 128K", u".MP3"}));
+                    ModeCase{6, u"The Best Of", u" (Live At Home)", u" (v2)", u" 128k", u".mp3"},
+                    ModeCase{7, u"the best of", u" (live at home)", u" (V2)", u" 128K", u".MP3"}));
 
 // Whether a group counts as a number follows ChangeBracket, so "[v2]" is upper-cased as text
 // once square brackets stay in the core.

@@ -35,6 +35,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitExtensionTest,
                                          SplitCase{u"README", u"README", u""},
                                          SplitCase{u"a.", u"a", u"."}, SplitCase{u"", u"", u""}));
 
+struct RealExtensionCase {
+    const char16_t* name;
+    bool folder;
+    const char16_t* body;
+    const char16_t* extension;
+};
+
+class SplitRealExtensionTest : public testing::TestWithParam<RealExtensionCase> {};
+
+TEST_P(SplitRealExtensionTest, TakesOnlyShortPartsOfLettersAndDigits) {
+    const RealExtensionCase& c = GetParam();
+    EndItemsContainer ends;
+    ends.Extension = u".old"_s;
+    EXPECT_EQ(SplitRealExtension(QString::fromUtf16(c.name), ends, c.folder),
+              QString::fromUtf16(c.body));
+    EXPECT_EQ(ends.Extension, QString::fromUtf16(c.extension));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitRealExtensionTest,
+    testing::Values(RealExtensionCase{u"song.mp3", false, u"song", u".mp3"},
+                    RealExtensionCase{u"IMG_0001.JPG", false, u"IMG_0001", u".JPG"},
+                    RealExtensionCase{u"x.tar.gz", false, u"x", u".tar.gz"},
+                    RealExtensionCase{u"book.fb2.zip", false, u"book", u".fb2.zip"},
+                    RealExtensionCase{u"ls.1.gz", false, u"ls", u".1.gz"},
+                    // Two parts at most; the name keeps a body.
+                    RealExtensionCase{u"a.b.c.d", false, u"a.b", u".c.d"},
+                    RealExtensionCase{u"tar.gz", false, u"tar", u".gz"},
+                    RealExtensionCase{u".profile", false, u".profile", u""},
+                    // A part with a space, of six letters, or empty is no extension.
+                    RealExtensionCase{u"Dr. Dre", false, u"Dr. Dre", u""},
+                    RealExtensionCase{u"Vol. 2 Live", false, u"Vol. 2 Live", u""},
+                    RealExtensionCase{u"2014.06.12 - Place", false, u"2014.06.12 - Place", u""},
+                    RealExtensionCase{u"notes.backup", false, u"notes.backup", u""},
+                    RealExtensionCase{u"a.", false, u"a.", u""},
+                    RealExtensionCase{u"a..gz", false, u"a.", u".gz"},
+                    RealExtensionCase{u"a.b_c", false, u"a.b_c", u""},
+                    RealExtensionCase{u"caf\u00E9.\u00E9t\u00E9", false, u"caf\u00E9",
+                                      u".\u00E9t\u00E9"},
+                    // A folder has none at all.
+                    RealExtensionCase{u"Album.mp3", true, u"Album.mp3", u""},
+                    RealExtensionCase{u"2014.06.12 - Place", true, u"2014.06.12 - Place", u""}));
+
 struct FitCase {
     const char16_t* name;
     qint16 maxLength;
@@ -101,6 +144,98 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{u"ab\U0001F600cd.txt", 7, 0, 0, 0, u"ab.txt"},
         FitCase{u"ab\U0001F600cd.txt", 8, 0, 0, 0, u"ab\U0001F600.txt"}));
 
+struct CutCase {
+    const char16_t* name;
+    qint16 maxLength;
+    bool atWordBoundary;
+    bool tidy;
+    const char16_t* expected;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << '"' << QString::fromUtf16(c.name).toStdString() << "\" at " << c.maxLength
+        << (c.atWordBoundary ? " words" : "") << (c.tidy ? " tidy" : "");
+}
+
+class CutChoicesTest : public testing::TestWithParam<CutCase> {};
+
+TEST_P(CutChoicesTest, CutsAtWordsAndTidiesTheEnd) {
+    const CutCase& c = GetParam();
+    RenameSettings settings;
+    settings.MaxLengthOfFileName = c.maxLength;
+    settings.EndParentheses = 1;
+    settings.CutAtWordBoundary = c.atWordBoundary ? 1 : 0;
+    settings.TidyCuts = c.tidy ? 1 : 0;
+    EXPECT_EQ(FitName(QString::fromUtf16(c.name), settings), QString::fromUtf16(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutChoicesTest,
+    testing::Values(
+        CutCase{u"Paul Revere & The Raiders.flac", 21, false, false, u"Paul Revere & Th.flac"},
+        CutCase{u"Paul Revere & The Raiders.flac", 21, true, false, u"Paul Revere & .flac"},
+        CutCase{u"Paul Revere & The Raiders.flac", 21, false, true, u"Paul Revere & Th.flac"},
+        CutCase{u"Paul Revere & The Raiders.flac", 21, true, true, u"Paul Revere.flac"},
+        // The group starts too early to be an end item; the cut leaves it open.
+        CutCase{u"Hey There Delilah (Acoustic Version).mp3", 30, false, false,
+                u"Hey There Delilah (Acousti.mp3"},
+        CutCase{u"Hey There Delilah (Acoustic Version).mp3", 30, false, true,
+                u"Hey There Delilah.mp3"},
+        CutCase{u"Hey There Delilah (Acoustic Version).mp3", 30, true, false,
+                u"Hey There Delilah (.mp3"},
+        // A boundary that would lose more than a third of the budget is not taken.
+        CutCase{u"Ab Supercalifragilistic.txt", 14, true, false, u"Ab Superca.txt"},
+        CutCase{u"Ab Supercalifragilistic.txt", 8, true, true, u"Ab.txt"},
+        // Punctuation is a boundary too, and stays with the word before it.
+        CutCase{u"Rock-n-Roll Forever.txt", 12, true, false, u"Rock-n-.txt"},
+        CutCase{u"Rock-n-Roll Forever.txt", 12, true, true, u"Rock-n.txt"},
+        CutCase{u"Artist - Title Of The Song.mp3", 13, false, false, u"Artist - .mp3"},
+        CutCase{u"Artist - Title Of The Song.mp3", 13, false, true, u"Artist.mp3"},
+        CutCase{u"Song Name feat. Somebody Else.mp3", 19, false, true, u"Song Name.mp3"},
+        CutCase{u"Hello, World Of Tomorrow.txt", 10, false, true, u"Hello.txt"},
+        CutCase{u"Dr. Dre Greatest.txt", 7, false, true, u"Dr.txt"},
+        // An open bracket at the very start goes alone: the body is not given up.
+        CutCase{u"(Acoustic Version Of It).mp3", 16, false, true, u"Acoustic Ve.mp3"},
+        CutCase{u"(Acoustic Version Of It).mp3", 16, true, true, u"Acoustic.mp3"},
+        // End items stay whole; only the body is cut and tidied.
+        CutCase{u"A very long title (1999).mp3", 20, true, true, u"A very (1999).mp3"},
+        CutCase{u"A very - (1999) (Remix).mp3", 24, true, true, u"A very (Remix).mp3"},
+        // A name that fits is left as it is, dangling end and all.
+        CutCase{u"Artist - .mp3", 20, true, true, u"Artist - .mp3"},
+        // A word cut never splits a character made of two units.
+        CutCase{u"ab \U0001F600\U0001F600cd.txt", 10, true, true, u"ab \U0001F600.txt"},
+        CutCase{u"ab\U0001F600\U0001F600\U0001F600.txt", 9, true, false, u"ab\U0001F600.txt"}));
+
+struct TidyCase {
+    const char16_t* cut;
+    const char16_t* tidied;
+};
+
+class TidyCutEndTest : public testing::TestWithParam<TidyCase> {};
+
+TEST_P(TidyCutEndTest, DropsWhatDangles) {
+    EXPECT_EQ(TidyCutEnd(QString::fromUtf16(GetParam().cut)),
+              QString::fromUtf16(GetParam().tidied));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TidyCutEndTest,
+    testing::Values(TidyCase{u"Song -", u"Song"}, TidyCase{u"Song \u2013 ", u"Song"},
+                    TidyCase{u"Rock & ", u"Rock"}, TidyCase{u"One, Two,", u"One, Two"},
+                    TidyCase{u"Song (Live at", u"Song"}, TidyCase{u"Song [Live", u"Song"},
+                    TidyCase{u"Song {x", u"Song"}, TidyCase{u"Song (Live) (Remix", u"Song (Live)"},
+                    TidyCase{u"A (B (C", u"A"}, TidyCase{u"A (B) C (D", u"A (B) C"},
+                    TidyCase{u"(Acoustic Versi", u"Acoustic Versi"},
+                    TidyCase{u"Title ft.", u"Title"}, TidyCase{u"Title (feat.", u"Title"},
+                    TidyCase{u"Title FEAT", u"Title"}, TidyCase{u"Title featuring", u"Title"},
+                    TidyCase{u"Dr.", u"Dr"}, TidyCase{u"Vol. 2 -.", u"Vol. 2"},
+                    TidyCase{u"Song (Live)", u"Song (Live)"},
+                    TidyCase{u"Left) Right (", u"Left) Right"},
+                    // Words that only start like the markers stay.
+                    TidyCase{u"Hot Feathers", u"Hot Feathers"}, TidyCase{u"Left ft", u"Left ft"},
+                    // Nothing of the body would be left: it stays.
+                    TidyCase{u"- ", u"- "}, TidyCase{u"feat.", u"feat"}, TidyCase{u"", u""}));
+
 TEST(FitBody, RemovesSpacesWithoutTouchingTheLiveSet) {
     RenameSettings settings;
     settings.MaxLengthOfFileName = 4;
@@ -128,6 +263,16 @@ TEST(ReinsertEndItems, PutsItemsWhosePlaceWasCutOffAtTheEndInListOrder) {
     ends.Items().Add(EndItem{u" (b)"_s, 16, 4});
     EXPECT_EQ(ReinsertEndItems(u"abcd"_s, ends), u"ab 1cd 2 (a) (b)"_s);
     EXPECT_EQ(ReinsertEndItems(QString(), ends), u" 1 2 (a) (b)"_s);
+}
+
+TEST(ReinsertEndItems, PutsTheTailAfterTheBodyAndBeforeTheItemsAtTheEnd) {
+    EndItemsContainer ends;
+    ends.NItems().Add(EndItem{u" 1"_s, 3, 2});
+    ends.Items().Add(EndItem{u" (a)"_s, 12, 4});
+    ends.Items().Add(EndItem{u" (b)"_s, 3, 4});
+    EXPECT_EQ(ReinsertEndItemsAfterTail(u"abcd"_s, u" (2)"_s, ends), u"ab (b) 1cd (2) (a)"_s);
+    EXPECT_EQ(ReinsertEndItemsAfterTail(QString(), u"(2)"_s, ends), u"(2) 1 (b) (a)"_s);
+    EXPECT_EQ(ReinsertEndItemsAfterTail(u"ab"_s, u" (2)"_s, EndItemsContainer()), u"ab (2)"_s);
 }
 
 TEST(ReinsertEndItems, PutsAnItemBeforeThe1stPositionInFront) {
