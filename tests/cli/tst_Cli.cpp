@@ -140,7 +140,51 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"--target", "joliet"}, "a;b*c|d.txt", "Abc|d.txt"},
         OptionCase{{"--transliterate"}, "Мумий Тролль.mp3", "Mumij Troll'.mp3"},
         OptionCase{{"--windows-safe"}, "aux", "Aux_"},
-        OptionCase{{"--target", "fat", "--no-windows-safe"}, "aux", "Aux"}));
+        OptionCase{{"--target", "fat", "--no-windows-safe"}, "aux", "Aux"},
+        OptionCase{
+            {"--case", "title"}, "ABBA - the 21st century.MP3", "ABBA - The 21st Century.mp3"},
+        OptionCase{{"--max-length", "21", "--cut-words"},
+                   "Paul Revere & The Raiders.flac",
+                   "Paul Revere & .flac"},
+        OptionCase{{"--max-length", "21", "--cut-words", "--tidy-cuts"},
+                   "Paul Revere & The Raiders.flac",
+                   "Paul Revere.flac"},
+        OptionCase{{"--max-length", "21", "--tidy-cuts", "--no-tidy-cuts"},
+                   "Paul Revere & The Raiders.flac",
+                   "Paul Revere & Th.flac"},
+        OptionCase{
+            {"--max-length", "13", "--tidy-cuts"}, "Artist - Title Of The Song.mp3", "Artist.mp3"},
+        OptionCase{{"--real-extensions"}, "Dr. Dre", "Dr. Dre"},
+        OptionCase{{}, "Dr. Dre", "Dr. dre"}));
+
+TEST(CliTest, HelpListsEveryFittingOption) {
+    const Result r = RunCli({QStringLiteral("--help")});
+    ASSERT_EQ(r.Status, 0);
+    for (const char* flag :
+         {"--cut-words", "--no-cut-words", "--tidy-cuts", "--no-tidy-cuts", "--number-collisions",
+          "--no-number-collisions", "--real-extensions", "--no-real-extensions", "title"})
+        EXPECT_TRUE(r.Out.contains(QString::fromUtf8(flag))) << flag;
+}
+
+// The dry run foresees numbered collisions and folders without extensions as the real run
+// then makes them.
+TEST(CliTest, DryRunForeseesNumbersAndRealExtensions) {
+    TempTree tree{"index.html", "Index.html", "2014.06.12 - PLACE/", "2014.06.12 - PLACE/a_b.JPG",
+                  "2014.06.12 - PLACE/A B.jpg"};
+    const QStringList options = {QStringLiteral("--number-collisions"),
+                                 QStringLiteral("--real-extensions")};
+    const Result dry = RunCli(options + QStringList{QStringLiteral("--dry-run"), Folder(tree)});
+    ASSERT_EQ(dry.Status, 0) << dry.Err.toStdString();
+    const Result real = RunCli(options + QStringList{QStringLiteral("--verbose"), Folder(tree)});
+    ASSERT_EQ(real.Status, 0) << real.Err.toStdString();
+    EXPECT_EQ(dry.Out.section(u'\n', 0, -3), real.Out.section(u'\n', 0, -3));
+    EXPECT_EQ(
+        tree.Entries(),
+        (QStringList{QStringLiteral("2014.06.12 - Place/"),
+                     QStringLiteral("2014.06.12 - Place/A B (2).jpg"),
+                     QStringLiteral("2014.06.12 - Place/A B.jpg"), QStringLiteral("Index (2).html"),
+                     QStringLiteral("Index.html"), QStringLiteral("restore.ini")}));
+}
 
 TEST(CliTest, TheSummaryCountsAndListsWhatTheRunCouldNotDo) {
     TempTree tree{"x.txt", "X.txt", "Song.verylongext", "deep/", "deep/abcdefgh.txt"};

@@ -460,7 +460,6 @@ void TestForm1::LaysOutTheControlsAsDesigned() {
         {window.Button2, u"Button2", u"Funny Chars"},
         {window.Button1, u"Button1", u"Start"},
         {window.Button3, u"Button3", u"Default Config"},
-        {window.MoreOptionsButton, u"MoreOptionsButton", u"More Options\u2026"},
     };
     QWidget* previous = nullptr;
     for (const Expected& e : controls) {
@@ -522,7 +521,11 @@ void TestForm1::LaysOutTheControlsAsDesigned() {
     QVERIFY(window.Label4->geometry().right() < window.ComboBox2->x());
     QCOMPARE(window.Button2->y(), window.Label1->y());
     QVERIFY(window.ComboBox1->geometry().right() < window.Button2->x());
-    // "More Options…" in the band below both columns, under the case list.
+    // "More Options…" in the band below both columns, under the case list, and last in the
+    // focus chain.
+    QCOMPARE(window.MoreOptionsButton->objectName(), u"MoreOptionsButton"_s);
+    QCOMPARE(window.MoreOptionsButton->text(), u"More Options\u2026"_s);
+    QCOMPARE(window.CheckBox13->nextInFocusChain(), window.MoreOptionsButton);
     QCOMPARE(window.MoreOptionsButton->x(), window.ComboBox2->x());
     for (QWidget* above : QList<QWidget*>{window.CheckBox11, window.CheckBox8, window.Button1})
         QVERIFY2(window.MoreOptionsButton->y() > above->geometry().bottom(),

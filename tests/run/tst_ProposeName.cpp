@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 enum class Base { Defaults, RulesOff };
@@ -104,6 +106,134 @@ TEST(CollisionCandidateTest, CutsASurrogatePairWhole) {
                                QStringLiteral(".txt")};
     for (qsizetype attempt = 1; attempt <= expected.size(); ++attempt)
         EXPECT_EQ(CollisionCandidate(p, attempt), expected.at(attempt - 1)) << attempt;
+}
+
+// The options of "More Options" and the seventh case choice, each on its own over the
+// defaults or over no rules, on the examples.
+INSTANTIATE_TEST_SUITE_P(
+    Options, ProposeNameTest,
+    testing::Values(Case{Base::Defaults,
+                         [](RenameSettings& s) {
+                             s.MaxLengthOfFileName = 21;
+                             s.CutAtWordBoundary = s.TidyCuts = 1;
+                         },
+                         u"Paul Revere & The Raiders.flac", u"Paul Revere.flac"},
+                    Case{Base::Defaults, [](RenameSettings& s) { s.MaxLengthOfFileName = 21; },
+                         u"Paul Revere & The Raiders.flac", u"Paul Revere & Th.flac"},
+                    Case{Base::Defaults,
+                         [](RenameSettings& s) {
+                             s.MaxLengthOfFileName = 30;
+                             s.TidyCuts = 1;
+                         },
+                         u"Hey There Delilah (Acoustic Version).mp3", u"Hey There Delilah.mp3"},
+                    // Today's split at the last dot, then real extensions.
+                    Case{Base::Defaults, {}, u"Dr. Dre", u"Dr. dre"},
+                    Case{Base::Defaults, [](RenameSettings& s) { s.RealExtensions = 1; },
+                         u"Dr. Dre", u"Dr. Dre"},
+                    Case{Base::Defaults, [](RenameSettings& s) { s.RealExtensions = 1; },
+                         u"IMG_0001.JPG", u"Img 0001.jpg"},
+                    Case{Base::RulesOff, [](RenameSettings& s) { s.MaxLengthOfFileName = 10; },
+                         u"manual.1.gz", u"manual..gz"},
+                    Case{Base::RulesOff,
+                         [](RenameSettings& s) {
+                             s.MaxLengthOfFileName = 10;
+                             s.RealExtensions = 1;
+                         },
+                         u"manual.1.gz", u"manua.1.gz"},
+                    Case{Base::RulesOff,
+                         [](RenameSettings& s) {
+                             s.MaxLengthOfFileName = 9;
+                             s.RealExtensions = 1;
+                         },
+                         u"book.fb2.zip", u"b.fb2.zip"},
+                    // Title Case, end items included.
+                    Case{Base::Defaults, [](RenameSettings& s) { s.ChangeCase = 6; },
+                         u"abba - waterloo (FLAC).MP3", u"Abba - Waterloo (FLAC).mp3"},
+                    Case{Base::Defaults, [](RenameSettings& s) { s.ChangeCase = 6; },
+                         u"ABBA - OK computer (feat. Jay-Z).mp3",
+                         u"ABBA - OK Computer (feat. Jay-Z).mp3"},
+                    Case{Base::Defaults, [](RenameSettings& s) { s.ChangeCase = 6; },
+                         u"McCartney II - 21st century.mp3", u"McCartney II - 21st Century.mp3"},
+                    Case{Base::Defaults,
+                         {},
+                         u"McCartney II - 21st century.mp3",
+                         u"Mccartney Ii - 21St Century.mp3"}));
+
+// A proposal with every other rule off, for the collision candidates.
+NameProposal Proposal(const QString& name, const std::function<void(RenameSettings&)>& tweak) {
+    return ProposeName(name, Make(Case{Base::RulesOff, tweak, u"", u""}));
+}
+
+TEST(CollisionCandidate, CutsOneMoreCharacterPerAttemptByDefault) {
+    const NameProposal p = Proposal(u"index.html"_s, {});
+    EXPECT_EQ(CollisionCandidate(p, 1), u"inde.html"_s);
+    EXPECT_EQ(CollisionCandidate(p, 2), u"ind.html"_s);
+    EXPECT_EQ(CollisionAttempts(p), 5);
+}
+
+TEST(CollisionCandidate, NumbersAfterTheBodyBeforeTheEndItemsAndTheExtension) {
+    const auto numbered = [](RenameSettings& s) { s.NumberCollisions = 1; };
+    const NameProposal p = Proposal(u"index.html"_s, numbered);
+    EXPECT_EQ(CollisionCandidate(p, 1), u"index (2).html"_s);
+    EXPECT_EQ(CollisionCandidate(p, 2), u"index (3).html"_s);
+    EXPECT_EQ(CollisionAttempts(p), 9998);
+
+    const NameProposal items =
+        Proposal(u"a long song title (live) 07.mp3"_s, [](RenameSettings& s) {
+            s.NumberCollisions = 1;
+            s.EndParentheses = s.EndNumbers = 1;
+        });
+    EXPECT_EQ(CollisionCandidate(items, 1), u"a long song title (2) (live) 07.mp3"_s);
+    // A lone number inside the body stays where it was.
+    const NameProposal inside = Proposal(u"07 song.mp3"_s, [](RenameSettings& s) {
+        s.NumberCollisions = 1;
+        s.EndNumbers = 1;
+    });
+    EXPECT_EQ(CollisionCandidate(inside, 1), u"07 song (2).mp3"_s);
+    // No extension, a body that ended in a space.
+    EXPECT_EQ(CollisionCandidate(Proposal(u"2621a "_s, numbered), 1), u"2621a (2)"_s);
+}
+
+TEST(CollisionCandidate, ANumberShortensTheBodyAsMuchAsItNeeds) {
+    const NameProposal p = Proposal(u"abcdefghij.txt"_s, [](RenameSettings& s) {
+        s.MaxLengthOfFileName = 14;
+        s.NumberCollisions = 1;
+    });
+    EXPECT_EQ(p.NewName, u"abcdefghij.txt"_s);
+    EXPECT_EQ(CollisionCandidate(p, 1), u"abcdef (2).txt"_s);
+    EXPECT_EQ(CollisionCandidate(p, 9), u"abcde (10).txt"_s);
+    EXPECT_EQ(NumberedCandidate(p, 9999), u"abc (9999).txt"_s);
+
+    // The shortened body is cut and tidied as the options say.
+    const NameProposal words = Proposal(u"Paul Revere & The Raiders.flac"_s, [](RenameSettings& s) {
+        s.MaxLengthOfFileName = 25;
+        s.NumberCollisions = s.CutAtWordBoundary = s.TidyCuts = 1;
+    });
+    EXPECT_EQ(words.NewName, u"Paul Revere & The.flac"_s);
+    EXPECT_EQ(CollisionCandidate(words, 1), u"Paul Revere (2).flac"_s);
+
+    // Without a character of the body left there is no candidate.
+    const NameProposal full = Proposal(u"abc.txt"_s, [](RenameSettings& s) {
+        s.MaxLengthOfFileName = 8;
+        s.NumberCollisions = 1;
+    });
+    EXPECT_EQ(CollisionCandidate(full, 1), QString());
+    // A name that is one bracket group is its own body, not an end item.
+    const NameProposal group = Proposal(
+        u"(1999).txt"_s, [](RenameSettings& s) { s.NumberCollisions = s.EndParentheses = 1; });
+    EXPECT_EQ(CollisionCandidate(group, 1), u"(1999) (2).txt"_s);
+}
+
+TEST(ProposeName, OnlyAFolderLosesItsExtensionWithRealExtensions) {
+    RenameSettings s =
+        Make(Case{Base::Defaults, [](RenameSettings& r) { r.RealExtensions = 1; }, u"", u""});
+    EXPECT_EQ(ProposeName(u"Album.MP3"_s, s, EntryKind::File).NewName, u"Album.mp3"_s);
+    EXPECT_EQ(ProposeName(u"best.of.ABBA"_s, s, EntryKind::File).NewName, u"Best.of.abba"_s);
+    EXPECT_EQ(ProposeName(u"2014.06.12 - PLACE.JPG"_s, s, EntryKind::Folder).NewName,
+              u"2014.06.12 - Place.jpg"_s);
+    s.RealExtensions = 0;
+    EXPECT_EQ(ProposeName(u"2014.06.12 - PLACE"_s, s, EntryKind::Folder).NewName,
+              u"2014.06.12 - place"_s);
 }
 
 struct UsableCase {

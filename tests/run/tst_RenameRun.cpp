@@ -107,6 +107,66 @@ TEST(RenameRunTest, CollisionCutsTheBodyAndKeepsTheExtension) {
     EXPECT_EQ(tree.Read("a b.txt"), QByteArray("a b.txt")) << "never replaced";
 }
 
+// «index.html» beside «Index.html», «2621a» beside «2621A»: cut one character further, or
+// numbered.
+TEST(RenameRunTest, NumberedCollisionsKeepTheWholeBody) {
+    for (const bool numbered : {false, true}) {
+        TempTree tree{"index.html", "Index.html", "2621a", "2621A", "a_b.txt", "A B.txt"};
+        RenameSettings s = Defaults(Folder(tree));
+        s.NumberCollisions = numbered ? 1 : 0;
+        WholeRun run(tree, s);
+        ASSERT_FALSE(run.Start().Error);
+        const QStringList expected =
+            numbered ? QStringList{QStringLiteral("2621A"),          QStringLiteral("2621A (2)"),
+                                   QStringLiteral("A B (2).txt"),    QStringLiteral("A B.txt"),
+                                   QStringLiteral("Index (2).html"), QStringLiteral("Index.html"),
+                                   QStringLiteral("restore.ini")}
+                     : QStringList{QStringLiteral("2621"),       QStringLiteral("2621A"),
+                                   QStringLiteral("A .txt"),     QStringLiteral("A B.txt"),
+                                   QStringLiteral("Inde.html"),  QStringLiteral("Index.html"),
+                                   QStringLiteral("restore.ini")};
+        EXPECT_EQ(tree.Entries(), expected) << "numbered " << numbered;
+        EXPECT_EQ(tree.Read(numbered ? "Index (2).html" : "Inde.html"), QByteArray("index.html"));
+    }
+}
+
+TEST(RenameRunTest, NumbersGoOnUntilOneIsFree) {
+    TempTree tree{"a_b.txt", "A B.txt", "A B (2).txt", "A B (3).txt"};
+    RenameSettings s = Defaults(Folder(tree));
+    s.NumberCollisions = 1;
+    WholeRun run(tree, s);
+    ASSERT_FALSE(run.Start().Error);
+    EXPECT_TRUE(tree.Exists("A B (4).txt")) << tree.Entries().join(u", ").toStdString();
+    EXPECT_EQ(tree.Read("A B (4).txt"), QByteArray("a_b.txt"));
+}
+
+// Folders have no extension with RealExtensions, files only a real one; both as the walk
+// meets them, in every pass.
+TEST(RenameRunTest, RealExtensionsKeepTheDotsOfFoldersAndOfTitles) {
+    for (const bool real : {false, true}) {
+        TempTree tree{"2014.06.12 - PLACE/", "2014.06.12 - PLACE/IMG_0001.JPG", "Dr. Dre/",
+                      "Dr. Dre/vol. 2 live", "man.1.GZ"};
+        RenameSettings s = Defaults(Folder(tree));
+        s.RealExtensions = real ? 1 : 0;
+        WholeRun run(tree, s);
+        ASSERT_FALSE(run.Start().Error);
+        const QStringList expected =
+            real ? QStringList{QStringLiteral("2014.06.12 - Place/"),
+                               QStringLiteral("2014.06.12 - Place/Img 0001.jpg"),
+                               QStringLiteral("Dr. Dre/"),
+                               QStringLiteral("Dr. Dre/Vol. 2 Live"),
+                               QStringLiteral("Man.1.gz"),
+                               QStringLiteral("restore.ini")}
+                 : QStringList{QStringLiteral("2014.06.12 - place/"),
+                               QStringLiteral("2014.06.12 - place/Img 0001.jpg"),
+                               QStringLiteral("Dr. dre/"),
+                               QStringLiteral("Dr. dre/Vol. 2 live"),
+                               QStringLiteral("Man.1.gz"),
+                               QStringLiteral("restore.ini")};
+        EXPECT_EQ(tree.Entries(), expected) << "real " << real;
+    }
+}
+
 TEST(RenameRunTest, FoldersAreRenamedThenWalkedUnderTheirNewNames) {
     TempTree tree{"Best_Of/", "Best_Of/one_a/", "Best_Of/one_a/deep_x/",
                   "Best_Of/one_a/deep_x/track_1.txt", "Best_Of/one_a/b_c.txt"};

@@ -58,6 +58,8 @@ TEST(SetDefaultConfigTest, LoadsDefaultsAndKeepsFolderDriveAndRestoreFile) {
     settings.ChangeCase = 4;
     settings.IfLongRemoveSpaces = 1;
     settings.RestoreFileNames = 1;
+    settings.CutAtWordBoundary = settings.TidyCuts = 1;
+    settings.NumberCollisions = settings.RealExtensions = 1;
     settings.GoodCharSet() = CharSet{false, QStringLiteral("abc"), QStringLiteral(","), 0, 0};
     RecordingViews views(settings);
     settings.Views = &views;
@@ -81,6 +83,10 @@ TEST(SetDefaultConfigTest, LoadsDefaultsAndKeepsFolderDriveAndRestoreFile) {
     EXPECT_EQ(settings.ChangeCase, 1);
     EXPECT_EQ(settings.IfLongRemoveSpaces, 0);
     EXPECT_EQ(settings.RestoreFileNames, 0);
+    EXPECT_EQ(settings.CutAtWordBoundary, 0);
+    EXPECT_EQ(settings.TidyCuts, 0);
+    EXPECT_EQ(settings.NumberCollisions, 0);
+    EXPECT_EQ(settings.RealExtensions, 0);
     EXPECT_EQ(settings.GoodCharSet(),
               (CharSet{true, DefaultIncludeRanges, DefaultExcludeRanges, 1, 1}));
 
