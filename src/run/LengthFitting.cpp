@@ -44,13 +44,22 @@ struct Reassembly {
     qsizetype size;
     // Where the body ends in the text, for a tail that goes right after it; -1 when none.
     qsizetype bodyEnd = -1;
+    // Where the text of the body and of the items put back at their places ends, and the
+    // items whose place was cut off begin; -1 when an item's place is only kept within the
+    // text so far. A cut that ends short of its budget leaves room past the body where a
+    // later item's place would fall inside an item already put at the end.
+    qsizetype inPlaceEnd = -1;
 
     void Insert(const EndItems& items) {
         for (const EndItem& item : items) {
             // Start is at least 1 for every item the program makes; anything below goes in
             // front rather than being lost.
-            const qsizetype at = std::clamp<qsizetype>(item.Start - 1, 0, size);
+            const qsizetype place = std::max<qsizetype>(item.Start - 1, 0);
+            const bool cutOff = inPlaceEnd >= 0 && place > inPlaceEnd;
+            const qsizetype at = cutOff ? size : std::min(place, size);
             InsertText(item.Text, at);
+            if (inPlaceEnd >= 0 && !cutOff)
+                inPlaceEnd += item.Text.size();
             // An item put where the body ends goes after it, behind the tail.
             if (at < bodyEnd)
                 bodyEnd += item.Text.size();
@@ -112,6 +121,15 @@ bool IsClosing(QChar c) {
     return c == u')' || c == u']' || c == u'}';
 }
 
+bool IsSubstance(QChar c) {
+    return !Dangles(c) && !IsOpening(c) && !IsClosing(c);
+}
+
+// Whether anything but what dangles and brackets is left.
+bool HasSubstance(QStringView text) {
+    return std::any_of(text.begin(), text.end(), IsSubstance);
+}
+
 bool IsFeaturing(QStringView word) {
     while (!word.isEmpty() && IsOpening(word.front()))
         word = word.mid(1);
@@ -159,7 +177,7 @@ QString ReinsertEndItemsAfterTail(QString body, const QString& tail,
     QString s;
     s.reserve(total + nameEnds.Extension.size());
     s.resize(total);
-    Reassembly text{s.data(), body.size(), body.size()};
+    Reassembly text{s.data(), body.size(), body.size(), body.size()};
     std::copy(body.cbegin(), body.cend(), text.units);
     text.Insert(nameEnds.NItems());
     text.Insert(nameEnds.Items());
@@ -170,6 +188,10 @@ QString ReinsertEndItemsAfterTail(QString body, const QString& tail,
 QString AppendExtension(QString body, const EndItemsContainer& nameEnds) {
     body.append(nameEnds.Extension);
     return body;
+}
+
+bool HoldsEndItems(const EndItemsContainer& nameEnds) {
+    return nameEnds.Items().Count() > 0 || nameEnds.NItems().Count() > 0;
 }
 
 qsizetype RealExtensionStart(QStringView name) {
@@ -208,11 +230,12 @@ qsizetype WordBoundaryCut(QStringView body, qsizetype budget) {
     return budget;
 }
 
-QString TidyCutEnd(QString body) {
+QString TidyCutEnd(QString body, bool endItemsRemain) {
     for (;;) {
         // The marker first: its dot is part of it.
         const qsizetype word = body.lastIndexOf(u' ') + 1;
-        if (word > 0 && IsFeaturing(QStringView(body).mid(word))) {
+        if ((endItemsRemain || HasSubstance(QStringView(body).left(word))) &&
+            IsFeaturing(QStringView(body).mid(word))) {
             body.truncate(word);
             continue;
         }
@@ -220,7 +243,7 @@ QString TidyCutEnd(QString body) {
         while (end > 0 && Dangles(body[end - 1]))
             --end;
         if (end == 0)
-            return body;
+            return endItemsRemain ? QString() : body;
         if (end < body.size()) {
             body.truncate(end);
             continue;
@@ -228,14 +251,14 @@ QString TidyCutEnd(QString body) {
         const qsizetype open = FirstOpenGroup(body);
         if (open < 0)
             return body;
-        if (open > 0)
+        if (HasSubstance(QStringView(body).left(open)))
             body.truncate(open);
         else
-            body.remove(0, 1);
+            body.remove(open, 1);
     }
 }
 
-QString CutBody(QString body, qsizetype budget, CutChoices choices) {
+QString CutBody(QString body, qsizetype budget, CutChoices choices, bool endItemsRemain) {
     budget = std::max<qsizetype>(budget, 0);
     if (body.size() <= budget)
         return body;
@@ -244,8 +267,17 @@ QString CutBody(QString body, qsizetype budget, CutChoices choices) {
         --keep;
     if (choices.AtWordBoundary)
         keep = WordBoundaryCut(body, keep);
-    body.truncate(keep);
-    return choices.Tidy ? TidyCutEnd(std::move(body)) : body;
+    if (!choices.Tidy)
+        return body.left(keep);
+    QString cut = TidyCutEnd(body.left(keep), endItemsRemain);
+    if (HasSubstance(cut) || (cut.isEmpty() && endItemsRemain))
+        return cut;
+    // The budget held nothing but brackets and what dangles («(» of «(Live at Wembley)»): the
+    // cut starts again at the body's first letter, digit or other character of substance.
+    const auto first = std::find_if(body.cbegin(), body.cend(), IsSubstance);
+    if (first == body.cbegin() || first == body.cend())
+        return cut;
+    return CutBody(body.mid(first - body.cbegin()), budget, choices, endItemsRemain);
 }
 
 QString FitBody(QString body, const RenameSettings& settings, EndItemsContainer& nameEnds) {
@@ -260,5 +292,6 @@ QString FitBody(QString body, const RenameSettings& settings, EndItemsContainer&
     const CutChoices choices = CutChoicesOf(settings);
     if (!choices.AtWordBoundary && !choices.Tidy)
         return TruncateBody(std::move(body), maxLength, nameEnds);
-    return CutBody(std::move(body), maxLength - nameEnds.TotalLength(), choices);
+    return CutBody(std::move(body), maxLength - nameEnds.TotalLength(), choices,
+                   HoldsEndItems(nameEnds));
 }

@@ -22,7 +22,9 @@ QString TruncateBody(QString body, int maxLength, const EndItemsContainer& nameE
 QString ReinsertEndItems(QString body, const EndItemsContainer& nameEnds);
 
 // ReinsertEndItems with `tail` right after the body: before the items that go at the end,
-// after those put back inside the body.
+// after those put back inside the body. An item whose place lies past the text put together
+// so far goes to the end even when the items already there would reach it, so that no item
+// lands inside another ("" as tail for that alone).
 QString ReinsertEndItemsAfterTail(QString body, const QString& tail,
                                   const EndItemsContainer& nameEnds);
 
@@ -50,13 +52,20 @@ qsizetype WordBoundaryCut(QStringView body, qsizetype budget);
 
 // A cut body without what dangles at its end: spaces, dashes, "&", ",", "+", "/", ";", ":",
 // dots, a last word "feat.", "feat", "ft." or "featuring", and an opening bracket whose
-// group the cut left open (with all that follows it). A step that would leave nothing of the
-// body is not taken; an open bracket at the very start is dropped alone.
-QString TidyCutEnd(QString body);
+// group the cut left open (with all that follows it). An open bracket with nothing of
+// substance before it is dropped alone. When no end items remain to carry the name, a step
+// that would leave nothing of the body but what dangles is not taken; when they do, such a
+// body goes entirely.
+QString TidyCutEnd(QString body, bool endItemsRemain = false);
 
 // The body cut to `budget` units as the choices say: TruncateBody's cut, or a word-boundary
-// cut, then tidied. A body within its budget is returned as it is.
-QString CutBody(QString body, qsizetype budget, CutChoices choices);
+// cut, then tidied. A tidied cut that keeps nothing but brackets and what dangles starts
+// again at the body's first character of substance. A body within its budget is returned as
+// it is.
+QString CutBody(QString body, qsizetype budget, CutChoices choices, bool endItemsRemain = false);
+
+// Whether the name has end items besides its extension.
+bool HoldsEndItems(const EndItemsContainer& nameEnds);
 
 // Fits the body to MaxLengthOfFileName together with the end items and the extension. When
 // the name is too long its spaces go first (IfLongRemoveSpaces), and only then is the body cut.

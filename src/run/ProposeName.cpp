@@ -105,7 +105,9 @@ NameProposal ProposeName(const QString& name, const RenameSettings& s, EntryKind
     p.FittedBody = w;
     p.PutBack = affected && entry.EndItemsScanned;
     if (p.PutBack)
-        w = ReinsertEndItems(std::move(w), ends);
+        w = p.Cut.AtWordBoundary || p.Cut.Tidy || p.NumberCollisions
+                ? ReinsertEndItemsAfterTail(std::move(w), QString(), ends)
+                : ReinsertEndItems(std::move(w), ends);
 
     // The cuts and the putting back may leave doubled spaces or underscores where two pieces
     // meet; the extension was cleaned with the whole name before it was split off.
@@ -135,7 +137,9 @@ QString CollisionCandidate(const NameProposal& p, qsizetype attempt) {
             --keep;
     }
     QString w = body.left(keep);
-    if (p.PutBack)
+    if (p.PutBack && (p.Cut.AtWordBoundary || p.Cut.Tidy))
+        w = ReinsertEndItemsAfterTail(std::move(w), QString(), p.Entry.NameEnds);
+    else if (p.PutBack)
         w = ReinsertEndItems(std::move(w), p.Entry.NameEnds);
     return AppendExtension(std::move(w), p.Entry.NameEnds);
 }
@@ -156,7 +160,7 @@ QString NumberedCandidate(const NameProposal& p, int number) {
         if (budget < (body.isEmpty() ? 0 : 1))
             return {};
         if (body.size() > budget) {
-            body = CutBody(std::move(body), budget, p.Cut);
+            body = CutBody(std::move(body), budget, p.Cut, p.PutBack && HoldsEndItems(ends));
             while (body.endsWith(u' '))
                 body.chop(1);
         }

@@ -10,6 +10,7 @@
 #include "names/EntryContext.h"
 #include "run/LengthFitting.h"
 #include "run/LoneNumbers.h"
+#include "run/ProposeName.h"
 #include "run/TextRules.h"
 #include "support/QtPrinters.h"
 
@@ -235,6 +236,146 @@ TEST(FittingProperties, AFittedNameKeepsToTheMaximumAndStaysValidText) {
     // The generator must reach the cases the properties are about.
     EXPECT_GT(cuts, kNames / 4);
     EXPECT_GT(pairsKept, 10);
+}
+
+// Titles as they are published: words, the joins and credits a cut may leave dangling in the
+// middle ("&", " -", ",", "feat.", "Dr."), and bracketed groups a cut may leave open. The
+// last token is always a plain word or a closed group, so that an uncut name never ends in
+// what the tidying drops, and only the options can account for a clean end.
+class TitleGenerator {
+public:
+    explicit TitleGenerator(unsigned seed) : m_g(seed) {}
+
+    QString Name() {
+        static constexpr std::array<const char16_t*, 16> words = {
+            u"Paul",   u"Revere", u"Raiders",   u"the",     u"ABBA",      u"McCartney",
+            u"iPhone", u"21st",   u"Century",   u"Delilah", u"caf\u00E9", u"Rock-n-Roll",
+            u"Don't",  u"a",      u"Wonderful", u"Jay-Z"};
+        static constexpr std::array<const char16_t*, 9> joins = {
+            u"&", u"-", u",", u"feat.", u"Dr.", u"Vol.", u"ft.", u"+", u"/"};
+        static constexpr std::array<const char16_t*, 8> groups = {u"(Acoustic Version)",
+                                                                  u"(Live at Wembley)",
+                                                                  u"[Remix]",
+                                                                  u"(1999)",
+                                                                  u"(feat. Jay-Z)",
+                                                                  u"(FLAC)",
+                                                                  u"{x}",
+                                                                  u"(Disc 2)"};
+        static constexpr std::array<const char16_t*, 4> numbers = {u"07", u"2", u"1999", u"12"};
+        static constexpr std::array<const char16_t*, 9> extensions = {
+            u".mp3", u".flac", u".tar.gz", u".JPG", u".fb2.zip", u".1.gz", u".txt", u"", u""};
+        QString name;
+        const int tokens = 1 + m_g.Below(10);
+        for (int i = 0; i < tokens; ++i) {
+            if (i > 0)
+                name += m_g.Chance(90) ? u" "_s : u"_"_s;
+            const bool last = i == tokens - 1;
+            const int kind = m_g.Below(10);
+            if (kind < 5 || (last && kind < 8))
+                name += m_g.Pick(words);
+            else if (kind < 7)
+                name += m_g.Pick(numbers);
+            else if (!last && kind < 9)
+                name += m_g.Pick(joins);
+            else
+                name += m_g.Pick(groups);
+        }
+        return name + m_g.Pick(extensions);
+    }
+
+    RenameSettings Settings() {
+        RenameSettings s;
+        SetDefaultConfig(s);
+        RangesToChars(s.GoodCharSet());
+        s.MaxLengthOfFileName = static_cast<qint16>(6 + m_g.Below(50));
+        s.EndParentheses = static_cast<qint16>(m_g.Chance(70));
+        s.EndNumbers = static_cast<qint16>(m_g.Chance(70));
+        s.IfLongRemoveSpaces = static_cast<qint16>(m_g.Chance(20));
+        s.ChangeCase = static_cast<qint16>(m_g.Below(7));
+        s.CutAtWordBoundary = s.TidyCuts = s.NumberCollisions = s.RealExtensions = 1;
+        return s;
+    }
+
+    Generator& Random() { return m_g; }
+
+private:
+    Generator m_g;
+};
+
+bool HoldsAnOpenGroup(const QString& text) {
+    int depth = 0;
+    for (QChar c : text) {
+        if (c == u'(' || c == u'[' || c == u'{')
+            ++depth;
+        else if ((c == u')' || c == u']' || c == u'}') && depth > 0)
+            --depth;
+    }
+    return depth > 0;
+}
+
+TEST(FittingProperties, WithEveryOptionOnAFinishedNameFitsEndsCleanlyAndKeepsItsEndItems) {
+    TitleGenerator g(19190019u);
+    int cuts = 0;
+    int numbered = 0;
+    int folders = 0;
+    for (int i = 0; i < kNames; ++i) {
+        const QString name = g.Name();
+        const RenameSettings settings = g.Settings();
+        const bool folder = g.Random().Chance(20);
+        const NameProposal p =
+            ProposeName(name, settings, folder ? EntryKind::Folder : EntryKind::File);
+        const EndItemsContainer& ends = p.Entry.NameEnds;
+        const int maxLength = settings.MaxLengthOfFileName;
+        std::ostringstream what;
+        what << '"' << name.toStdString() << "\" max " << maxLength << " case "
+             << settings.ChangeCase << " EndParentheses " << settings.EndParentheses
+             << " EndNumbers " << settings.EndNumbers << " IfLongRemoveSpaces "
+             << settings.IfLongRemoveSpaces << (folder ? " folder" : " file");
+        if (folder) {
+            ASSERT_TRUE(ends.Extension.isEmpty()) << what.str();
+            folders += name.contains(u'.');
+        }
+
+        RenameSettings unlimited = settings;
+        unlimited.MaxLengthOfFileName = 0;
+        if (ProposeName(name, unlimited, folder ? EntryKind::Folder : EntryKind::File)
+                .NewName.size() > maxLength)
+            ++cuts;
+
+        QStringList finished = {p.NewName};
+        for (int number : {2, 3, 10, 100, 9999}) {
+            const QString candidate = NumberedCandidate(p, number);
+            if (!candidate.isEmpty())
+                finished << candidate;
+        }
+        numbered += finished.size() > 1;
+        for (const QString& f : finished) {
+            const std::string about = what.str() + " gave \"" + f.toStdString() + '"';
+            ASSERT_FALSE(HoldsLoneSurrogate(f)) << about;
+            if (ends.TotalLength() <= maxLength) {
+                ASSERT_LE(f.size(), maxLength) << about;
+            }
+            ASSERT_TRUE(f.endsWith(ends.Extension)) << about;
+            const QString stem = f.chopped(ends.Extension.size());
+            // Only the extension and the end items can take all the room, and then the name is
+            // theirs, whole, however they end.
+            ASSERT_TRUE(!stem.isEmpty() || ends.TotalLength() >= maxLength) << about;
+            if (ends.TotalLength() >= maxLength)
+                continue;
+            ASSERT_NE(stem.back(), u' ') << about;
+            ASSERT_NE(stem.back(), u'.') << about;
+            ASSERT_FALSE(HoldsAnOpenGroup(stem)) << about;
+            for (const EndItems* items : {&ends.Items(), &ends.NItems()}) {
+                for (const EndItem& item : *items)
+                    ASSERT_TRUE(f.contains(item.Text))
+                        << about << " lost " << item.Text.toStdString();
+            }
+        }
+    }
+    // The generator must reach the cases the properties are about.
+    EXPECT_GT(cuts, kNames / 3);
+    EXPECT_GT(numbered, kNames / 2);
+    EXPECT_GT(folders, kNames / 20);
 }
 
 } // namespace

@@ -197,6 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
         // An open bracket at the very start goes alone: the body is not given up.
         CutCase{u"(Acoustic Version Of It).mp3", 16, false, true, u"Acoustic Ve.mp3"},
         CutCase{u"(Acoustic Version Of It).mp3", 16, true, true, u"Acoustic.mp3"},
+        // A budget of brackets and joins alone: the cut starts at the first word.
+        CutCase{u"(Live at Wembley) Jay-Z.mp3", 5, false, true, u"L.mp3"},
+        CutCase{u"- (Live at Wembley) Jay-Z.mp3", 7, true, true, u"Liv.mp3"},
+        CutCase{u"- (Live at Wembley) Jay-Z.mp3", 12, true, true, u"- Live.mp3"},
         // End items stay whole; only the body is cut and tidied.
         CutCase{u"A very long title (1999).mp3", 20, true, true, u"A very (1999).mp3"},
         CutCase{u"A very - (1999) (Remix).mp3", 24, true, true, u"A very (Remix).mp3"},
@@ -234,7 +238,20 @@ INSTANTIATE_TEST_SUITE_P(
                     // Words that only start like the markers stay.
                     TidyCase{u"Hot Feathers", u"Hot Feathers"}, TidyCase{u"Left ft", u"Left ft"},
                     // Nothing of the body would be left: it stays.
-                    TidyCase{u"- ", u"- "}, TidyCase{u"feat.", u"feat"}, TidyCase{u"", u""}));
+                    TidyCase{u"- ", u"- "}, TidyCase{u"feat.", u"feat"},
+                    TidyCase{u" feat.", u" feat"}, TidyCase{u"& (Live", u"& Live"},
+                    TidyCase{u"", u""}));
+
+// With end items left to carry the name, a body of nothing but what dangles goes.
+TEST(TidyCutEnd, GivesUpABodyOfDanglingEndsOnlyWhenEndItemsRemain) {
+    for (const char16_t* cut : {u" ", u" - ", u" feat.", u"feat"}) {
+        EXPECT_EQ(TidyCutEnd(QString::fromUtf16(cut), true), QString())
+            << QString::fromUtf16(cut).toStdString();
+        EXPECT_FALSE(TidyCutEnd(QString::fromUtf16(cut), false).isEmpty());
+    }
+    EXPECT_EQ(TidyCutEnd(u"(Acoustic Versi"_s, true), u"Acoustic Versi"_s);
+    EXPECT_EQ(TidyCutEnd(u"Song feat."_s, true), u"Song"_s);
+}
 
 TEST(FitBody, RemovesSpacesWithoutTouchingTheLiveSet) {
     RenameSettings settings;
@@ -271,8 +288,21 @@ TEST(ReinsertEndItems, PutsTheTailAfterTheBodyAndBeforeTheItemsAtTheEnd) {
     ends.Items().Add(EndItem{u" (a)"_s, 12, 4});
     ends.Items().Add(EndItem{u" (b)"_s, 3, 4});
     EXPECT_EQ(ReinsertEndItemsAfterTail(u"abcd"_s, u" (2)"_s, ends), u"ab (b) 1cd (2) (a)"_s);
-    EXPECT_EQ(ReinsertEndItemsAfterTail(QString(), u"(2)"_s, ends), u"(2) 1 (b) (a)"_s);
+    EXPECT_EQ(ReinsertEndItemsAfterTail(QString(), u"(2)"_s, ends), u"(2) 1 (a) (b)"_s);
     EXPECT_EQ(ReinsertEndItemsAfterTail(u"ab"_s, u" (2)"_s, EndItemsContainer()), u"ab (2)"_s);
+}
+
+// «abcdef (x) 12» cut to «abcde»: the lone number goes to the end, and the group's place,
+// just past the body, falls inside it. The plain version keeps today's result.
+TEST(ReinsertEndItems, NeverPutsAnItemInsideAnother) {
+    EndItemsContainer ends;
+    ends.NItems().Add(EndItem{u" 12"_s, 7, 3});
+    ends.Items().Add(EndItem{u" (x)"_s, 7, 4});
+    EXPECT_EQ(ReinsertEndItemsAfterTail(u"abcde"_s, QString(), ends), u"abcde 12 (x)"_s);
+    EXPECT_EQ(ReinsertEndItemsAfterTail(u"abcde"_s, u" (2)"_s, ends), u"abcde (2) 12 (x)"_s);
+    EXPECT_EQ(ReinsertEndItems(u"abcde"_s, ends), u"abcde  (x)12"_s);
+    // Uncut, every item goes back to its place.
+    EXPECT_EQ(ReinsertEndItemsAfterTail(u"abcdef"_s, QString(), ends), u"abcdef (x) 12"_s);
 }
 
 TEST(ReinsertEndItems, PutsAnItemBeforeThe1stPositionInFront) {
