@@ -40,13 +40,12 @@ void TitleCaseWord(QChar* word, qsizetype size) {
     bool first = true;
     for (qsizetype i = 0; i < size; ++i) {
         QChar& c = word[i];
-        if (c.isDigit()) {
-            first = false;
-            continue;
-        }
         if (!c.isLetter() && !c.isSurrogate())
             continue;
-        c = first ? UpperUnit(c) : LowerUnit(c);
+        // Straight after digits a letter ends a number (21st, 808s); after a hyphen it starts
+        // a word of its own (5-Star).
+        const bool afterDigit = i > 0 && word[i - 1].isDigit();
+        c = first && !afterDigit ? UpperUnit(c) : LowerUnit(c);
         first = false;
     }
 }

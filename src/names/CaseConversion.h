@@ -22,7 +22,7 @@ QString InitCaps(QString text);
 // with a capital after its first letter keeps its letters as they are: written wholly in
 // capitals (AC, ABBA, "(FLAC)", Roman numerals such as II and XIV) or in mixed case
 // (McCartney, iPhone). Any other word is lower-cased, and its first letter capitalised unless
-// a digit comes before it in the word (21st, 808s). After "feat." (or "ft.", "featuring") the
+// it follows a digit straight (21st, 808s; but 5-Star). After "feat." (or "ft.", "featuring") the
 // words keep their case, up to the end of the bracket group the marker stands in, or of the
 // text. Keeps the text's length, as InitCaps does.
 QString TitleCase(QString text);

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         // No capital after digits.
         TextCase{u"21st century", u"21st Century"},
         TextCase{u"808s & heartbreak", u"808s & Heartbreak"}, TextCase{u"2621a", u"2621a"},
-        TextCase{u"(2nd take)", u"(2nd Take)"},
+        TextCase{u"5-star", u"5-Star"}, TextCase{u"(2nd take)", u"(2nd Take)"},
         // After the featuring marker the credit keeps its case, up to its bracket's end.
         TextCase{u"song (feat. Jay-Z)", u"Song (feat. Jay-Z)"},
         TextCase{u"crazy in love (feat. jay-z) remix", u"Crazy In Love (feat. jay-z) Remix"},
