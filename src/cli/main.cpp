@@ -89,7 +89,7 @@ const FlagOption kFlags[] = {
     {u"number-collisions", u"no-number-collisions", &RenameSettings::NumberCollisions,
      u"settle a taken name with \" (2)\", \" (3)\", ... instead of cutting further"},
     {u"real-extensions", u"no-real-extensions", &RenameSettings::RealExtensions,
-     u"give folders no extension and files at most two short parts (.tar.gz)"},
+     u"take only real extensions (none for folders, at most two short parts: .tar.gz)"},
 };
 
 // The words of --target, joined by `separator`.
