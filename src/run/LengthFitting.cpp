@@ -153,6 +153,38 @@ qsizetype FirstOpenGroup(QStringView text) {
     return open.empty() ? -1 : open.front();
 }
 
+// The closing brackets of the groups still open at the end of the text, innermost first.
+QString ClosersOf(QStringView text) {
+    QString open;
+    for (QChar c : text) {
+        if (IsOpening(c))
+            open.append(c);
+        else if (IsClosing(c) && !open.isEmpty())
+            open.chop(1);
+    }
+    QString closers;
+    for (qsizetype i = open.size() - 1; i >= 0; --i)
+        closers.append(open[i] == u'(' ? u')' : open[i] == u'[' ? u']' : u'}');
+    return closers;
+}
+
+// A cut whose open group starts it (nothing of substance before the bracket) keeps the group
+// and closes it, within the budget: the last units make room for the closing brackets when
+// there is none. Only the end changes, so the end items' places in the body still hold.
+QString CloseOpenGroups(QString cut, qsizetype budget) {
+    for (QString closers = ClosersOf(cut); !closers.isEmpty(); closers = ClosersOf(cut)) {
+        if (cut.size() + closers.size() <= budget)
+            return cut + closers;
+        cut.chop(cut.size() >= 2 && cut.back().isLowSurrogate() &&
+                         cut.at(cut.size() - 2).isHighSurrogate()
+                     ? 2
+                     : 1);
+        while (!cut.isEmpty() && Dangles(cut.back()))
+            cut.chop(1);
+    }
+    return cut;
+}
+
 } // namespace
 
 QString ReinsertEndItems(QString body, const EndItemsContainer& nameEnds) {
@@ -251,10 +283,9 @@ QString TidyCutEnd(QString body, bool endItemsRemain) {
         const qsizetype open = FirstOpenGroup(body);
         if (open < 0)
             return body;
-        if (HasSubstance(QStringView(body).left(open)))
-            body.truncate(open);
-        else
-            body.remove(open, 1);
+        if (!HasSubstance(QStringView(body).left(open)))
+            return HasSubstance(body) || !endItemsRemain ? body : QString();
+        body.truncate(open);
     }
 }
 
@@ -270,12 +301,13 @@ QString CutBody(QString body, qsizetype budget, CutChoices choices, bool endItem
     if (!choices.Tidy)
         return body.left(keep);
     QString cut = TidyCutEnd(body.left(keep), endItemsRemain);
-    if (HasSubstance(cut) || (cut.isEmpty() && endItemsRemain))
-        return cut;
-    // The budget held nothing but brackets and what dangles («(» of «(Live at Wembley)»): the
-    // cut starts again at the body's first letter, digit or other character of substance.
+    if (HasSubstance(cut))
+        return CloseOpenGroups(std::move(cut), budget);
+    // The budget held nothing but brackets and what dangles («(» of «(Live at Wembley)»). With
+    // no end items to put back, whose places the body's units count, the cut starts again at
+    // the body's first letter, digit or other character of substance.
     const auto first = std::find_if(body.cbegin(), body.cend(), IsSubstance);
-    if (first == body.cbegin() || first == body.cend())
+    if (endItemsRemain || first == body.cbegin() || first == body.cend())
         return cut;
     return CutBody(body.mid(first - body.cbegin()), budget, choices, endItemsRemain);
 }

@@ -52,16 +52,17 @@ qsizetype WordBoundaryCut(QStringView body, qsizetype budget);
 
 // A cut body without what dangles at its end: spaces, dashes, "&", ",", "+", "/", ";", ":",
 // dots, a last word "feat.", "feat", "ft." or "featuring", and an opening bracket whose
-// group the cut left open (with all that follows it). An open bracket with nothing of
-// substance before it is dropped alone. When no end items remain to carry the name, a step
-// that would leave nothing of the body but what dangles is not taken; when they do, such a
-// body goes entirely.
+// group the cut left open (with all that follows it), unless nothing of substance comes
+// before the bracket: that group stays open, for CutBody to close. When no end items remain
+// to carry the name, a step that would leave nothing of the body but what dangles is not
+// taken; when they do, such a body goes entirely. Only ever shortens the body at its end.
 QString TidyCutEnd(QString body, bool endItemsRemain = false);
 
 // The body cut to `budget` units as the choices say: TruncateBody's cut, or a word-boundary
-// cut, then tidied. A tidied cut that keeps nothing but brackets and what dangles starts
-// again at the body's first character of substance. A body within its budget is returned as
-// it is.
+// cut, then tidied; a group the tidied cut leaves open is closed within the budget. A cut
+// that keeps nothing but brackets and what dangles starts again at the body's first character
+// of substance, when no end items are put back. A body within its budget is returned as it
+// is.
 QString CutBody(QString body, qsizetype budget, CutChoices choices, bool endItemsRemain = false);
 
 // Whether the name has end items besides its extension.

@@ -194,13 +194,13 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{u"Song Name feat. Somebody Else.mp3", 19, false, true, u"Song Name.mp3"},
         CutCase{u"Hello, World Of Tomorrow.txt", 10, false, true, u"Hello.txt"},
         CutCase{u"Dr. Dre Greatest.txt", 7, false, true, u"Dr.txt"},
-        // An open bracket at the very start goes alone: the body is not given up.
-        CutCase{u"(Acoustic Version Of It).mp3", 16, false, true, u"Acoustic Ve.mp3"},
-        CutCase{u"(Acoustic Version Of It).mp3", 16, true, true, u"Acoustic.mp3"},
+        // A group that starts the body is closed, not given up, within the budget.
+        CutCase{u"(Acoustic Version Of It).mp3", 16, false, true, u"(Acoustic V).mp3"},
+        CutCase{u"(Acoustic Version Of It).mp3", 16, true, true, u"(Acoustic).mp3"},
         // A budget of brackets and joins alone: the cut starts at the first word.
         CutCase{u"(Live at Wembley) Jay-Z.mp3", 5, false, true, u"L.mp3"},
         CutCase{u"- (Live at Wembley) Jay-Z.mp3", 7, true, true, u"Liv.mp3"},
-        CutCase{u"- (Live at Wembley) Jay-Z.mp3", 12, true, true, u"- Live.mp3"},
+        CutCase{u"- (Live at Wembley) Jay-Z.mp3", 12, true, true, u"- (Live).mp3"},
         // End items stay whole; only the body is cut and tidied.
         CutCase{u"A very long title (1999).mp3", 20, true, true, u"A very (1999).mp3"},
         CutCase{u"A very - (1999) (Remix).mp3", 24, true, true, u"A very (Remix).mp3"},
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TidyCase{u"Song (Live at", u"Song"}, TidyCase{u"Song [Live", u"Song"},
                     TidyCase{u"Song {x", u"Song"}, TidyCase{u"Song (Live) (Remix", u"Song (Live)"},
                     TidyCase{u"A (B (C", u"A"}, TidyCase{u"A (B) C (D", u"A (B) C"},
-                    TidyCase{u"(Acoustic Versi", u"Acoustic Versi"},
+                    TidyCase{u"(Acoustic Versi", u"(Acoustic Versi"},
                     TidyCase{u"Title ft.", u"Title"}, TidyCase{u"Title (feat.", u"Title"},
                     TidyCase{u"Title FEAT", u"Title"}, TidyCase{u"Title featuring", u"Title"},
                     TidyCase{u"Dr.", u"Dr"}, TidyCase{u"Vol. 2 -.", u"Vol. 2"},
@@ -239,8 +239,24 @@ INSTANTIATE_TEST_SUITE_P(
                     TidyCase{u"Hot Feathers", u"Hot Feathers"}, TidyCase{u"Left ft", u"Left ft"},
                     // Nothing of the body would be left: it stays.
                     TidyCase{u"- ", u"- "}, TidyCase{u"feat.", u"feat"},
-                    TidyCase{u" feat.", u" feat"}, TidyCase{u"& (Live", u"& Live"},
+                    TidyCase{u" feat.", u" feat"}, TidyCase{u"& (Live", u"& (Live"},
                     TidyCase{u"", u""}));
+
+// «(Live 2003 at Wembley) …» cut to «(Live at We»: the group is closed at the end, so the lone
+// number inside it goes back to its place.
+TEST(CutBody, ClosesAGroupThatStartsTheBodyAndKeepsTheItemsPlaces) {
+    EndItemsContainer ends;
+    ends.NItems().Add(EndItem{u" 2003"_s, 6, 5});
+    const CutChoices tidy{false, true};
+    const QString cut = CutBody(u"(Live at Wembley) Bonus Tracks"_s, 11, tidy, true);
+    EXPECT_EQ(cut, u"(Live at W)"_s);
+    EXPECT_EQ(ReinsertEndItemsAfterTail(cut, QString(), ends), u"(Live 2003 at W)"_s);
+    // Room left by the tidying takes the closing brackets without a cut.
+    EXPECT_EQ(CutBody(u"([Live] [at Wembley) x"_s, 13, {true, true}), u"([Live] [at])"_s);
+    // A character of two units is never split to make room.
+    EXPECT_EQ(CutBody(u"(ab\U0001F600\U0001F600cd"_s, 6, tidy), u"(ab\U0001F600)"_s);
+    EXPECT_EQ(CutBody(u"(ab\U0001F600\U0001F600cd"_s, 5, tidy), u"(ab)"_s);
+}
 
 // With end items left to carry the name, a body of nothing but what dangles goes.
 TEST(TidyCutEnd, GivesUpABodyOfDanglingEndsOnlyWhenEndItemsRemain) {
@@ -249,7 +265,8 @@ TEST(TidyCutEnd, GivesUpABodyOfDanglingEndsOnlyWhenEndItemsRemain) {
             << QString::fromUtf16(cut).toStdString();
         EXPECT_FALSE(TidyCutEnd(QString::fromUtf16(cut), false).isEmpty());
     }
-    EXPECT_EQ(TidyCutEnd(u"(Acoustic Versi"_s, true), u"Acoustic Versi"_s);
+    EXPECT_EQ(TidyCutEnd(u"(Acoustic Versi"_s, true), u"(Acoustic Versi"_s);
+    EXPECT_EQ(TidyCutEnd(u"- ((["_s, true), QString());
     EXPECT_EQ(TidyCutEnd(u"Song feat."_s, true), u"Song"_s);
 }
 
