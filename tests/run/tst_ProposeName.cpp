@@ -109,7 +109,7 @@ TEST(CollisionCandidateTest, CutsASurrogatePairWhole) {
 }
 
 // The options of "More Options" and the seventh case choice, each on its own over the
-// defaults or over no rules, on the examples.
+// defaults or over no rules, on names from published titles.
 INSTANTIATE_TEST_SUITE_P(
     Options, ProposeNameTest,
     testing::Values(Case{Base::Defaults,
