@@ -522,10 +522,12 @@ void TestForm1::LaysOutTheControlsAsDesigned() {
     QCOMPARE(window.Button2->y(), window.Label1->y());
     QVERIFY(window.ComboBox1->geometry().right() < window.Button2->x());
     // "More Options…" in the band below both columns, under the case list, and last in the
-    // focus chain.
+    // focus chain, after "&Preview" to its left.
     QCOMPARE(window.MoreOptionsButton->objectName(), u"MoreOptionsButton"_s);
     QCOMPARE(window.MoreOptionsButton->text(), u"More Options\u2026"_s);
-    QCOMPARE(window.CheckBox13->nextInFocusChain(), window.MoreOptionsButton);
+    QCOMPARE(window.CheckBox13->nextInFocusChain(), window.PreviewButton);
+    QCOMPARE(window.PreviewButton->nextInFocusChain(), window.MoreOptionsButton);
+    QVERIFY(window.PreviewButton->geometry().right() < window.MoreOptionsButton->x());
     QCOMPARE(window.MoreOptionsButton->x(), window.ComboBox2->x());
     for (QWidget* above : QList<QWidget*>{window.CheckBox11, window.CheckBox8, window.Button1})
         QVERIFY2(window.MoreOptionsButton->y() > above->geometry().bottom(),
