@@ -111,19 +111,23 @@ public:
         return m_mounted;
     }
 
-    // Under load FUSE can still be busy for a moment; a mount left behind would outlive the
-    // test, so the unmount is tried again and at last done lazily.
+    // Under load FUSE can still be busy for a moment (another test taking the status of every
+    // mount, say), so the unmount is tried again for a second.
+    bool TryUnmount() {
+        const QString fusermount = FindTool(u"fusermount"_s);
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (RunTool(fusermount, {u"-u"_s, m_mount}).has_value())
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+    // A mount left behind would outlive the test: at last it is undone lazily.
     void Unmount() {
         if (m_mounted) {
-            const QString fusermount = FindTool(u"fusermount"_s);
-            bool done = false;
-            for (int attempt = 0; attempt < 50 && !done; ++attempt) {
-                done = RunTool(fusermount, {u"-u"_s, m_mount}).has_value();
-                if (!done)
-                    QThread::msleep(20);
-            }
-            if (!done)
-                RunTool(fusermount, {u"-u"_s, u"-z"_s, m_mount});
+            if (!TryUnmount())
+                RunTool(FindTool(u"fusermount"_s), {u"-u"_s, u"-z"_s, m_mount});
             m_mounted = false;
         }
         if (!m_device.isEmpty() && !m_mounted) {
@@ -132,16 +136,20 @@ public:
         }
     }
 
+    // The driver of the last mount may still hold the device for a moment after the unmount,
+    // so the new mount is tried again too.
     bool Remount(bool windowsNames) {
-        const QString device = m_device;
         if (m_mounted) {
-            const bool unmounted =
-                RunTool(FindTool(u"fusermount"_s), {u"-u"_s, m_mount}).has_value();
-            if (!unmounted)
+            if (!TryUnmount())
                 return false;
             m_mounted = false;
         }
-        return Mount(windowsNames);
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (Mount(windowsNames))
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
     }
 
     // The root as Dorvane's paths spell a folder: ending in "/".
