@@ -48,7 +48,8 @@ build_package() {
 
 # Each libFuzzer harness of tests/fuzz runs DORVANE_FUZZ_SECONDS (30) under ASan and UBSan,
 # all at once, built with the core by clang in build-fuzz/. An input that breaks one is kept
-# in build-fuzz/artifacts/<harness>/, named in the output, and fails the command.
+# in build-fuzz/artifacts/<harness>/, named in the output, and fails the command. The seed is
+# fixed (DORVANE_FUZZ_SEED, 1) so that a run that fails can be run again the same way.
 run_fuzzers() {
     CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DDORVANE_FUZZ=ON -DDORVANE_WERROR=ON -DDORVANE_TESTS=OFF -DDORVANE_BENCH=OFF >/dev/null
@@ -59,6 +60,7 @@ run_fuzzers() {
         name=$(basename "$seeds")
         mkdir -p "build-fuzz/corpus/$name" "build-fuzz/artifacts/$name"
         build-fuzz/tests/fuzz/"$name" -max_total_time="${DORVANE_FUZZ_SECONDS:-30}" -timeout=10 \
+            -seed="${DORVANE_FUZZ_SEED:-1}" \
             -artifact_prefix="build-fuzz/artifacts/$name/" "build-fuzz/corpus/$name" "$seeds" \
             >"build-fuzz/$name.log" 2>&1 &
         names+=("$name") pids+=($!)

@@ -7,6 +7,7 @@
 #include "platform/NameCodec.h"
 #include "settings/RenameSettings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,8 +32,14 @@ RenameSettings SettingsFrom(const uint8_t* b) {
     const unsigned bits = b[0] | (unsigned(b[1]) << 8);
     for (size_t i = 0; i < std::size(flags); ++i)
         *flags[i] = (bits >> i) & 1;
-    s.ChangeCase = qint16(b[2] % 6);
-    s.AffectedFiles = qint16((b[2] / 6) % 3);
+    s.ChangeCase = qint16(b[2] % 7);
+    s.AffectedFiles = qint16((b[2] / 7) % 3);
+    // The fitting options, each off in Default Config.
+    const unsigned options = b[2] / 21;
+    s.CutAtWordBoundary = options & 1;
+    s.TidyCuts = (options >> 1) & 1;
+    s.NumberCollisions = (options >> 2) & 1;
+    s.RealExtensions = (bits >> 14) & 1;
     CharSet& set = s.GoodCharSet();
     set.IgnoreCase = (bits >> 10) & 1;
     set.OnlyInclude = (bits >> 11) & 1;
@@ -87,11 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!IsAName(name, name))
         return 0;
 
-    const NameProposal p = ProposeName(name, s);
+    // Only real extensions tell folders apart; the fifteenth bit says which the entry is.
+    const EntryKind kind = (data[1] >> 7) & 1 ? EntryKind::Folder : EntryKind::File;
+    const NameProposal p = ProposeName(name, s, kind);
     const int max = s.MaxLengthOfFileName;
     const bool endsAloneTooLong = p.Entry.NameEnds.TotalLength() > max;
     // The proposal and then every candidate, as the run tries them while names are taken.
-    for (qsizetype attempt = 0; attempt <= p.FittedBody.size(); ++attempt) {
+    const qsizetype attempts = std::min<qsizetype>(CollisionAttempts(p), 200);
+    for (qsizetype attempt = 0; attempt <= attempts; ++attempt) {
         const QString w = attempt == 0 ? p.NewName : CollisionCandidate(p, attempt);
         if (SplitsACharacter(w))
             Broken("a character split", name, w);
