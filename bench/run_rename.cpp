@@ -2,6 +2,9 @@
 // over the same trees as bare_rename, reporting the time and the peak memory.
 //
 //   run_rename library|wide|flat WORKDIR
+//
+// With DORVANE_BENCH_NO_JOURNAL=1 in the environment the run keeps no journal, to measure what
+// the journal costs.
 
 #include "TreeBuilder.h"
 
@@ -16,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,6 +58,8 @@ int main(int argc, char** argv) {
     const auto threadStart = bench::CpuSeconds(RUSAGE_THREAD);
     const auto start = std::chrono::steady_clock::now();
     RunDriver driver(settings, files, snapshot, host);
+    const char* noJournal = std::getenv("DORVANE_BENCH_NO_JOURNAL");
+    driver.Journaled = !(noJournal && std::string(noJournal) == "1");
     const RunOutcome outcome = driver.Button1_Click();
     const auto end = std::chrono::steady_clock::now();
     const double seconds = std::chrono::duration<double>(end - start).count();

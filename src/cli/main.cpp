@@ -5,6 +5,7 @@
 #include "settings/CharSetSnapshot.h"
 #include "settings/TargetPresets.h"
 #include "logs/FindRestoreIni.h"
+#include "logs/Journal.h"
 #include "logs/RestoreIniFile.h"
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 #include <map>
 
@@ -31,6 +33,38 @@ void Print(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
     std::fputc('\n', stream);
+}
+
+// The signal that asked the run to stop, 0 while none has. Set by the handler, which does
+// nothing else: the run looks at it before every entry and ends there, recording its renames.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void StopOnSignal(int signal) {
+    g_stopSignal = signal;
+}
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = StopOnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// The message and exit status of a run that a signal stopped: 128 + the signal.
+int Stopped(const RunOutcome& outcome, const RenameSettings& settings) {
+    const int signal = int(g_stopSignal);
+    const bool restore = settings.RestoreFileNames != 0;
+    Print(stderr, QStringLiteral("dorvane-cli: stopped by ") +
+                      (signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM")) +
+                      QStringLiteral(" after ") +
+                      QString::number(restore ? outcome.RestoredCount : outcome.RenameCount) +
+                      (restore ? QStringLiteral(" restores") : QStringLiteral(" renames")) +
+                      QStringLiteral("; every one made is recorded in ") +
+                      (settings.RestoreIniFileName.isEmpty() ? QStringLiteral("the restore file")
+                                                             : settings.RestoreIniFileName));
+    return 128 + (signal > 0 ? signal : SIGTERM);
 }
 
 int UsageError(const QString& message) {
@@ -159,7 +193,9 @@ int main(int argc, char** argv) try {
     parser.setApplicationDescription(QStringLiteral(
         "Renames every file and folder below FOLDER so that each name fits a target file\n"
         "system, recording every rename in FOLDER/restore.ini; --restore gives the recorded\n"
-        "names back. Options not given keep the values of \"Default Config\"."));
+        "names back. Options not given keep the values of \"Default Config\".\n"
+        "SIGINT and SIGTERM stop a run after the entry it is at (exit 130 and 143); every\n"
+        "rename made is recorded. \"/\" is refused as FOLDER."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
@@ -338,6 +374,9 @@ int main(int argc, char** argv) try {
     }
     settings.Path = QDir::cleanPath(folderInfo.absoluteFilePath());
     settings.Drive = settings.Path;
+    if (IsSystemRoot(settings.Path) || IsSystemRoot(folderInfo.canonicalFilePath()))
+        return UsageError(QStringLiteral("FOLDER is the system's root \"/\", which is never "
+                                         "renamed or restored: give a folder below it"));
 
     LinuxFileSystem disk;
     PlannedFileSystem planned(disk);
@@ -348,6 +387,20 @@ int main(int argc, char** argv) try {
     CliHost host(settings.Path);
     CharSetSnapshot savedCharSet;
     RunDriver driver(settings, files, savedCharSet, host);
+    // A dry run renames nothing, so it keeps no journal and leaves one found for a real run.
+    driver.Journaled = !dry;
+    bool journalLeft = false;
+    try {
+        journalLeft = dry && AppendOnlyFile::ReadWhole(Journal::PathIn(settings.Path));
+    } catch (const Failure&) {
+        // Not a journal that could be read: the real run says why.
+    }
+    if (journalLeft)
+        Print(stderr, QStringLiteral("dorvane-cli: ") + Journal::PathIn(settings.Path) +
+                          QStringLiteral(" is left from a run that did not end normally; a real "
+                                         "run adds its renames to the restore file first"));
+    CatchStopSignals();
+    driver.StopRequested = [] { return g_stopSignal != 0; };
     const bool listEach = dry || parser.isSet(verbose);
     if (listEach) {
         driver.Renamed = [](const QString& from, const QString& to) {
@@ -361,7 +414,20 @@ int main(int argc, char** argv) try {
 
     const RunOutcome outcome = driver.Button1_Click();
     const QString would = dry ? QStringLiteral("would be ") : QString();
+    if (outcome.RecoveredCount > 0)
+        Print(stdout, QString::number(outcome.RecoveredCount) +
+                          QStringLiteral(" renames of an earlier run that did not end normally "
+                                         "recovered from its journal into the restore file"));
+    if (!outcome.RecordsMovedFrom.isEmpty())
+        Print(stdout, QStringLiteral("the records were written for ") +
+                          EscapeField(outcome.RecordsMovedFrom) +
+                          QStringLiteral(" and are restored below ") + EscapeField(settings.Path));
+    // A signal that came while the run was ending still ends the program as asked.
+    if (g_stopSignal != 0 && outcome.Result != RunOutcome::Kind::Failed)
+        return Stopped(outcome, settings);
     switch (outcome.Result) {
+    case RunOutcome::Kind::Stopped:
+        return Stopped(outcome, settings);
     case RunOutcome::Kind::Renamed:
         // The names the run could not make fit come before the closing line, listed where
         // every rename is.
@@ -398,8 +464,15 @@ int main(int argc, char** argv) try {
         Print(stdout, QString::number(outcome.RestoredCount) + QStringLiteral(" entries ") + would +
                           QStringLiteral("restored, ") +
                           QString::number(outcome.FailedRestoreCount) + QStringLiteral(" failed") +
-                          (outcome.FailedRestoreCount > 0 ? QStringLiteral(" (listed in error.txt)")
-                                                          : QString()));
+                          (outcome.FailedRestoreCount > 0
+                               ? QStringLiteral(" (listed in ") +
+                                     QFileInfo(outcome.ErrorLogWritten).fileName() + u')'
+                               : QString()));
+        if (outcome.FailedRestoreCount > 0)
+            Print(stdout, QString::number(outcome.FailedRestoreCount) +
+                              QStringLiteral(" records ") + would +
+                              QStringLiteral("kept for a later restore in ") +
+                              settings.RestoreIniFileName);
         return kExitOk;
     case RunOutcome::Kind::NoRestoreFile:
         Print(stderr, QStringLiteral("dorvane-cli: ") + settings.Path +

@@ -428,12 +428,15 @@ void Form1::DirListBox1_Change() {
 }
 
 void Form1::UpdateRestoreBox() {
-    QString restoreFile;
-    try {
-        restoreFile = FindRestoreIni(m_files, DirListBox1->Path());
-    } catch (const Failure&) {
-        // A folder that cannot be listed offers no restore file to use.
-    }
+    // A journal left behind by a run that did not end normally is recovered first; a folder
+    // that cannot be listed offers no restore file to use.
+    const FolderState state = PrepareFolder(m_files, DirListBox1->Path());
+    const QString restoreFile = state.RestoreFile;
+    if (state.Recovered > 0)
+        ShowMessage(RecoveredText(state.Recovered, restoreFile));
+    if (state.Error)
+        ShowMessage(QString::number(state.Error->Number) + QStringLiteral(": ") +
+                    state.Error->Text);
     // Kept under the name it is stored with, so that a rename run writes its records back
     // into that same file.
     Settings.RestoreIniFileName = restoreFile;
@@ -597,6 +600,11 @@ void Form1::Button1_Click() try {
         ShowMessage(QStringLiteral("No folder is chosen: nothing was renamed or restored."));
         return;
     }
+    if (IsSystemRoot(DirListBox1->Path())) {
+        ShowMessage(QStringLiteral("The system's root folder \"/\" is never renamed or "
+                                   "restored: choose a folder below it."));
+        return;
+    }
     if (ConfirmFolder())
         StartRun();
 } catch (...) {
@@ -679,13 +687,17 @@ void Form1::StartRun() {
     }
     // The run renamed folders the list still shows under their old names.
     DirListBox1->Refresh();
+    // What the run has to tell about its records (renames recovered from a journal, records
+    // of a tree that moved, failed restores kept) goes with its message.
+    const QString notes = UndoNotes(outcome);
+    const QString more = notes.isEmpty() ? QString() : QStringLiteral("\n\n") + notes;
     if (outcome.Result == RunOutcome::Kind::Failed && outcome.Error)
-        ShowMessage(RunFailureText(outcome, restore));
+        ShowMessage(RunFailureText(outcome, restore) + more);
     else if (outcome.Result == RunOutcome::Kind::NoRestoreFile)
         ShowMessage(Settings.Path +
-                    QStringLiteral(" holds no restore file: nothing was restored."));
+                    QStringLiteral(" holds no restore file: nothing was restored.") + more);
     else
-        ShowSummary(RunSummaryText(outcome, restore));
+        ShowSummary(RunSummaryText(outcome, restore) + more);
 }
 
 void Form1::Button2_Click() {

@@ -46,6 +46,12 @@ OriginalFilePtr FileCollection::Add(const OriginalFile& value) {
     return copy;
 }
 
+OriginalFilePtr FileCollection::Append(const OriginalFile& value) {
+    auto copy = std::make_shared<OriginalFile>(value);
+    m_nodes.push_back(Node{QString(), copy});
+    return copy;
+}
+
 FileCollection::Nodes::const_iterator FileCollection::At(int position) const {
     const Nodes& nodes = m_nodes;
     const int count = Count();
@@ -91,7 +97,8 @@ void FileCollection::Erase(Nodes::const_iterator it) {
     // Positions behind the removed record move up by one; the remembered lookup is dropped
     // rather than worked out again, since removals and walks by position do not mix here.
     m_lastPosition = 0;
-    m_byKey.remove(it->Key);
+    if (const auto key = m_byKey.find(it->Key); key != m_byKey.end() && key.value() == it)
+        m_byKey.erase(key);
     m_nodes.erase(it);
 }
 

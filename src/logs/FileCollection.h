@@ -11,9 +11,11 @@
 
 using OriginalFilePtr = std::shared_ptr<OriginalFile>;
 
-// The rename records in the order they were added, each under a unique key: the
-// CurrentFileName it had when it was added (changing that field later does not change the
-// key). Positions count from 1. Keys are compared exactly, as Linux file systems compare
+// The rename records in the order they were added. A record added with Add stands under a
+// unique key: the CurrentFileName it had when it was added (changing that field later does
+// not change the key); one added with Append stands under none, so that two records may name
+// one current path (an entry renamed away from a path that another entry takes later).
+// Positions count from 1. Keys are compared exactly, as Linux file systems compare
 // names. Looking a key up, adding at the end and removing by key cost O(1); walking the
 // positions in order, forwards or backwards, costs O(1) a step.
 class FileCollection {
@@ -29,6 +31,8 @@ public:
     // Adds a copy of value under the key value.CurrentFileName and answers the copy; value
     // itself never enters the list. Throws Failure 5 when the key is in the list already.
     OriginalFilePtr Add(const OriginalFile& value);
+    // Adds a copy of value at the end, under no key, and answers the copy.
+    OriginalFilePtr Append(const OriginalFile& value);
 
     // The record itself (changing it changes the list); null for a position outside 1..Count.
     OriginalFilePtr Item(int position) const;
@@ -39,7 +43,7 @@ public:
     // The record under key, null when there is none: Item without its stand-in record.
     OriginalFilePtr Find(const QString& key) const;
 
-    int Count() const { return static_cast<int>(m_byKey.size()); }
+    int Count() const { return static_cast<int>(m_nodes.size()); }
 
     // Throws Failure 5 for a position or key that is not in the list.
     void Remove(int position);
@@ -50,6 +54,7 @@ public:
 
 private:
     struct Node {
+        // Empty for a record added under no key.
         QString Key;
         OriginalFilePtr Record;
     };

@@ -1,90 +1,186 @@
 #include "logs/RestoreEntry.h"
 #include "logs/ErrorCollection.h"
+#include "logs/FileCollection.h"
+#include "logs/Journal.h"
 #include "logs/OriginalFile.h"
-#include "platform/Failure.h"
+#include "logs/RunFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 
 #include <QStringList>
 
 #include <limits>
-#include <optional>
 
 namespace {
 
 const QString OutsideText = QStringLiteral("Path lies outside the chosen folder");
-
-bool LiesWithin(const QString& path, const QString& folder) {
-    if (folder == u"/")
-        return path.startsWith(u'/');
-    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == u'/');
-}
+const QString RunFileText = QStringLiteral("Path is one of the run's own files");
 
 using Paths::Normalised;
+using Paths::ParentOf;
+
+// The part of path below folder (both normalised), or nothing when it does not lie strictly
+// below it.
+std::optional<QString> Below(const QString& path, const QString& folder) {
+    const qsizetype start = folder == u"/" ? 1 : folder.size() + 1;
+    if (path.size() <= start || !path.startsWith(folder) || path.at(start - 1) != u'/')
+        return std::nullopt;
+    return path.mid(start);
+}
 
 struct ChosenFolder {
     QString Spelled;
     QString Real;
 };
 
-// A path names an entry strictly inside the chosen folder when it is absolute, its last
-// component is a name, and its parent folder lies within the folder. This first look goes by
-// the text alone (against the folder as spelled and as resolved), so a record that points
-// elsewhere is turned away before anything outside is even looked at.
-bool LooksInside(const QString& path, const ChosenFolder& chosen) {
+// path relative to the chosen folder. This look goes by the text alone (against the folder
+// as spelled and as resolved), so a record that points elsewhere is turned away before
+// anything outside is even looked at; the last component must be a name.
+std::optional<QString> RelativeInside(const QString& path, const ChosenFolder& chosen) {
     if (!path.startsWith(u'/'))
-        return false;
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const QStringView name = QStringView(path).mid(slash + 1);
-    if (name.isEmpty() || name == u"." || name == u"..")
-        return false;
-    const QString parent = Normalised(path.left(slash + 1));
-    return LiesWithin(parent, chosen.Spelled) || LiesWithin(parent, chosen.Real);
-}
-
-// The path with its parent folder's real path in front of its name, when that real path lies
-// within the chosen folder's; nothing otherwise. A parent folder that cannot be resolved (it
-// is missing, say) throws that failure, as the rename would have.
-std::optional<QString> ResolvedInside(FileSystem& fs, const QString& path,
-                                      const ChosenFolder& chosen) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const QString parent = fs.RealPath(path.left(slash + 1));
-    if (!LiesWithin(parent, chosen.Real))
         return std::nullopt;
-    const QString name = path.mid(slash + 1);
-    return parent == u"/" ? parent + name : parent + u'/' + name;
+    const QStringView name = QStringView(path).mid(path.lastIndexOf(u'/') + 1);
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return std::nullopt;
+    const QString normalised = Normalised(path);
+    if (std::optional<QString> relative = Below(normalised, chosen.Spelled))
+        return relative;
+    return Below(normalised, chosen.Real);
 }
 
-qint16 ToErrorNumber(int number) {
-    if (number < std::numeric_limits<qint16>::min() || number > std::numeric_limits<qint16>::max())
-        return FailureNumber::PathFileAccess;
-    return qint16(number);
+QString InFolder(const QString& folder, const QString& relative) {
+    return folder == u"/" ? folder + relative : folder + u'/' + relative;
+}
+
+bool IsRunFile(const QString& relative) {
+    return !relative.contains(u'/') && IsRunFileName(relative);
 }
 
 } // namespace
 
-bool RestoreFile(FileSystem& fs, const OriginalFile& rec, ErrorCollection& restoreErrors,
-                 const QString& chosenFolder) {
-    const QString current = rec.CurrentFileName;
-    const QString original = rec.OriginalFileName;
+qint16 ErrorNumberOf(const Failure& failure) {
+    if (failure.Number < std::numeric_limits<qint16>::min() ||
+        failure.Number > std::numeric_limits<qint16>::max())
+        return FailureNumber::PathFileAccess;
+    return qint16(failure.Number);
+}
+
+std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
+                                  const QString& chosenFolder,
+                                  const std::function<void()>& beforeRename, Journal* journal) {
     try {
-        const ChosenFolder chosen{Normalised(chosenFolder), fs.RealPath(chosenFolder)};
-        if (!LooksInside(current, chosen) || !LooksInside(original, chosen))
-            throw Failure(FailureNumber::PathFileAccess, OutsideText);
-        const std::optional<QString> from = ResolvedInside(fs, current, chosen);
-        const std::optional<QString> to = ResolvedInside(fs, original, chosen);
+        if (rec.CurrentFileName == rec.OriginalFileName)
+            return std::nullopt;
+        QString real;
+        try {
+            real = fs.RealPath(chosenFolder);
+        } catch (const Failure&) {
+            real = Normalised(chosenFolder);
+        }
+        const ChosenFolder chosen{Normalised(chosenFolder), real};
+        const std::optional<QString> from = RelativeInside(rec.CurrentFileName, chosen);
+        const std::optional<QString> to = RelativeInside(rec.OriginalFileName, chosen);
         if (!from || !to)
             throw Failure(FailureNumber::PathFileAccess, OutsideText);
-        // The rename goes to the checked paths, so what was judged inside is what moves.
-        fs.Rename(*from, *to);
-        return true;
-    } catch (const Failure& failure) {
+        if (IsRunFile(*from) || IsRunFile(*to))
+            throw Failure(FailureNumber::PathFileAccess, RunFileText);
+        if (*from == *to)
+            return std::nullopt;
+        if (beforeRename)
+            beforeRename();
+        if (journal)
+            journal->Intend(InFolder(chosen.Spelled, *from), InFolder(chosen.Spelled, *to));
         try {
-            restoreErrors.Add(original, current, ToErrorNumber(failure.Number), failure.Text,
-                              original);
-        } catch (const Failure&) {
-            // An error under this earlier name is kept already: the first one stands.
+            fs.RenameBeneath(chosen.Spelled, *from, *to);
+        } catch (...) {
+            if (journal)
+                journal->Refused();
+            throw;
         }
+        return std::nullopt;
+    } catch (const Failure& failure) {
+        return failure;
+    }
+}
+
+bool RestoreFile(FileSystem& fs, const OriginalFile& rec, ErrorCollection& restoreErrors,
+                 const QString& chosenFolder) {
+    const std::optional<Failure> failure = TryRestore(fs, rec, chosenFolder);
+    if (!failure)
+        return true;
+    try {
+        restoreErrors.Add(rec.OriginalFileName, rec.CurrentFileName, ErrorNumberOf(*failure),
+                          failure->Text, rec.OriginalFileName);
+    } catch (const Failure&) {
+        // An error under this earlier name is kept already: the first one stands.
     }
     return false;
+}
+
+QString MapFolder(const QString& path, const QString& from, const QString& to) {
+    if (from.isEmpty() || from == to)
+        return path;
+    if (from == u"/")
+        return path.startsWith(u'/') ? to + path : path;
+    if (!path.startsWith(from) || path.size() <= from.size() || path.at(from.size()) != u'/')
+        return path;
+    return to + path.mid(from.size());
+}
+
+QString WrittenForFolder(FileSystem& fs, const std::vector<OriginalFile>& newestFirst,
+                         const QString& chosenFolder) {
+    if (newestFirst.empty())
+        return {};
+    QString real;
+    try {
+        real = fs.RealPath(chosenFolder);
+    } catch (const Failure&) {
+        real = Normalised(chosenFolder);
+    }
+    const ChosenFolder chosen{Normalised(chosenFolder), real};
+    // The common folder of every path; a relative path means no folder can be worked out.
+    QString common;
+    for (const OriginalFile& record : newestFirst) {
+        for (const QString* path : {&record.OriginalFileName, &record.CurrentFileName}) {
+            if (!path->startsWith(u'/'))
+                return {};
+            if (RelativeInside(*path, chosen))
+                return {};
+            const QString parent = ParentOf(Normalised(*path));
+            if (common.isNull()) {
+                common = parent;
+                continue;
+            }
+            while (common != u"/" && !(parent == common || parent.startsWith(common + u'/')))
+                common = ParentOf(common);
+        }
+    }
+    // The records may all lie in one subfolder: the folder they were written for is then
+    // the one above whose mapping finds the newest entry where the record says it is.
+    const QString& newest = newestFirst.front().CurrentFileName;
+    for (QString candidate = common;; candidate = ParentOf(candidate)) {
+        try {
+            fs.Attributes(MapFolder(Normalised(newest), candidate, chosen.Spelled));
+            return candidate;
+        } catch (const Failure&) {
+        }
+        if (candidate == u"/")
+            break;
+    }
+    return common;
+}
+
+QString MapRecordsOnto(FileSystem& fs, FileCollection& oldestFirst, const QString& chosenFolder) {
+    std::vector<OriginalFile> newestFirst;
+    newestFirst.reserve(size_t(oldestFirst.Count()));
+    for (int position = oldestFirst.Count(); position >= 1; --position)
+        newestFirst.push_back(*oldestFirst.Item(position));
+    const QString from = WrittenForFolder(fs, newestFirst, chosenFolder);
+    if (from.isEmpty())
+        return from;
+    for (OriginalFile& record : oldestFirst.NewEnum()) {
+        record.OriginalFileName = MapFolder(record.OriginalFileName, from, chosenFolder);
+        record.CurrentFileName = MapFolder(record.CurrentFileName, from, chosenFolder);
+    }
+    return from;
 }

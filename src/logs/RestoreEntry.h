@@ -1,21 +1,62 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
 
 class ErrorCollection;
 class FileSystem;
+class Journal;
 struct OriginalFile;
 
 // Gives one recorded entry its earlier name back: renames rec.CurrentFileName to
 // rec.OriginalFileName, never replacing an entry (an earlier name taken gives 58 and both
-// entries stay as they are). No failure leaves it: a refused restore becomes an error record
-// under the earlier name as its key, and only the first error for an earlier name is kept.
+// entries stay as they are). A record whose two names are equal has nothing to undo and
+// counts as restored. Answers the failure that refused it, or nothing.
 //
 // The restore file comes from outside (anyone can leave one in a folder that is opened
-// later), so a record is restored only when both of its paths lie inside chosenFolder, judged
-// after "." and ".." are resolved and the real path of each path's parent folder is taken: a
-// symbolic link inside the tree cannot lead a rename outside it. Any other record is left
-// alone on disk and becomes an error record with number 75.
-// Answers whether the entry got its earlier name back.
+// later), so a record is restored only when both of its paths lie strictly inside
+// chosenFolder by their text (after "." and ".." are taken out, against the folder as spelled
+// and as resolved), and neither is one of the chosen folder's own run files (its restore
+// file, journal or error log). The rename then goes beneath a descriptor of the chosen folder
+// and never through a symbolic link (FileSystem::RenameBeneath): nothing is checked first and
+// used later, so a link swapped in meanwhile cannot lead it outside. Any other record is left
+// alone on disk and refused with 75. beforeRename, when set, runs just before the rename: a
+// seam for tests that change the tree at that moment. With a journal, the rename is appended
+// to it before it is made.
+std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
+                                  const QString& chosenFolder,
+                                  const std::function<void()>& beforeRename = {},
+                                  Journal* journal = nullptr);
+
+// TryRestore, a refusal becoming an error record under the earlier name as its key (only the
+// first error for an earlier name is kept). Answers whether the entry got its earlier name
+// back.
 bool RestoreFile(FileSystem& fs, const OriginalFile& rec, ErrorCollection& restoreErrors,
                  const QString& chosenFolder);
+
+// Failure 58 as the number an error record keeps.
+qint16 ErrorNumberOf(const Failure& failure);
+
+// The folder a restore file's records were written for, when they were written for another
+// path than chosenFolder's (a stick mounted elsewhere, a tree moved or copied): the common
+// folder of all the records' paths, or the folder above it whose mapping onto chosenFolder
+// finds the newest record's entry. "" when any record lies inside chosenFolder already, or
+// there are no records.
+QString WrittenForFolder(FileSystem& fs, const std::vector<OriginalFile>& newestFirst,
+                         const QString& chosenFolder);
+
+class FileCollection;
+
+// WrittenForFolder for records held in a FileCollection (oldest first), and every record
+// mapped onto chosenFolder when they were written for another folder: before a run adds to
+// a restore file of a tree that moved, so that old and new records name one tree. Answers the
+// folder they were written for, "" when they needed no mapping.
+QString MapRecordsOnto(FileSystem& fs, FileCollection& oldestFirst, const QString& chosenFolder);
+
+// path with the folder `from` in front replaced by `to`; as it is when it does not lie in it.
+QString MapFolder(const QString& path, const QString& from, const QString& to);

@@ -1,11 +1,13 @@
 #include "logs/RestoreIniFile.h"
 #include "logs/FileCollection.h"
+#include "logs/Journal.h"
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"
 #include "platform/TextEscapes.h"
 
-#include <QHash>
+#include <QSet>
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -30,28 +32,47 @@ QString UnescapedPath(const QString& field, qsizetype column, const QString& fil
     return *path;
 }
 
+// Two entries can never stand under one path at once. Replayed from the oldest line (the
+// last) on, a line's current path is taken by its entry until a later line renames that
+// entry away, or a folder above it; a line naming a current path still taken cannot have
+// been written by a run.
+void CheckCurrentPathsOnce(const std::vector<OriginalFile>& records, const QString& fileName) {
+    const qsizetype count = qsizetype(records.size());
+    // Ordered, so that a folder's rename frees every path below it at once.
+    std::map<QString, qsizetype> takenBy;
+    for (qsizetype i = count - 1; i >= 0; --i) {
+        const OriginalFile& record = records[size_t(i)];
+        takenBy.erase(record.OriginalFileName);
+        const QString below = record.OriginalFileName + u'/';
+        takenBy.erase(takenBy.lower_bound(below),
+                      takenBy.lower_bound(record.OriginalFileName + u'0'));
+        const auto [seen, added] = takenBy.emplace(record.CurrentFileName, i + 1);
+        if (!added)
+            throw DamagedRestoreFile(fileName, seen->second,
+                                     QStringLiteral("its current path stands on line %1 as well, "
+                                                    "and no rename between the two frees it")
+                                         .arg(i + 1));
+    }
+}
+
 } // namespace
 
 void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& oldPath,
-                  const QString& newPath) {
-    if (renamedFiles.Contains(newPath))
-        throw NumberedFailure(FailureNumber::FileExists);
-    fs.Rename(oldPath, newPath);
-
-    const OriginalFilePtr recorded = renamedFiles.Find(oldPath);
-    if (recorded && !recorded->OriginalFileName.isEmpty()) {
-        recorded->CurrentFileName = newPath;
-        renamedFiles.Remove(oldPath);
-        renamedFiles.Add(*recorded);
-        return;
+                  const QString& newPath, Journal* journal) {
+    if (journal)
+        journal->Intend(oldPath, newPath);
+    try {
+        fs.Rename(oldPath, newPath);
+    } catch (...) {
+        // Whatever stopped the rename (a refusal, or anything thrown between the two steps of
+        // a case-only rename), an entry left at its temporary name is recorded there.
+        if (journal) {
+            if (const std::optional<OriginalFile> made = journal->Refused())
+                renamedFiles.Append(*made);
+        }
+        throw;
     }
-    // Not renamed before. The new record is the empty one Item stands in with, made here only
-    // when it is needed; a listed record without an earlier name is filled in the same way.
-    OriginalFile unlisted;
-    OriginalFile& record = recorded ? *recorded : unlisted;
-    record.CurrentFileName = newPath;
-    record.OriginalFileName = oldPath;
-    renamedFiles.Add(record);
+    renamedFiles.Append(OriginalFile{oldPath, newPath});
 }
 
 void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {
@@ -60,8 +81,6 @@ void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString
     // Every line is checked before the first record is added, so a damaged file adds nothing.
     std::vector<OriginalFile> records;
     records.reserve(size_t(lines.size()));
-    QHash<QString, qsizetype> lineOfCurrent;
-    lineOfCurrent.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& text = lines.at(i);
         const qsizetype line = i + 1;
@@ -76,26 +95,30 @@ void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString
         OriginalFile record;
         record.OriginalFileName = UnescapedPath(text.left(tab), 1, fileName, line);
         record.CurrentFileName = UnescapedPath(text.mid(tab + 1), tab + 2, fileName, line);
-        if (const auto seen = lineOfCurrent.constFind(record.CurrentFileName);
-            seen != lineOfCurrent.cend())
-            throw DamagedRestoreFile(
-                fileName, line,
-                QStringLiteral("its current path stands on line %1 as well").arg(seen.value()));
-        if (renamedFiles.Contains(record.CurrentFileName))
-            throw DamagedRestoreFile(fileName, line,
-                                     QStringLiteral("its current path is recorded already"));
-        lineOfCurrent.insert(record.CurrentFileName, line);
         records.push_back(std::move(record));
     }
+    CheckCurrentPathsOnce(records, fileName);
+    // Records held already stand for renames of their own; the file's cannot share their
+    // current paths.
+    if (renamedFiles.Count() > 0) {
+        QSet<QString> held;
+        for (const OriginalFile& record : renamedFiles.NewEnum())
+            held.insert(record.CurrentFileName);
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (held.contains(records[i].CurrentFileName))
+                throw DamagedRestoreFile(fileName, qsizetype(i) + 1,
+                                         QStringLiteral("its current path is recorded already"));
+        }
+    }
     for (const OriginalFile& record : records)
-        renamedFiles.Add(record);
+        renamedFiles.Append(record);
 }
 
 void LoadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {
     ReadRestoreFile(fs, renamedFiles, fileName);
     FileCollection reversed;
     for (int position = renamedFiles.Count(); position >= 1; --position)
-        reversed.Add(*renamedFiles.Item(position));
+        reversed.Append(*renamedFiles.Item(position));
     renamedFiles = std::move(reversed);
 }
 

@@ -4,22 +4,28 @@
 
 class FileCollection;
 class FileSystem;
+class Journal;
 
 // "restore.ini" holds one line per record, the most recent rename first: the earlier path, a
 // tab, the current path, CR LF. A tab, CR, LF or backslash inside a path is written as \t,
 // \r, \n or \\, so any Linux path round-trips and the line structure stays intact.
 
-// Renames oldPath to newPath on disk and records it: an entry renamed before keeps its one
-// record, which then names newPath and moves to the end of the list. A refused rename is
-// passed up with its number and nothing is recorded. A name that another record holds as its
-// current path counts as taken (Failure 58), since two records under one key cannot both be
-// kept and the first name of one of the two entries would be lost.
+// A line stands for one rename as it was made, and the lines stand in the order made: undone
+// in reverse order, they give every entry its first name back, whatever was renamed in
+// between (a folder renamed again after renames inside it, a name that another entry took
+// after its first owner left it). So no rename is ever merged into an earlier record.
+
+// Renames oldPath to newPath on disk and records it at the end of the list. With a journal,
+// the rename is appended to it before it is made. A refused rename is passed up with its
+// number and nothing is recorded (except a case-only rename that left the entry at its
+// temporary name, which is recorded as the rename it is).
 void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& oldPath,
-                  const QString& newPath);
+                  const QString& newPath, Journal* journal = nullptr);
 
 // Adds the records of a restore file to the end of renamedFiles, in the order of its lines.
 // A file that cannot have been written by WriteRestoreFile (an empty line, a line without a
-// tab, a bad escape, an empty path, a current path met twice, bytes that are not text) is
+// tab, a bad escape, an empty path, bytes that are not text, a current path recorded twice
+// with no rename in between taking the entry away from it or from a folder above it) is
 // refused whole with a Failure naming the file, the line and the problem; renamedFiles then
 // stays as it was.
 void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName);

@@ -7,10 +7,13 @@
 // that failed. They are the run's bookkeeping, never the user's entries.
 inline constexpr QStringView kRestoreFileName = u"restore.ini";
 inline constexpr QStringView kErrorLogName = u"error.txt";
+// The write-ahead journal of a rename run in progress (logs/Journal.h); hidden.
+inline constexpr QStringView kJournalName = u".dorvane-journal";
 
 // Whether `name`, in the chosen folder, is one of the run's own files. Matched without regard
 // to case, as the restore file is found.
 inline bool IsRunFileName(QStringView name) {
     return name.compare(kRestoreFileName, Qt::CaseInsensitive) == 0 ||
-           name.compare(kErrorLogName, Qt::CaseInsensitive) == 0;
+           name.compare(kErrorLogName, Qt::CaseInsensitive) == 0 ||
+           name.compare(kJournalName, Qt::CaseInsensitive) == 0;
 }

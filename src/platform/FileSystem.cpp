@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "platform/Failure.h"
 
 int FileSystem::EntryAttributes(const QString& folderPath, const QString& name) {
     return Attributes(folderPath + name);
@@ -23,4 +24,35 @@ void FileSystem::WriteTextLinesFrom(const QString& path, const LineSource& next)
         line = QString();
     }
     WriteTextLines(path, lines);
+}
+
+namespace {
+
+Failure OutsideChosenFolder() {
+    return Failure(FailureNumber::PathFileAccess,
+                   QStringLiteral("Path lies outside the chosen folder"));
+}
+
+// Every folder on the way to relative below folder must be a folder of its own (a symbolic
+// link is never one, as Attributes tells).
+void CheckWayBeneath(FileSystem& fs, const QString& folder, const QString& relative) {
+    const QStringList parts = relative.split(u'/');
+    QString path = folder;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts.at(i);
+        if (part.isEmpty() || part == u"." || part == u"..")
+            throw OutsideChosenFolder();
+        path += u'/' + part;
+        if (i + 1 < parts.size() && !(fs.Attributes(path) & FileSystem::DirectoryBit))
+            throw OutsideChosenFolder();
+    }
+}
+
+} // namespace
+
+void FileSystem::RenameBeneath(const QString& folder, const QString& oldRelative,
+                               const QString& newRelative) {
+    CheckWayBeneath(*this, folder, oldRelative);
+    CheckWayBeneath(*this, folder, newRelative);
+    Rename(folder + u'/' + oldRelative, folder + u'/' + newRelative);
 }

@@ -83,4 +83,25 @@ public:
     // The controls of the listings this file system keeps (platform/ListingCache.h), for the
     // run driver; null when it keeps none.
     virtual ListingCacheControl* CacheControl() { return nullptr; }
+
+    // Renames folder + "/" + oldRelative to folder + "/" + newRelative without replacing an
+    // entry, every folder on both ways looked up beneath folder itself and never through a
+    // symbolic link, in one step with the rename (nothing is checked first and used later):
+    // a way that leaves folder or meets a link fails with 75. The relative paths hold no "."
+    // or ".." and no empty component. The plain version judges by the paths' text and renames
+    // by full paths, for file systems that only plan.
+    virtual void RenameBeneath(const QString& folder, const QString& oldRelative,
+                               const QString& newRelative);
+
+    // Seams of a case-only rename that goes through a temporary name. BeforeFirstStep is told
+    // the temporary name before the entry takes it (a run journals it); BetweenSteps once the
+    // entry bears it (tests stop a run there). Either may throw, which ends the rename with
+    // the entry where it is.
+    struct CaseOnlySteps {
+        std::function<void(const QString& oldPath, const QString& tempPath, const QString& newPath)>
+            BeforeFirstStep;
+        std::function<void(const QString& tempPath)> BetweenSteps;
+    };
+    // Set for as long as a run is on; null for none.
+    const CaseOnlySteps* CaseSteps = nullptr;
 };

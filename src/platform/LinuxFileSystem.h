@@ -32,6 +32,11 @@ public:
     void WriteTextLines(const QString& path, const QStringList& lines) override;
     void WriteTextLinesFrom(const QString& path, const LineSource& next) override;
     QString RealPath(const QString& path) override;
+    void RenameBeneath(const QString& folder, const QString& oldRelative,
+                       const QString& newRelative) override;
+    // RenameBeneath resolves its paths with openat2 where the kernel has it (Linux 5.6 and
+    // later) and one component at a time otherwise; tests make it take the second way here.
+    static void ResolveByComponents(bool always);
     ListingCacheControl* CacheControl() override { return this; }
 
     // ListingCacheControl

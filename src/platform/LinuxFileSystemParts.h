@@ -172,5 +172,5 @@ struct LinuxFileSystem::Impl {
     const FolderSlot* SlotWithDescriptor(QStringView folderPath);
     bool FolderHoldsExactly(QStringView folderPath, QStringView name);
     void RenameCaseOnly(const QString& oldPath, const QString& newPath, const QByteArray& oldBytes,
-                        const QByteArray& newBytes);
+                        const QByteArray& newBytes, const CaseOnlySteps* steps);
 };

@@ -116,7 +116,8 @@ bool LinuxFileSystem::Impl::FolderHoldsExactly(QStringView folderPath, QStringVi
 // the entry itself when only the letter case changes; it then goes through a temporary name.
 // Both steps refuse to replace, so even a wrong guess here never costs an entry.
 void LinuxFileSystem::Impl::RenameCaseOnly(const QString& oldPath, const QString& newPath,
-                                           const QByteArray& oldBytes, const QByteArray& newBytes) {
+                                           const QByteArray& oldBytes, const QByteArray& newBytes,
+                                           const CaseOnlySteps* steps) {
     const FolderAndName from = Split(oldPath);
     const FolderAndName to = Split(newPath);
     if (from.Folder != to.Folder || from.Name == to.Name ||
@@ -130,10 +131,16 @@ void LinuxFileSystem::Impl::RenameCaseOnly(const QString& oldPath, const QString
     for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
         tempName = QStringLiteral(".dorvane-") + RandomSuffix();
         tempBytes = EncodeName(from.Folder.toString() + tempName);
+        // The temporary name is journaled before the entry takes it, so that a run killed
+        // between the two steps leaves a way back.
+        if (steps && steps->BeforeFirstStep)
+            steps->BeforeFirstStep(oldPath, from.Folder.toString() + tempName, newPath);
         err = RenameNoReplace(oldBytes, tempBytes);
     }
     if (err != 0)
         throw RenameFailure(err, oldPath, oldBytes);
+    if (steps && steps->BetweenSteps)
+        steps->BetweenSteps(from.Folder.toString() + tempName);
 
     err = RenameNoReplace(tempBytes, newBytes);
     if (err == 0)
@@ -182,7 +189,7 @@ void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
         err = RenameNoReplace(oldBytes, newBytes);
     }
     if (err == EEXIST)
-        d->RenameCaseOnly(oldPath, newPath, oldBytes, newBytes);
+        d->RenameCaseOnly(oldPath, newPath, oldBytes, newBytes, CaseSteps);
     else if (err != 0)
         throw RenameFailure(err, oldPath, oldBytes);
 

@@ -82,6 +82,8 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
     for (; !name.isEmpty(); name = fs.NextName()) {
         if (name == u"." || name == u".." || IsRunFile(folderPath, name, run))
             continue;
+        if (run.StopRequested && (*run.StopRequested)())
+            throw RunStopped{};
         name = ProcessFile(name, folderPath, run);
         // A stop asked for ends the walk here, every rename made so far recorded.
         if (progress && progress->EntryDone())

@@ -106,7 +106,7 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
             continue;
         const QString newPath = PathOf(folderPath, w);
         try {
-            RecordRename(run.Files, run.RenamedFiles, oldPath, newPath);
+            RecordRename(run.Files, run.RenamedFiles, oldPath, newPath, run.RenameJournal);
         } catch (const Failure& failure) {
             if (failure.Number == FailureNumber::FileExists)
                 continue;

@@ -11,9 +11,14 @@ class FileSystem;
 class ListingCacheControl;
 class FileCollection;
 class FolderProposals;
+class Journal;
 class ProposalWorker;
 struct NameSummary;
 class RunProgress;
+
+// Thrown when a run is asked to stop (RunDriver::StopRequested): it ends the walk after the
+// entry it was at, and the run driver records what was renamed.
+struct RunStopped {};
 
 // Names the rules leave as they are, found so far in a run. The rules give a name the same
 // result wherever it stands and in every pass, so a name met once more is not worked out
@@ -51,4 +56,8 @@ struct RenameRun {
     // Counts the entries and the folder being walked, and ends the walk after the entry at
     // hand once a stop is asked for; none, when null.
     RunProgress* Progress = nullptr;
+    // Every rename is appended here before it is made; none, when null.
+    Journal* RenameJournal = nullptr;
+    // Asked before every entry: true stops the run (RunStopped). None, when null.
+    const std::function<bool()>* StopRequested = nullptr;
 };

@@ -1,10 +1,10 @@
 #include "run/RunDriver.h"
-#include "logs/RunFiles.h"
-#include "settings/RenameSettings.h"
-#include "settings/CharSetSnapshot.h"
 #include "logs/ErrorLog.h"
+#include "logs/FindRestoreIni.h"
+#include "logs/Journal.h"
 #include "logs/RestoreEntry.h"
 #include "logs/RestoreIniFile.h"
+#include "logs/RunFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/ListingCache.h"
 #include "run/FolderWalk.h"
@@ -12,8 +12,14 @@
 #include "run/RenameRun.h"
 #include "run/RunHost.h"
 #include "run/RunProgress.h"
+#include "settings/CharSetSnapshot.h"
+#include "settings/RenameSettings.h"
 
+#include <QStringList>
+
+#include <memory>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -40,16 +46,84 @@ private:
     ListingCacheControl* m_cache;
 };
 
+// While a rename run is on, a case-only rename's temporary name goes to the journal before
+// the entry takes it; seams set on the file system before the run stay in force.
+class JournaledCaseSteps {
+public:
+    JournaledCaseSteps(FileSystem& files, Journal* journal)
+        : m_files(files), m_outer(files.CaseSteps) {
+        if (!journal)
+            return;
+        m_steps.BeforeFirstStep = [this, journal](const QString& oldPath, const QString& tempPath,
+                                                  const QString& newPath) {
+            journal->IntendTemporary(oldPath, tempPath, newPath);
+            if (m_outer && m_outer->BeforeFirstStep)
+                m_outer->BeforeFirstStep(oldPath, tempPath, newPath);
+        };
+        if (m_outer)
+            m_steps.BetweenSteps = m_outer->BetweenSteps;
+        m_files.CaseSteps = &m_steps;
+    }
+    ~JournaledCaseSteps() { m_files.CaseSteps = m_outer; }
+    JournaledCaseSteps(const JournaledCaseSteps&) = delete;
+    JournaledCaseSteps& operator=(const JournaledCaseSteps&) = delete;
+
+private:
+    FileSystem& m_files;
+    const FileSystem::CaseOnlySteps* m_outer;
+    FileSystem::CaseOnlySteps m_steps;
+};
+
 // The files a run writes besides the tree must be writable before anything in the tree moves:
 // a run that could not keep its records, or a restore run that could not log what failed,
 // does not start. The dry run asks the same of its plan, so it refuses as the run would.
-// The journal of renames, once there is one, is checked here too.
 void CheckRunFilesWritable(FileSystem& files, const QStringList& paths) {
     for (const QString& path : paths)
         files.CheckWritable(path);
 }
 
 } // namespace
+
+QString RecoveredText(int recovered, const QString& restoreFile) {
+    return QString::number(recovered) +
+           QStringLiteral(" renames of an earlier run that did not end normally were recovered "
+                          "from its journal into ") +
+           restoreFile + u'.';
+}
+
+QString UndoNotes(const RunOutcome& outcome) {
+    QStringList notes;
+    if (outcome.RecoveredCount > 0)
+        notes << RecoveredText(outcome.RecoveredCount, QStringLiteral("the restore file"));
+    if (!outcome.RecordsMovedFrom.isEmpty())
+        notes << QStringLiteral("The records were written for ") + outcome.RecordsMovedFrom +
+                     QStringLiteral(" and were restored in the chosen folder.");
+    if (outcome.FailedRestoreCount > 0 && !outcome.Cancelled)
+        notes << QStringLiteral("The records that failed stay in the restore file, so that a "
+                                "later restore can try them again.");
+    return notes.join(u'\n');
+}
+
+bool IsSystemRoot(const QString& folder) {
+    return !folder.isEmpty() && folder.count(u'/') == folder.size();
+}
+
+FolderState PrepareFolder(FileSystem& files, const QString& folder, bool recover) {
+    FolderState state;
+    if (recover) {
+        try {
+            state.Recovered = RecoverJournal(files, folder).Recovered;
+        } catch (const Failure& failure) {
+            state.Error = failure;
+        }
+    }
+    try {
+        state.RestoreFile = FindRestoreIni(files, folder);
+    } catch (const Failure&) {
+        // A folder that cannot be listed offers no restore file to use.
+    }
+    return state;
+}
 
 RunDriver::RunDriver(RenameSettings& settings, FileSystem& files, CharSetSnapshot& savedCharSet,
                      RunHost& host)
@@ -61,6 +135,13 @@ QString RunDriver::InFolder(const QString& fileName) const {
 
 RunOutcome RunDriver::Button1_Click() {
     RunOutcome outcome;
+    if (IsSystemRoot(m_settings.Path) || IsSystemRoot(m_host.FolderListPath())) {
+        outcome.Result = RunOutcome::Kind::Failed;
+        outcome.Error = Failure(FailureNumber::PermissionDenied,
+                                QStringLiteral("The system's root folder \"/\" is never renamed "
+                                               "or restored: choose a folder below it"));
+        return outcome;
+    }
     m_host.SetBusy(true);
     // Whatever is thrown ends the run as a failure does: the records are written on the way
     // out of the passes, the set and the pointer go back, and the caller gets one outcome.
@@ -75,13 +156,27 @@ RunOutcome RunDriver::Button1_Click() {
         ListingCacheControl* cache = m_files.CacheControl();
         if (cache)
             cache->ForgetListings();
+
+        // What was asked for is settled first: the restore box may change below.
+        const bool restore = m_settings.RestoreFileNames > 0;
+        // A journal left behind by a run that did not end normally is recovered first, and
+        // the restore file looked for again: another program (the command line, say) may
+        // have written or removed it since the folder was chosen.
+        if (Journaled)
+            outcome.RecoveredCount = RecoverJournal(m_files, m_settings.Path).Recovered;
+        m_settings.RestoreIniFileName = FindRestoreIni(m_files, m_settings.Path);
+        if (!m_settings.RestoreIniFileName.isEmpty())
+            m_host.SetRestoreBoxEnabled(true);
+
         // The window takes no input while the run is on, so the run makes every change to
         // the tree: what the file system keeps of a folder needs no check against the disk.
         const TrustedListings trusted(cache);
-        if (m_settings.RestoreFileNames > 0)
+        if (restore)
             RestoreRun(outcome);
         else
             RenameRunPasses(outcome);
+    } catch (const RunStopped&) {
+        outcome.Result = RunOutcome::Kind::Stopped;
     } catch (...) {
         outcome.Result = RunOutcome::Kind::Failed;
         outcome.Error = CaughtFailure();
@@ -102,8 +197,12 @@ RunOutcome RunDriver::Button1_Click() {
 
 void RunDriver::RenameRunPasses(RunOutcome& outcome) {
     outcome.Result = RunOutcome::Kind::Renamed;
-    if (!m_settings.RestoreIniFileName.isEmpty())
+    if (!m_settings.RestoreIniFileName.isEmpty()) {
         LoadRestoreFile(m_files, RenamedFiles, m_settings.RestoreIniFileName);
+        // Records written for another path of this tree (a stick mounted elsewhere) are
+        // mapped onto the chosen folder, so that the new records join them in one tree.
+        MapRecordsOnto(m_files, RenamedFiles, m_settings.Path);
+    }
 
     if (m_settings.GoodCharSet().Ascii > 0)
         m_host.ClearAsciiRanges(m_settings);
@@ -114,11 +213,19 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
                                     ? InFolder(kRestoreFileName.toString())
                                     : m_settings.RestoreIniFileName;
 
-    CheckRunFilesWritable(m_files, {restoreFile});
+    CheckRunFilesWritable(m_files, {restoreFile, Journal::PathIn(m_settings.Path)});
+
+    // No entry is renamed before its rename is in the journal; a journal that cannot be
+    // created stops the run here, before the first rename.
+    std::unique_ptr<Journal> journal;
+    if (Journaled)
+        journal = std::make_unique<Journal>(m_settings.Path);
 
     std::optional<Failure> passFailure;
+    bool stopped = false;
     SettledNames settled;
     try {
+        const JournaledCaseSteps caseSteps(m_files, journal.get());
         std::optional<ProposalWorker> worker;
         if (ProposalWorker::Worthwhile()) {
             // The helper only works names out early: when the system refuses it a thread,
@@ -149,34 +256,51 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
             if (pass == PassCount)
                 run.Summary = &outcome.Names;
             run.Progress = Progress;
+            run.RenameJournal = journal.get();
+            run.StopRequested = StopRequested ? &StopRequested : nullptr;
             // The second pass meets every entry the first one renamed, each most likely
             // settled now: room for all of them at once spares growing the set step by step.
             if (pass == 2)
                 settled.reserve(settled.size() + outcome.RenameCount);
             ProcessFolder(root, run);
         }
+    } catch (const RunStopped&) {
+        stopped = true;
     } catch (...) {
         passFailure = CaughtFailure();
     }
     outcome.Cancelled = !passFailure && Progress && Progress->Cancelled();
 
-    // Whatever ended the passes, the renames already made are recorded.
+    // Whatever ended the passes, the renames already made are recorded; the journal goes
+    // only once they are safely in the restore file.
     bool written = false;
     try {
         written = WriteRestoreFile(m_files, RenamedFiles, restoreFile);
     } catch (...) {
         const Failure writeFailure = CaughtFailure();
-        // The user must learn that the renames made are not recorded.
+        QString kept;
+        if (journal)
+            kept = QStringLiteral("; the renames are kept in ") + Journal::PathIn(m_settings.Path) +
+                   QStringLiteral(" and are added to the restore file at the next start");
+        // The user must learn where the renames made are recorded.
         if (!passFailure) {
             Failure refused(writeFailure.Number,
                             writeFailure.Text + QStringLiteral("; the restore file ") +
-                                restoreFile + QStringLiteral(" could not be written"));
+                                restoreFile + QStringLiteral(" could not be written") + kept);
             refused.Path = writeFailure.Path;
             throw refused;
         }
         throw Failure(passFailure->Number,
                       passFailure->Text + QStringLiteral("; and the restore file ") + restoreFile +
-                          QStringLiteral(" could not be written: ") + writeFailure.Text);
+                          QStringLiteral(" could not be written: ") + writeFailure.Text + kept);
+    }
+    if (journal) {
+        try {
+            journal->Remove();
+        } catch (const Failure&) {
+            // Left behind, it is recovered at the next start, which sees that its renames
+            // are in the restore file already.
+        }
     }
     if (written) {
         m_host.SetRestoreBoxEnabled(true);
@@ -185,6 +309,8 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
     }
     if (passFailure)
         throw *passFailure;
+    if (stopped)
+        throw RunStopped{};
 }
 
 void RunDriver::RestoreRun(RunOutcome& outcome) {
@@ -195,6 +321,8 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
         return;
     }
 
+    // The lines stand newest first: undone in file order, the renames are undone in exactly
+    // the reverse of the order they were made in.
     try {
         ReadRestoreFile(m_files, RenamedFiles, restoreFile);
     } catch (Failure& failure) {
@@ -203,42 +331,143 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
             failure.Path = restoreFile;
         throw;
     }
-    CheckRunFilesWritable(m_files, {InFolder(kErrorLogName.toString())});
-    const qsizetype count = RenamedFiles.Count();
-    if (Progress)
-        Progress->EntriesTotal = count;
-    qsizetype tried = 0;
-    for (qsizetype position = 1; position <= count; ++position) {
-        const OriginalFile& record = *RenamedFiles.Item(position);
-        if (Progress)
-            Progress->SetFolder(record.CurrentFileName);
-        const bool ok = RestoreFile(m_files, record, RestoreErrors, m_settings.Path);
-        ok ? ++outcome.RestoredCount : ++outcome.FailedRestoreCount;
-        if (Restored)
-            Restored(record.CurrentFileName, record.OriginalFileName, ok);
-        tried = position;
-        if (Progress && Progress->EntryDone())
-            break;
+    std::vector<OriginalFile> records;
+    records.reserve(size_t(RenamedFiles.Count()));
+    for (const OriginalFile& record : RenamedFiles.NewEnum())
+        records.push_back(record);
+
+    // Records written for another path of the tree (a stick mounted under another name) are
+    // mapped onto the chosen folder; the usual confinement then holds.
+    outcome.RecordsMovedFrom = WrittenForFolder(m_files, records, m_settings.Path);
+    if (!outcome.RecordsMovedFrom.isEmpty()) {
+        for (OriginalFile& record : records) {
+            record.OriginalFileName =
+                MapFolder(record.OriginalFileName, outcome.RecordsMovedFrom, m_settings.Path);
+            record.CurrentFileName =
+                MapFolder(record.CurrentFileName, outcome.RecordsMovedFrom, m_settings.Path);
+        }
     }
 
-    // The error log is the only place the paths of failed restores survive once the restore
-    // file is gone, so the restore file is deleted only after the log is safely written.
-    const QString errorLog = InFolder(kErrorLogName.toString());
+    const QString errorLog = ErrorLogPathIn(m_files, m_settings.Path);
+    CheckRunFilesWritable(m_files, {errorLog, Journal::PathIn(m_settings.Path)});
+
+    // Every restore goes to a journal before it is made, so that a restore run stopped in
+    // any way leaves the restore file to be brought up to date at the next start.
+    std::unique_ptr<Journal> journal;
+    if (Journaled)
+        journal = std::make_unique<Journal>(m_settings.Path, Journal::Purpose::Restores);
+
+    if (Progress)
+        Progress->EntriesTotal = qint64(records.size());
+    // A record refused because its earlier name is taken is tried again after the others,
+    // which may free that name, for as long as a pass gives some entry its name back.
+    std::vector<std::optional<Failure>> failures(records.size());
+    std::vector<size_t> pending(records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        pending[i] = i;
+    std::vector<bool> restored(records.size(), false);
+    // Whether a record's failure stands in RestoreErrors.
+    std::vector<bool> logged(records.size(), false);
+    bool stopped = false;
+    bool cancelled = false;
+    std::optional<Failure> ended;
+    try {
+        for (bool firstPass = true; !pending.empty() && !stopped && !cancelled; firstPass = false) {
+            std::vector<size_t> taken;
+            bool progress = false;
+            for (const size_t i : pending) {
+                if (StopRequested && StopRequested()) {
+                    stopped = true;
+                    break;
+                }
+                if (Progress)
+                    Progress->SetFolder(records[i].CurrentFileName);
+                failures[i] = TryRestore(m_files, records[i], m_settings.Path, BeforeRestoreRename,
+                                         journal.get());
+                if (!failures[i]) {
+                    restored[i] = true;
+                    progress = true;
+                    ++outcome.RestoredCount;
+                    // Restored on a retry: its earlier failure is no failure any more.
+                    if (logged[i])
+                        RestoreErrors.Remove(records[i].OriginalFileName);
+                    logged[i] = false;
+                } else {
+                    if (!logged[i]) {
+                        try {
+                            RestoreErrors.Add(records[i].OriginalFileName,
+                                              records[i].CurrentFileName,
+                                              ErrorNumberOf(*failures[i]), failures[i]->Text,
+                                              records[i].OriginalFileName);
+                            logged[i] = true;
+                        } catch (const Failure&) {
+                            // An error under this earlier name is kept already: the first
+                            // one stands.
+                        }
+                    }
+                    if (failures[i]->Number == FailureNumber::FileExists)
+                        taken.push_back(i);
+                }
+                // A retry is told of only when it gives the name back.
+                if (Restored && (firstPass || restored[i]))
+                    Restored(records[i].CurrentFileName, records[i].OriginalFileName, restored[i]);
+                if (Progress && Progress->EntryDone()) {
+                    cancelled = true;
+                    break;
+                }
+            }
+            if (!progress)
+                break;
+            pending = std::move(taken);
+        }
+    } catch (...) {
+        // Whatever ended the restores, the restore file is brought up to date below.
+        ended = CaughtFailure();
+        stopped = true;
+    }
+    if (ListingCacheControl* cache = m_files.CacheControl())
+        cache->ForgetListings();
+
+    // What is not restored stays in the restore file, in its order, for a later restore once
+    // the obstacle is gone; the error log lists every failure.
+    FileCollection left;
+    for (size_t i = records.size(); i-- > 0;) {
+        if (restored[i])
+            continue;
+        left.Append(records[i]);
+        if (failures[i])
+            ++outcome.FailedRestoreCount;
+    }
+
+    // The error log is the only place the paths of failed restores survive should the
+    // restore file go, so it is written first.
     if (WriteErrorLog(m_files, RestoreErrors, errorLog))
         outcome.ErrorLogWritten = errorLog;
-    if (tried < count) {
-        // Stopped on request: the records not tried yet stay in the restore file, in their
-        // order, so that another restore run gives those names back.
-        FileCollection untried;
-        for (qsizetype position = count; position > tried; --position)
-            untried.Add(*RenamedFiles.Item(position));
-        WriteRestoreFile(m_files, untried, restoreFile);
-        outcome.Cancelled = true;
-        outcome.RestoreFileWritten = restoreFile;
-        return;
+    if (left.Count() == 0) {
+        m_files.DeleteFile(restoreFile);
+        SetDefaultConfig(m_settings);
+        m_settings.RestoreIniFileName.clear();
+        m_host.SetRestoreBoxEnabled(false);
+    } else {
+        WriteRestoreFile(m_files, left, restoreFile);
+        outcome.Cancelled = cancelled;
+        if (cancelled || stopped)
+            outcome.RestoreFileWritten = restoreFile;
+        else
+            SetDefaultConfig(m_settings);
+        m_settings.RestoreIniFileName = restoreFile;
+        m_host.SetRestoreBoxEnabled(true);
     }
-    m_files.DeleteFile(restoreFile);
-    SetDefaultConfig(m_settings);
-    m_settings.RestoreIniFileName.clear();
-    m_host.SetRestoreBoxEnabled(false);
+    if (journal) {
+        try {
+            journal->Remove();
+        } catch (const Failure&) {
+            // Left behind, it is recovered at the next start, which finds its restores taken
+            // out of the restore file already.
+        }
+    }
+    if (ended)
+        throw *ended;
+    if (stopped)
+        throw RunStopped{};
 }

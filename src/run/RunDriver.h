@@ -18,7 +18,9 @@ class RunProgress;
 
 // How a run ended, for the window's message box and the command line's summary.
 struct RunOutcome {
-    enum class Kind { Renamed, Restored, NoRestoreFile, Failed };
+    // Stopped: StopRequested answered true; the run ended after the entry it was at, with
+    // every rename made recorded.
+    enum class Kind { Renamed, Restored, NoRestoreFile, Failed, Stopped };
     Kind Result = Kind::Renamed;
     // The failure that ended the run (Kind::Failed).
     std::optional<Failure> Error;
@@ -33,9 +35,41 @@ struct RunOutcome {
     // cancelled restore run leaves the records it did not try in the restore file
     // (RestoreFileWritten). A rename run stopped before its last pass has no Names.
     bool Cancelled = false;
-    // The "error.txt" a restore run wrote, "" when every restore it tried worked.
+    // Renames of an earlier run that did not end normally, found in the journal it left and
+    // added to the restore file before this run began.
+    int RecoveredCount = 0;
+    // Where a restore run listed its failures, "" when none failed. Not "error.txt" when a
+    // file of that name that is not Dorvane's error log lies in the chosen folder.
     QString ErrorLogWritten;
+    // The folder a restore file's records were written for, when it was another than the
+    // chosen folder (the tree was moved, or its drive mounted elsewhere); "" otherwise.
+    QString RecordsMovedFrom;
 };
+
+// What a folder holds for Dorvane once a journal left behind there is recovered.
+struct FolderState {
+    // Its restore file, "" when it has none.
+    QString RestoreFile;
+    // Renames recovered from a journal left behind by a run that did not end normally.
+    int Recovered = 0;
+    // Why a journal left behind could not be recovered (a damaged restore file, say); the
+    // journal then stays for the next attempt.
+    std::optional<Failure> Error;
+};
+
+// Recovers a journal left behind in folder (when recover is set) and finds its restore file
+// afresh: what the window does when a folder is chosen, and every run at its start.
+FolderState PrepareFolder(FileSystem& files, const QString& folder, bool recover = true);
+
+// What a run's outcome has to tell about its records beyond a plain success, for the
+// window: renames recovered from a journal, records mapped from another folder, restores that
+// failed (how many, where they are listed and kept). "" when there is nothing of the kind.
+QString UndoNotes(const RunOutcome& outcome);
+// The message for renames recovered from a journal into restoreFile.
+QString RecoveredText(int recovered, const QString& restoreFile);
+
+// Whether folder is the system's root, which Dorvane never works on.
+bool IsSystemRoot(const QString& folder);
 
 // The "Start" command: one rename run (three passes over the chosen folder, records written
 // to its restore file) or one restore run (every recorded entry given its earlier name back,
@@ -52,9 +86,17 @@ public:
     ErrorCollection RestoreErrors;
 
     // Told of every rename of a rename run, and of every restore tried (ok false when it
-    // failed), in the order made.
+    // failed; a record refused because its earlier name was taken may be tried again), in
+    // the order made.
     std::function<void(const QString& oldPath, const QString& newPath)> Renamed;
     std::function<void(const QString& from, const QString& to, bool ok)> Restored;
+    // Asked before every entry and every restore; true ends the run there (Kind::Stopped).
+    std::function<bool()> StopRequested;
+    // Whether runs keep a journal and recover one left behind; off for a dry run, which
+    // renames nothing on disk.
+    bool Journaled = true;
+    // Runs just before each restore's rename: a seam for tests.
+    std::function<void()> BeforeRestoreRename;
 
     // Where the run counts its entries and looks for a request to stop; none, when null.
     RunProgress* Progress = nullptr;

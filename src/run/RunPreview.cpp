@@ -37,6 +37,8 @@ RunPreview PreviewRun(const RenameSettings& settings, FileSystem& disk, RunProgr
     CharSetSnapshot snapshot;
     RunDriver driver(copy, planned, snapshot, host);
     driver.Progress = progress;
+    // A preview renames nothing on disk: it keeps no journal and leaves one found alone.
+    driver.Journaled = false;
 
     RunPreview preview;
     preview.Restore = copy.RestoreFileNames > 0;

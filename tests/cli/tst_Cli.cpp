@@ -248,8 +248,14 @@ TEST(CliTest, FailedRestoresAreCountedAndStillExitZero) {
     ::unlink(tree.Bytes("A A.txt").constData());
     const Result r = RunCli({QStringLiteral("--restore"), Folder(tree)});
     EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out, QStringLiteral("1 entries restored, 1 failed (listed in error.txt)\n"));
+    EXPECT_EQ(r.Out, QStringLiteral("1 entries restored, 1 failed (listed in error.txt)\n"
+                                    "1 records kept for a later restore in ") +
+                         Folder(tree) + QStringLiteral("/restore.ini\n"));
     EXPECT_TRUE(tree.Exists("error.txt"));
+    // Exactly the failed record stays, so a later restore can try it again.
+    EXPECT_EQ(QString::fromUtf8(tree.Read("restore.ini")),
+              Folder(tree) + QStringLiteral("/a_a.txt\t") + Folder(tree) +
+                  QStringLiteral("/A A.txt\r\n"));
 }
 
 struct UsageCase {
@@ -285,7 +291,9 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{{"--apply", "some", "FOLDER"}, 2, "--apply"},
                     UsageCase{{"--case", "sentence", "FOLDER"}, 2, "--case"},
                     UsageCase{{}, 2, "no FOLDER"},
-                    UsageCase{{"--restore", "FOLDER"}, 1, "no restore.ini"}));
+                    UsageCase{{"--restore", "FOLDER"}, 1, "no restore.ini"},
+                    UsageCase{{"/"}, 2, "system's root"},
+                    UsageCase{{"--restore", "/tmp/.."}, 2, "system's root"}));
 
 TEST(CliTest, DryRunForeseesTheRealRunAndTouchesNothing) {
     // Collisions («a_b.txt» meets «a b.txt»), renamed folders at two levels, an entry renamed
@@ -316,6 +324,20 @@ TEST(CliTest, DryRunForeseesTheRealRunAndTouchesNothing) {
         realLines.at(realLines.size() - 2));
 }
 
+// No rename before its journal line: a journal that cannot be created stops the real run before
+// the first rename, and the dry run says it would.
+TEST(CliTest, AJournalThatCannotBeCreatedStopsTheRunAndTheDryRunSaysSo) {
+    TempTree tree{"a_b.txt", ".dorvane-journal/"};
+    const Result dry = RunCli({QStringLiteral("--dry-run"), Folder(tree)});
+    const Result real = RunCli({Folder(tree)});
+    EXPECT_EQ(real.Status, 1);
+    EXPECT_TRUE(real.Err.contains(QStringLiteral(".dorvane-journal"))) << real.Err.toStdString();
+    EXPECT_EQ(dry.Status, real.Status);
+    EXPECT_TRUE(dry.Err.contains(QStringLiteral(".dorvane-journal"))) << dry.Err.toStdString();
+    EXPECT_TRUE(tree.Exists("a_b.txt"));
+    EXPECT_FALSE(tree.Exists("restore.ini"));
+}
+
 TEST(CliTest, DryRestoreListsWhatWouldBeRestoredAndWhatWouldFail) {
     TempTree tree{"a_a.txt", "b_b.txt"};
     ASSERT_EQ(RunCli({Folder(tree)}).Status, 0);
@@ -331,7 +353,9 @@ TEST(CliTest, DryRestoreListsWhatWouldBeRestoredAndWhatWouldFail) {
                          QStringLiteral("failed 58 File already exists\t") + f +
                          QStringLiteral("/B B.txt\t") + f +
                          QStringLiteral("/b_b.txt\n1 entries would be restored, 1 failed (listed "
-                                        "in error.txt)\n"));
+                                        "in error.txt)\n1 records would be kept for a later "
+                                        "restore in ") +
+                         f + QStringLiteral("/restore.ini\n"));
 }
 
 // Names that once ended a run or kept a forbidden character: the run goes on, every other
@@ -422,9 +446,14 @@ TEST(CliTest, DryRestoreAfterTwoRunsForeseesTheRealRestore) {
         RunCli({QStringLiteral("--restore"), QStringLiteral("--verbose"), Folder(tree)});
     ASSERT_EQ(real.Status, 0) << real.Err.toStdString();
     EXPECT_EQ(QString(dry.Out).replace(QStringLiteral("would be "), QString()), real.Out);
-    EXPECT_TRUE(real.Out.contains(QStringLiteral("/BEST OF\t") + Folder(tree) +
-                                  QStringLiteral("/best_of\n")))
-        << "the folder renamed in both runs has its first name back";
+    // One line per rename as made: the folder renamed in both runs is undone twice, the later
+    // rename first, and has its first name back.
+    const qsizetype later = real.Out.indexOf(QStringLiteral("/BEST OF\t") + Folder(tree) +
+                                             QStringLiteral("/Best Of\n"));
+    const qsizetype earlier = real.Out.indexOf(QStringLiteral("/Best Of\t") + Folder(tree) +
+                                               QStringLiteral("/best_of\n"));
+    EXPECT_GE(later, 0) << real.Out.toStdString();
+    EXPECT_GT(earlier, later) << real.Out.toStdString();
 }
 
 // A chosen folder the run cannot write its restore file into is refused before the first

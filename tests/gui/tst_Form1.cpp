@@ -2,6 +2,7 @@
 // entries, on the offscreen platform, with whole runs over small trees built for each test.
 
 #include "gui/Form1.h"
+#include "logs/Journal.h"
 #include "gui/Form1WrappedCheckBox.h"
 #include "settings/RenameSettings.h"
 #include "settings/CharSetSnapshot.h"
@@ -203,6 +204,11 @@ QStringList Entries(const QComboBox* list) {
 }
 
 // The chosen folder as the folder list reports it: no closing separator.
+// What a summary adds when restores failed: the records stay for a later restore.
+const QString kFailedStay = QStringLiteral(
+    "\n\nThe records that failed stay in the restore file, so that a later restore can try "
+    "them again.");
+
 QString Folder(const TempTree& tree) {
     return tree.Root().chopped(1);
 }
@@ -417,6 +423,8 @@ private Q_SLOTS:
     void ASummaryEndsEveryRun_data();
     void ASummaryEndsEveryRun();
     void F5AndChoosingTheFolderAgainReadTheFolderList();
+    void TheSystemsRootIsRefusedWithAMessage();
+    void ChoosingAFolderRecoversAJournalLeftBehind();
 };
 
 void TestForm1::cleanup() {
@@ -1334,12 +1342,12 @@ void TestForm1::RestoreWithoutARestoreFileTouchesNothing() {
     Click(window.CheckBox11);
     ::unlink(tree.Bytes("with/restore.ini").constData());
 
+    // Start looks for the restore file again: it is gone, so nothing is restored (and no
+    // rename run is made in its place).
     QTest::mouseClick(window.Button1, Qt::LeftButton);
     QCOMPARE(session.Messages.size(), 1);
-    QVERIFY2(session.Messages[0].contains(tree.Path("with/restore.ini")),
-             qPrintable(session.Messages[0]));
-    QVERIFY2(session.Messages[0].contains(u"0 entries restored before the failure"_s),
-             qPrintable(session.Messages[0]));
+    QCOMPARE(session.Messages[0],
+             tree.Path("with") + u" holds no restore file: nothing was restored."_s);
     QVERIFY(session.Summaries.isEmpty());
     QCOMPARE(tree.Entries(), QStringList({u"with/"_s, u"with/my_file.txt"_s}));
     QVERIFY(window.CheckBox11->isChecked());
@@ -1679,11 +1687,12 @@ void TestForm1::ARestorePreviewListsTheRecordsThatWouldFail() {
              QList<QStringList>({{u"."_s, u"B B.txt"_s, u"b_b.txt"_s, u"53: File not found"_s},
                                  {u"."_s, u"A A.txt"_s, u"a_a.txt"_s, QString()}}));
     QVERIFY(before != tree.Snapshot());
-    QCOMPARE(tree.Entries(), QStringList({u"a_a.txt"_s, u"error.txt"_s}));
+    // The record that failed stays in the restore file for a later restore.
+    QCOMPARE(tree.Entries(), QStringList({u"a_a.txt"_s, u"error.txt"_s, u"restore.ini"_s}));
     QCOMPARE(session.Summaries.size(), 2);
     QCOMPARE(session.Summaries[1],
              u"Restored 1 entry.\n1 entry could not be restored; it is listed in "_s +
-                 tree.Path("error.txt") + u'.');
+                 tree.Path("error.txt") + u'.' + kFailedStay);
 }
 
 void TestForm1::CancelStopsTheRunAndTheRecordsRestoreEverythingRenamed_data() {
@@ -1822,7 +1831,7 @@ void TestForm1::ASummaryEndsEveryRun_data() {
         << QByteArrayList{"a_a.txt", "b_b.txt", "c_c.txt"} << QByteArrayList{"B B.txt", "C C.txt"}
         << QStringList{u"Renamed 3 entries.\nThe renames are recorded in %1restore.ini."_s,
                        u"Restored 1 entry.\n2 entries could not be restored; they are listed "
-                       "in %1error.txt."_s};
+                       "in %1error.txt."_s + kFailedStay};
 }
 
 void TestForm1::ASummaryEndsEveryRun() {
@@ -1872,6 +1881,37 @@ void TestForm1::F5AndChoosingTheFolderAgainReadTheFolderList() {
     QVERIFY(window.CheckBox11->isEnabled());
     QCOMPARE(session.Settings.RestoreIniFileName, tree.Path("restore.ini"));
     QCOMPARE(window.DirListBox1->Path(), Folder(tree));
+}
+
+void TestForm1::TheSystemsRootIsRefusedWithAMessage() {
+    Session session;
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(u"/"_s);
+    QCOMPARE(window.DirListBox1->Path(), u"/"_s);
+    session.Messages.clear();
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+    QCOMPARE(session.Messages.size(), 1);
+    QVERIFY2(session.Messages[0].contains(u"root"_s), qPrintable(session.Messages[0]));
+}
+
+// A run killed in the middle left its journal: choosing the folder adds its renames to the
+// restore file and says how many, and the restore box can be ticked at once.
+void TestForm1::ChoosingAFolderRecoversAJournalLeftBehind() {
+    TempTree tree{"a"};
+    {
+        Journal journal(Folder(tree));
+        journal.Intend(tree.Path("a"), tree.Path("b"));
+        QCOMPARE(::rename(tree.Bytes("a").constData(), tree.Bytes("b").constData()), 0);
+    }
+    Session session;
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(Folder(tree));
+    QCOMPARE(session.Messages.size(), 1);
+    QVERIFY2(session.Messages[0].startsWith(u"1 renames"_s), qPrintable(session.Messages[0]));
+    QVERIFY(window.CheckBox11->isEnabled());
+    QVERIFY(!tree.Exists(".dorvane-journal"));
+    QCOMPARE(QString::fromUtf8(tree.Read("restore.ini")),
+             tree.Path("a") + u'\t' + tree.Path("b") + u"\r\n"_s);
 }
 
 QTEST_MAIN(TestForm1)

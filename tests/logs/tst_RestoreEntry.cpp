@@ -88,8 +88,9 @@ TEST_F(RestoreFileTest, TwoFailuresForOneEarlierNameKeepTheFirst) {
 }
 
 // A folder renamed in pass 1 and again in pass 2, with an entry renamed inside it in pass 1:
-// the folder gets its first name back, the entry's record names a folder that is gone.
-TEST_F(RestoreFileTest, AnEntryInsideAFolderRenamedTwiceCannotBeFound) {
+// undone in reverse order, the folder first gets its pass-1 name back, so the entry inside is
+// found where its record says, and then the folder its first name.
+TEST_F(RestoreFileTest, AnEntryInsideAFolderRenamedTwiceComesBack) {
     chosen.Make({"D/", "D/x"});
     FileCollection records;
     RecordRename(fs, records, P("D"), P("E"));
@@ -97,8 +98,24 @@ TEST_F(RestoreFileTest, AnEntryInsideAFolderRenamedTwiceCannotBeFound) {
     RecordRename(fs, records, P("E"), P("G"));
     WriteRestoreFile(fs, records, P("restore.ini"));
     RestoreAll();
-    EXPECT_EQ(Errors(errors), QStringList{u"76 "_s + P("E/y") + u" > "_s + P("E/x")});
-    EXPECT_EQ(chosen.Names("D/"), QList<QByteArray>{"y"});
+    EXPECT_EQ(Errors(errors), QStringList{});
+    EXPECT_EQ(chosen.Names("D/"), QList<QByteArray>{"x"});
+}
+
+// An earlier name that another entry took after its first owner left it: the later rename
+// is undone first and frees the name.
+TEST_F(RestoreFileTest, ANameTakenInBetweenIsFreedBeforeItIsGivenBack) {
+    chosen.Make({"D/", "D/x", "F/", "F/y0"});
+    FileCollection records;
+    RecordRename(fs, records, P("D/x"), P("D/y"));
+    RecordRename(fs, records, P("D"), P("E"));
+    RecordRename(fs, records, P("F"), P("D"));
+    RecordRename(fs, records, P("D/y0"), P("D/y"));
+    WriteRestoreFile(fs, records, P("restore.ini"));
+    RestoreAll();
+    EXPECT_EQ(Errors(errors), QStringList{});
+    EXPECT_EQ(chosen.Snapshot(), (QList<QByteArray>{"D/", "D/x=D/x", "F/", "F/y0=F/y0",
+                                                    "restore.ini=" + chosen.Read("restore.ini")}));
 }
 
 TEST_F(RestoreFileTest, TheErrorLogListsTheFailuresNewestFirst) {

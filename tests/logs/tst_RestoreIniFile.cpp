@@ -55,7 +55,9 @@ TEST_F(RestoreRecordsTest, TwoRenamesGiveTwoLinesTheLatestFirst) {
     EXPECT_EQ(tree.Read("D"), QByteArray("C"));
 }
 
-TEST_F(RestoreRecordsTest, ALoadedRecordIsUpdatedNotDuplicated) {
+// A line stands for one rename as it was made: a later rename of an entry recorded before,
+// in this run or an earlier one, gets a line of its own and is never merged into the earlier.
+TEST_F(RestoreRecordsTest, ALaterRenameOfARecordedEntryGetsALineOfItsOwn) {
     tree.Make({"A", "C", "F"});
     {
         FileCollection first;
@@ -69,39 +71,30 @@ TEST_F(RestoreRecordsTest, ALoadedRecordIsUpdatedNotDuplicated) {
               (QStringList{P("A") + u" > "_s + P("B"), P("C") + u" > "_s + P("D")}));
     RecordRename(fs, files, P("D"), P("E"));
     RecordRename(fs, files, P("F"), P("G"));
+    RecordRename(fs, files, P("E"), P("D"));
     ASSERT_TRUE(WriteRestoreFile(fs, files, IniPath()));
-    EXPECT_EQ(tree.Read("restore.ini"), B("F") + '\t' + B("G") + "\r\n" + B("C") + '\t' + B("E") +
-                                            "\r\n" + B("A") + '\t' + B("B") + "\r\n");
-}
-
-TEST_F(RestoreRecordsTest, AnEntryRenamedInEveryPassAndRunKeepsOneRecord) {
-    tree.Make({"x"});
-    FileCollection files;
-    RecordRename(fs, files, P("x"), P("y"));
-    RecordRename(fs, files, P("y"), P("z"));
-    EXPECT_EQ(Records(files), QStringList{P("x") + u" > "_s + P("z")});
-    WriteRestoreFile(fs, files, IniPath());
-
-    FileCollection nextRun;
-    LoadRestoreFile(fs, nextRun, IniPath());
-    RecordRename(fs, nextRun, P("z"), P("w"));
-    EXPECT_EQ(Records(nextRun), QStringList{P("x") + u" > "_s + P("w")});
-    EXPECT_EQ(nextRun.Item(P("z"))->OriginalFileName, QString());
+    EXPECT_EQ(tree.Read("restore.ini"), B("E") + '\t' + B("D") + "\r\n" + B("F") + '\t' + B("G") +
+                                            "\r\n" + B("D") + '\t' + B("E") + "\r\n" + B("C") +
+                                            '\t' + B("D") + "\r\n" + B("A") + '\t' + B("B") +
+                                            "\r\n");
+    // The file reads back: a current path recorded twice is legal once a rename between the
+    // two took the entry away from it.
+    FileCollection again;
+    ReadRestoreFile(fs, again, IniPath());
+    EXPECT_EQ(again.Count(), 5);
 }
 
 // A folder renamed in pass 1, an entry inside renamed in pass 1, the folder renamed again in
-// pass 2: the folder's record moves to the end, the entry's keeps the pass-1 folder name.
-TEST_F(RestoreRecordsTest, AFolderRenamedAgainMovesToTheEndAndLeavesInnerRecordsAsTheyWere) {
+// pass 2: three lines in the order made, so that undone in reverse each finds its entry.
+TEST_F(RestoreRecordsTest, AFolderRenamedAgainAfterRenamesInsideKeepsTheOrder) {
     tree.Make({"D/", "D/x"});
     FileCollection files;
     RecordRename(fs, files, P("D"), P("E"));
     RecordRename(fs, files, P("E/x"), P("E/y"));
     RecordRename(fs, files, P("E"), P("G"));
     EXPECT_EQ(Records(files),
-              (QStringList{P("E/x") + u" > "_s + P("E/y"), P("D") + u" > "_s + P("G")}));
-    WriteRestoreFile(fs, files, IniPath());
-    EXPECT_EQ(tree.Read("restore.ini"),
-              B("D") + '\t' + B("G") + "\r\n" + B("E/x") + '\t' + B("E/y") + "\r\n");
+              (QStringList{P("D") + u" > "_s + P("E"), P("E/x") + u" > "_s + P("E/y"),
+                           P("E") + u" > "_s + P("G")}));
 }
 
 TEST_F(RestoreRecordsTest, ARefusedRenameIsPassedUpAndNothingIsRecorded) {
@@ -113,20 +106,20 @@ TEST_F(RestoreRecordsTest, ARefusedRenameIsPassedUpAndNothingIsRecorded) {
     EXPECT_EQ(tree.Names(), (QList<QByteArray>{"a", "b"}));
 }
 
-// Records keep the paths of their latest update: after a folder rename, a record can name a
-// path that a new entry then takes. That path counts as taken, so neither record is lost.
-TEST_F(RestoreRecordsTest, APathHeldByAnotherRecordCountsAsTaken) {
+// After a folder rename, a record names a path below the folder's old name that a new entry
+// may take: nothing on disk is there, so the rename is made and recorded.
+TEST_F(RestoreRecordsTest, APathARecordLeftBehindCanBeTakenAgain) {
     tree.Make({"D/", "D/x", "F/", "F/y0"});
     FileCollection files;
     RecordRename(fs, files, P("D/x"), P("D/y"));
     RecordRename(fs, files, P("D"), P("E"));
     RecordRename(fs, files, P("F"), P("D"));
-    const QStringList before = Records(files);
-    EXPECT_EQ(FailureOf([&] { RecordRename(fs, files, P("D/y0"), P("D/y")); }).Number, 58);
-    EXPECT_EQ(Records(files), before);
-    EXPECT_EQ(tree.Names("D/"), QList<QByteArray>{"y0"});
-    RecordRename(fs, files, P("D/y0"), P("D/y1"));
+    RecordRename(fs, files, P("D/y0"), P("D/y"));
     EXPECT_EQ(files.Count(), 4);
+    ASSERT_TRUE(WriteRestoreFile(fs, files, IniPath()));
+    FileCollection again;
+    ReadRestoreFile(fs, again, IniPath());
+    EXPECT_EQ(again.Count(), 4);
 }
 
 TEST_F(RestoreRecordsTest, NoRecordsWriteNothingAndLeaveAnEarlierFileAsItWas) {
@@ -273,7 +266,7 @@ TEST_F(RestoreRecordsTest, ReadingKeepsTheFileOrderAndLoadingReversesIt) {
     FileCollection loaded;
     LoadRestoreFile(fs, loaded, IniPath());
     EXPECT_EQ(Records(loaded), (QStringList{u"/3 > /three"_s, u"/2 > /two"_s, u"/1 > /one"_s}));
-    EXPECT_EQ(loaded.Item(u"/two"_s), loaded.Item(2));
+    EXPECT_EQ(loaded.Item(2)->CurrentFileName, u"/two"_s);
 }
 
 // Positions were once counted in 16 bits; nothing here stops at 32,767.

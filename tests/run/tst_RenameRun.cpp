@@ -323,10 +323,13 @@ TEST(RenameRunTest, SecondRunLoadsTheEarlierRecords) {
     WholeRun second(tree, again);
     second.Start();
     const QString r = Folder(tree);
+    // One line per rename as made, the latest first: the second run's recasing of the first
+    // entry stands as a line of its own above the first run's record.
     EXPECT_EQ(QString::fromUtf8(tree.Read("restore.ini")),
               r + QStringLiteral("/second_one.txt\t") + r + QStringLiteral("/SECOND ONE.TXT\r\n") +
-                  r + QStringLiteral("/first_one.txt\t") + r +
-                  QStringLiteral("/FIRST ONE.TXT\r\n"));
+                  r + QStringLiteral("/first one.txt\t") + r +
+                  QStringLiteral("/FIRST ONE.TXT\r\n") + r + QStringLiteral("/first_one.txt\t") +
+                  r + QStringLiteral("/first one.txt\r\n"));
 }
 
 // Root is not stopped by permission bits; an immutable folder refuses every rename in it.

@@ -101,9 +101,10 @@ TEST_F(RunDriverTest, RestoreRunLogsWhatFailedAndGoesOn) {
     ASSERT_FALSE(outcome.Error) << outcome.Error->what();
     EXPECT_EQ(outcome.RestoredCount, 1);
     EXPECT_EQ(outcome.FailedRestoreCount, 2);
-    EXPECT_EQ(tree.Entries(),
-              (QStringList{QStringLiteral("C C.txt"), QStringLiteral("a_a.txt"),
-                           QStringLiteral("c_c.txt"), QStringLiteral("error.txt")}));
+    EXPECT_EQ(tree.Entries(), (QStringList{QStringLiteral("C C.txt"), QStringLiteral("a_a.txt"),
+                                           QStringLiteral("c_c.txt"), QStringLiteral("error.txt"),
+                                           QStringLiteral("restore.ini")}));
+    EXPECT_EQ(outcome.ErrorLogWritten, tree.Path("error.txt"));
     const QString r = host.Folder;
     // The latest rename is undone first (C, then B), and the log lists the latest failure first.
     EXPECT_EQ(QString::fromUtf8(tree.Read("error.txt")),

@@ -1,0 +1,314 @@
+#include "logs/Journal.h"
+#include "logs/FileCollection.h"
+#include "logs/FindRestoreIni.h"
+#include "logs/RestoreEntry.h"
+#include "logs/RestoreIniFile.h"
+#include "logs/RunFiles.h"
+#include "platform/Failure.h"
+#include "platform/FileSystem.h"
+#include "platform/NameCodec.h"
+#include "platform/TextEscapes.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr QStringView kMagic = u"dorvane-journal";
+constexpr QStringView kVersion = u"1";
+constexpr QStringView kRestorePurpose = u"restore";
+
+quint32 Checksum(const char* data, qsizetype size) {
+    // Enough to tell a line cut short or overwritten from one written whole, eight bytes a
+    // step (a line is written before every rename): each word mixed in by a multiply, the
+    // length and the tail bytes too, folded to 32 bits at the end.
+    quint64 hash = 0x9E3779B97F4A7C15ull ^ quint64(size);
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    quint64 tail = 0;
+    std::memcpy(&tail, data + i, size_t(size - i));
+    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    hash ^= hash >> 29;
+    return quint32(hash ^ (hash >> 32));
+}
+
+void AppendChecksum(QByteArray& line) {
+    static const char digits[] = "0123456789abcdef";
+    const quint32 hash = Checksum(line.constData(), line.size());
+    line += '\t';
+    for (int shift = 28; shift >= 0; shift -= 4)
+        line += digits[(hash >> shift) & 0xf];
+    line += '\n';
+}
+
+// The fields of one whole line (without its LF), or nothing when its checksum fails.
+std::optional<QStringList> Fields(const QByteArray& line) {
+    const qsizetype tab = line.lastIndexOf('\t');
+    if (tab < 0 || line.size() - tab - 1 != 8)
+        return std::nullopt;
+    bool ok = false;
+    const quint32 written = line.mid(tab + 1).toUInt(&ok, 16);
+    if (!ok || written != Checksum(line.constData(), tab))
+        return std::nullopt;
+    QStringList fields;
+    for (const QString& field : DecodeName(line.left(tab)).split(u'\t')) {
+        const std::optional<QString> plain = UnescapeField(field);
+        if (!plain)
+            return std::nullopt;
+        fields.append(*plain);
+    }
+    return fields;
+}
+
+} // namespace
+
+QString Journal::PathIn(const QString& folder) {
+    return folder + u'/' + kJournalName.toString();
+}
+
+QString Journal::CreationProblem(const QString& folder) {
+    const QString problem = AppendOnlyFile::CreationProblem(PathIn(folder));
+    if (problem.isEmpty())
+        return {};
+    return QStringLiteral("The journal %1 cannot be created: %2").arg(PathIn(folder), problem);
+}
+
+Journal::Journal(const QString& folder, Purpose purpose) : m_file(PathIn(folder)) {
+    if (purpose == Purpose::Restores)
+        AppendLine({kMagic, kVersion, folder, kRestorePurpose});
+    else
+        AppendLine({kMagic, kVersion, folder});
+    m_file.Sync();
+}
+
+void Journal::AppendLine(std::initializer_list<QStringView> fields) {
+    // Straight to bytes: a tab, CR, LF or backslash is one byte of its own in UTF-8 and never
+    // part of a longer sequence, so escaping the bytes is escaping the text. Nearly no path
+    // holds one, so the field is encoded first and escaped only when it needs it.
+    m_bytes.resize(0);
+    bool first = true;
+    for (const QStringView field : fields) {
+        if (!first)
+            m_bytes += '\t';
+        first = false;
+        const qsizetype start = m_bytes.size();
+        if (!AppendEncodedName(m_bytes, field))
+            throw Failure(FailureNumber::BadFileName, FailureText(FailureNumber::BadFileName));
+        const auto special = [](char c) {
+            return c == '\t' || c == '\r' || c == '\n' || c == '\\';
+        };
+        if (std::none_of(m_bytes.cbegin() + start, m_bytes.cend(), special))
+            continue;
+        const QByteArray plain = m_bytes.mid(start);
+        m_bytes.truncate(start);
+        for (const char c : plain) {
+            if (!special(c)) {
+                m_bytes += c;
+                continue;
+            }
+            m_bytes += '\\';
+            m_bytes += c == '\t' ? 't' : c == '\r' ? 'r' : c == '\n' ? 'n' : '\\';
+        }
+    }
+    AppendChecksum(m_bytes);
+    m_file.Append(m_bytes);
+}
+
+void Journal::Intend(const QString& oldPath, const QString& newPath) {
+    m_pendingOld = oldPath;
+    m_pendingTemp.clear();
+    AppendLine({u"R", oldPath, newPath});
+}
+
+void Journal::IntendTemporary(const QString& oldPath, const QString& tempPath,
+                              const QString& newPath) {
+    m_pendingOld = oldPath;
+    m_pendingTemp = tempPath;
+    AppendLine({u"T", oldPath, tempPath, newPath});
+}
+
+std::optional<OriginalFile> Journal::Refused() {
+    if (!m_pendingTemp.isEmpty() && AppendOnlyFile::HoldsExactly(m_pendingTemp)) {
+        OriginalFile made{m_pendingOld, m_pendingTemp};
+        m_pendingTemp.clear();
+        AppendLine({u"D", made.OriginalFileName, made.CurrentFileName});
+        return made;
+    }
+    m_pendingTemp.clear();
+    AppendLine({u"X"});
+    return std::nullopt;
+}
+
+std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
+                                      const QString& folder, Journal::Purpose* purpose) {
+    if (purpose)
+        *purpose = Journal::Purpose::Renames;
+    std::vector<OriginalFile> made;
+    QString writtenIn = folder;
+    // The rename announced last whose fate no later line tells: { old, temporary, new }.
+    std::optional<QStringList> pending;
+    bool header = true;
+    qsizetype start = 0;
+    while (start < journal.size()) {
+        const qsizetype end = journal.indexOf('\n', start);
+        if (end < 0)
+            break; // cut short by the end of the run: never written whole
+        const std::optional<QStringList> fields = Fields(journal.mid(start, end - start));
+        start = end + 1;
+        if (!fields)
+            continue;
+        const QString& kind = fields->front();
+        if (header) {
+            header = false;
+            if (kind == kMagic && (fields->size() == 3 || fields->size() == 4) &&
+                fields->at(1) == kVersion) {
+                writtenIn = fields->at(2);
+                if (purpose && fields->size() == 4 && fields->at(3) == kRestorePurpose)
+                    *purpose = Journal::Purpose::Restores;
+                continue;
+            }
+        }
+        auto map = [&](const QString& path) { return MapFolder(path, writtenIn, folder); };
+        if ((kind == u"R" && fields->size() == 3) || (kind == u"T" && fields->size() == 4)) {
+            // A new announcement tells that the one before it was made, unless it is the
+            // same rename going through its temporary name.
+            if (pending && !(kind == u"T" && pending->at(0) == map(fields->at(1))))
+                made.push_back(OriginalFile{pending->at(0), pending->at(2)});
+            pending = kind == u"R"
+                          ? QStringList{map(fields->at(1)), {}, map(fields->at(2))}
+                          : QStringList{map(fields->at(1)), map(fields->at(2)), map(fields->at(3))};
+        } else if (kind == u"X" && fields->size() == 1) {
+            pending.reset();
+        } else if (kind == u"D" && fields->size() == 3) {
+            pending.reset();
+            made.push_back(OriginalFile{map(fields->at(1)), map(fields->at(2))});
+        }
+    }
+    if (!pending)
+        return made;
+
+    // The last rename announced may or may not have been made: the disk tells.
+    const QString& oldPath = pending->at(0);
+    const QString& tempPath = pending->at(1);
+    const QString& newPath = pending->at(2);
+    if (!tempPath.isEmpty() && AppendOnlyFile::HoldsExactly(tempPath)) {
+        // Stopped between the two steps of a case-only rename: the second is made now.
+        try {
+            fs.Rename(tempPath, newPath);
+            made.push_back(OriginalFile{oldPath, newPath});
+        } catch (const Failure&) {
+            made.push_back(OriginalFile{oldPath, tempPath});
+        }
+    } else if (!AppendOnlyFile::HoldsExactly(oldPath) && AppendOnlyFile::HoldsExactly(newPath)) {
+        made.push_back(OriginalFile{oldPath, newPath});
+    }
+    return made;
+}
+
+namespace {
+
+// A restore run stopped before it rewrote the restore file: the records it gave their names
+// back are taken out, so that the next restore does not meet them as missing entries.
+void TakeOutRestored(FileSystem& fs, const QString& folder, const std::vector<OriginalFile>& made,
+                     JournalRecovery& recovery) {
+    const QString restoreFile = FindRestoreIni(fs, folder);
+    if (restoreFile.isEmpty() || made.empty())
+        return;
+    FileCollection read;
+    ReadRestoreFile(fs, read, restoreFile);
+    std::vector<OriginalFile> records;
+    for (const OriginalFile& record : read.NewEnum())
+        records.push_back(record);
+    // The restore run worked on the records as mapped onto the chosen folder.
+    const QString from = WrittenForFolder(fs, records, folder);
+    // The records by their two paths, each pair's positions in file order.
+    QHash<QString, std::vector<size_t>> byPaths;
+    for (size_t i = records.size(); i-- > 0;) {
+        const QString current = MapFolder(records[i].CurrentFileName, from, folder);
+        const QString original = MapFolder(records[i].OriginalFileName, from, folder);
+        byPaths[current + u'\t' + original].push_back(i);
+    }
+    std::vector<bool> restored(records.size(), false);
+    for (const OriginalFile& rename : made) {
+        const auto it = byPaths.find(rename.OriginalFileName + u'\t' + rename.CurrentFileName);
+        if (it == byPaths.end() || it->empty())
+            continue;
+        // Undone in file order: the first of equal records went first.
+        restored[it->back()] = true;
+        it->pop_back();
+        ++recovery.Recovered;
+    }
+    if (recovery.Recovered == 0)
+        return;
+    FileCollection left;
+    for (size_t i = records.size(); i-- > 0;) {
+        if (!restored[i])
+            left.Append(records[i]);
+    }
+    if (left.Count() == 0)
+        fs.DeleteFile(restoreFile);
+    else
+        WriteRestoreFile(fs, left, restoreFile);
+    recovery.RestoreFile = restoreFile;
+}
+
+} // namespace
+
+JournalRecovery RecoverJournal(FileSystem& fs, const QString& folder) {
+    JournalRecovery recovery;
+    const QString path = Journal::PathIn(folder);
+    // The journal of a run still going on (the command line's, say) is never taken over.
+    if (AppendOnlyFile::InUse(path))
+        throw Failure(FailureNumber::PermissionDenied,
+                      QStringLiteral("Another run is working on this folder (its journal %1 is "
+                                     "in use): wait until it has ended")
+                          .arg(path));
+    const std::optional<QByteArray> journal = AppendOnlyFile::ReadWhole(path);
+    if (!journal)
+        return recovery;
+    recovery.Found = true;
+    const std::vector<OriginalFile> made = MadeRenames(fs, *journal, folder, &recovery.Purpose);
+    if (recovery.Purpose == Journal::Purpose::Restores) {
+        TakeOutRestored(fs, folder, made, recovery);
+        AppendOnlyFile::RemovePath(path);
+        return recovery;
+    }
+
+    QString restoreFile = FindRestoreIni(fs, folder);
+    FileCollection records;
+    if (!restoreFile.isEmpty()) {
+        LoadRestoreFile(fs, records, restoreFile);
+        // The journal's paths are mapped onto the folder; the restore file's are, too.
+        MapRecordsOnto(fs, records, folder);
+    } else {
+        restoreFile = folder + u'/' + kRestoreFileName.toString();
+    }
+
+    // A run that wrote its restore file and was stopped before it removed the journal left
+    // the journal's renames as the newest records already: they are not added twice.
+    const int count = records.Count();
+    const int k = int(made.size());
+    bool folded = k <= count;
+    for (int i = 0; folded && i < k; ++i) {
+        const OriginalFile& record = *records.Item(count - k + 1 + i);
+        folded = record.OriginalFileName == made[size_t(i)].OriginalFileName &&
+                 record.CurrentFileName == made[size_t(i)].CurrentFileName;
+    }
+    if (!folded) {
+        for (const OriginalFile& record : made)
+            records.Append(record);
+        WriteRestoreFile(fs, records, restoreFile);
+        recovery.Recovered = k;
+        recovery.RestoreFile = restoreFile;
+    }
+    AppendOnlyFile::RemovePath(path);
+    return recovery;
+}

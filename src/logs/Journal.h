@@ -1,0 +1,90 @@
+#pragma once
+
+#include "logs/OriginalFile.h"
+#include "platform/AppendOnlyFile.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class FileSystem;
+
+// The write-ahead journal of a rename run: a hidden file beside the restore file in the
+// chosen folder. Every rename is appended to it before it is made, so a run that ends in any
+// way (killed, crashed, the power cut) leaves behind what it renamed; the next run on the
+// folder, or choosing the folder in the window, adds those renames to the restore file.
+//
+// One line per event, ended by LF and closed by a checksum of the line, so that a line cut
+// short by a kill is told from a whole one:
+//   dorvane-journal TAB 1 TAB folder [TAB restore]
+//                                          the first line: the chosen folder's path then, and
+//                                          "restore" for the journal of a restore run
+//   R TAB old TAB new                      old is about to be renamed to new
+//   T TAB old TAB temporary TAB new        the same rename goes through a temporary name
+//   X                                      the rename announced last was refused
+//   D TAB old TAB new                      old was renamed to new (a refused case-only
+//                                          rename that left the entry at its temporary name)
+// each followed by TAB and eight hex digits. Fields are escaped as in the restore file.
+class Journal {
+public:
+    // The journal's path in the chosen folder `folder` (no closing separator).
+    static QString PathIn(const QString& folder);
+    // Why the journal could not be created in folder, "" when it could: for the dry run,
+    // which says so just as the real run would stop.
+    static QString CreationProblem(const QString& folder);
+
+    // What the journal's renames are: a rename run's, or a restore run's (each giving a
+    // recorded entry its earlier name back).
+    enum class Purpose { Renames, Restores };
+
+    // Creates the journal in folder. Throws a Failure that names the journal and why; the
+    // run then stops before renaming anything.
+    explicit Journal(const QString& folder, Purpose purpose = Purpose::Renames);
+
+    void Intend(const QString& oldPath, const QString& newPath);
+    void IntendTemporary(const QString& oldPath, const QString& tempPath, const QString& newPath);
+    // The rename announced last was refused. When it left the entry at its temporary name,
+    // that rename is journaled as made and answered, so that the caller records it too.
+    std::optional<OriginalFile> Refused();
+    // Everything appended is on the disk.
+    void Sync() { m_file.Sync(); }
+    // Removes the journal once its renames are safely in the restore file.
+    void Remove() { m_file.Remove(); }
+
+private:
+    void AppendLine(std::initializer_list<QStringView> fields);
+
+    AppendOnlyFile m_file;
+    QString m_pendingOld;
+    QString m_pendingTemp;
+    QByteArray m_bytes;
+};
+
+// What recovering a folder's journal found.
+struct JournalRecovery {
+    bool Found = false;
+    // Renames found made and added to the restore file (for a restore run's journal: records
+    // found restored and taken out of it).
+    int Recovered = 0;
+    Journal::Purpose Purpose = Journal::Purpose::Renames;
+    // The restore file the renames went to, "" when none was written.
+    QString RestoreFile;
+};
+
+// The renames a journal's text holds that were made, in the order made, with its paths mapped
+// from the folder it was written in onto `folder`. The last rename announced is looked up on
+// the disk (made, not made, or stopped at its temporary name, which is then finished through
+// fs). A line cut short, or failing its checksum, counts as never written.
+// purpose, when given, gets what the journal's renames were.
+std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
+                                      const QString& folder, Journal::Purpose* purpose = nullptr);
+
+// Recovers a journal left behind in folder (no closing separator) by a run that did not end
+// normally: the renames a rename run made are added to the folder's restore file (written
+// atomically); the records a restore run gave their names back are taken out of it (and the
+// file deleted once none is left). The journal is then removed. Nothing happens when there is no
+// journal. A restore file that cannot be read or written throws its Failure and the journal stays
+// for the next attempt; the journal of a run still going on (it holds the journal's lock) is
+// refused with 70.
+JournalRecovery RecoverJournal(FileSystem& fs, const QString& folder);

@@ -1,0 +1,202 @@
+// The write-ahead journal: what it holds after a run stopped at any point, how a line cut
+// short is told from a whole one, and how a journal left behind reaches the restore file.
+
+#include "logs/FileCollection.h"
+#include "logs/Journal.h"
+#include "logs/RestoreIniFile.h"
+#include "platform/Failure.h"
+#include "platform/LinuxFileSystem.h"
+#include "support/QtPrinters.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QStringList Pairs(const std::vector<OriginalFile>& records) {
+    QStringList all;
+    for (const OriginalFile& record : records)
+        all.append(record.OriginalFileName + u" > "_s + record.CurrentFileName);
+    return all;
+}
+
+class JournalTest : public testing::Test {
+protected:
+    QString P(const char* relative) const { return tree.Path(relative); }
+    QString Folder() const { return tree.Root().chopped(1); }
+    QByteArray JournalBytes() const { return tree.Read(".dorvane-journal"); }
+    void Move(const char* from, const char* to) {
+        ASSERT_EQ(::rename(tree.Bytes(from).constData(), tree.Bytes(to).constData()), 0);
+    }
+    std::vector<OriginalFile> Made() { return MadeRenames(fs, JournalBytes(), Folder()); }
+
+    TempTree tree;
+    LinuxFileSystem fs;
+};
+
+// The journal as a run leaves it when killed: every rename announced before it was made, the
+// last one perhaps not made yet, a refused one marked as such.
+TEST_F(JournalTest, TheRenamesMadeAreTheOnesAnnouncedAndNotRefused) {
+    tree.Make({"a", "c", "e", "taken"});
+    Journal journal(Folder());
+    journal.Intend(P("a"), P("b"));
+    Move("a", "b");
+    journal.Intend(P("c"), P("taken"));
+    EXPECT_FALSE(journal.Refused());
+    journal.Intend(P("c"), P("d"));
+    Move("c", "d");
+    // Killed between the announcement and the rename.
+    journal.Intend(P("e"), P("f"));
+    EXPECT_EQ(Pairs(Made()), (QStringList{P("a") + u" > "_s + P("b"), P("c") + u" > "_s + P("d")}));
+    // Killed just after the rename.
+    Move("e", "f");
+    EXPECT_EQ(Pairs(Made()).size(), 3);
+}
+
+// Any Linux name goes through the journal and back: tab, newline, CR, backslash, bytes that
+// are not UTF-8.
+TEST_F(JournalTest, OddNamesRoundTrip) {
+    const QByteArray odd = "t\tn\nr\rb\\x\xff\xc3.txt";
+    tree.MakeFile(odd);
+    {
+        Journal journal(Folder());
+        journal.Intend(tree.Path(odd), tree.Path(odd + "2"));
+        Move(odd.constData(), (odd + "2").constData());
+    }
+    EXPECT_EQ(Pairs(Made()), QStringList{tree.Path(odd) + u" > "_s + tree.Path(odd + "2")});
+}
+
+// A line cut short (a kill within its write, a torn last block after a power cut) or one whose
+// checksum fails counts as never written; the lines around it stand.
+TEST_F(JournalTest, ALineCutShortOrDamagedIsLeftOut) {
+    tree.Make({"a", "c"});
+    {
+        Journal journal(Folder());
+        journal.Intend(P("a"), P("b"));
+        Move("a", "b");
+        journal.Intend(P("c"), P("d"));
+        Move("c", "d");
+    }
+    const QByteArray whole = JournalBytes();
+    const qsizetype lastLine = whole.lastIndexOf('\n', whole.size() - 2) + 1;
+    // The last line without its end: the rename it announced is looked up on the disk.
+    std::vector<OriginalFile> made = MadeRenames(fs, whole.left(whole.size() - 1), Folder());
+    EXPECT_EQ(Pairs(made), QStringList{P("a") + u" > "_s + P("b")});
+    // A changed byte in the first rename's line: that line is left out, the next one stands.
+    QByteArray damaged = whole;
+    damaged[lastLine - 5] = damaged[lastLine - 5] == 'x' ? 'y' : 'x';
+    made = MadeRenames(fs, damaged, Folder());
+    EXPECT_EQ(Pairs(made), QStringList{P("c") + u" > "_s + P("d")});
+}
+
+// Killed between the two steps of a case-only rename: the entry bears the temporary name; it
+// gets its new name now and the rename counts as made.
+TEST_F(JournalTest, ARenameStoppedAtItsTemporaryNameIsFinished) {
+    tree.Make({"song.txt", "next.txt"});
+    Journal journal(Folder());
+    journal.Intend(P("song.txt"), P("SONG.TXT"));
+    journal.IntendTemporary(P("song.txt"), P(".dorvane-1f"), P("SONG.TXT"));
+    Move("song.txt", ".dorvane-1f");
+    EXPECT_EQ(Pairs(Made()), QStringList{P("song.txt") + u" > "_s + P("SONG.TXT")});
+    EXPECT_EQ(tree.Names(), (QList<QByteArray>{".dorvane-journal", "SONG.TXT", "next.txt"}));
+}
+
+// A case-only rename refused after its first step, whose undo failed too, leaves the entry at
+// its temporary name: that rename is recorded, so a restore finds the entry.
+TEST_F(JournalTest, ARefusedRenameThatLeftTheTemporaryNameIsRecordedAsMade) {
+    tree.Make({"song.txt"});
+    Journal journal(Folder());
+    journal.Intend(P("song.txt"), P("SONG.TXT"));
+    journal.IntendTemporary(P("song.txt"), P(".dorvane-2e"), P("SONG.TXT"));
+    Move("song.txt", ".dorvane-2e");
+    const std::optional<OriginalFile> made = journal.Refused();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->CurrentFileName, P(".dorvane-2e"));
+    EXPECT_EQ(Pairs(Made()), QStringList{P("song.txt") + u" > "_s + P(".dorvane-2e")});
+}
+
+TEST_F(JournalTest, ALeftJournalIsAddedToTheRestoreFileOnceAndRemoved) {
+    tree.Make({"x", "a", "c"});
+    FileCollection earlier;
+    RecordRename(fs, earlier, P("x"), P("y"));
+    WriteRestoreFile(fs, earlier, P("restore.ini"));
+    {
+        Journal journal(Folder());
+        journal.Intend(P("a"), P("b"));
+        Move("a", "b");
+        journal.Intend(P("c"), P("d"));
+        Move("c", "d");
+    }
+    const JournalRecovery recovery = RecoverJournal(fs, Folder());
+    EXPECT_TRUE(recovery.Found);
+    EXPECT_EQ(recovery.Recovered, 2);
+    EXPECT_EQ(recovery.RestoreFile, P("restore.ini"));
+    EXPECT_FALSE(tree.Exists(".dorvane-journal"));
+    const QByteArray expected = tree.Bytes("c") + '\t' + tree.Bytes("d") + "\r\n" +
+                                tree.Bytes("a") + '\t' + tree.Bytes("b") + "\r\n" +
+                                tree.Bytes("x") + '\t' + tree.Bytes("y") + "\r\n";
+    EXPECT_EQ(tree.Read("restore.ini"), expected);
+    EXPECT_FALSE(RecoverJournal(fs, Folder()).Found);
+
+    // Killed after the restore file took the journal's renames, before the journal went: the
+    // same renames are not added twice.
+    {
+        Journal journal(Folder());
+        journal.Intend(P("a"), P("b"));
+        journal.Intend(P("c"), P("d"));
+    }
+    EXPECT_EQ(RecoverJournal(fs, Folder()).Recovered, 0);
+    EXPECT_EQ(tree.Read("restore.ini"), expected);
+    EXPECT_FALSE(tree.Exists(".dorvane-journal"));
+}
+
+// A stick killed mid-run and mounted elsewhere afterwards: the journal names the folder it was
+// written in, and its paths are mapped onto the folder it lies in now.
+TEST_F(JournalTest, AJournalOfAMovedTreeIsMappedOntoItsFolder) {
+    tree.Make({"old/", "old/a"});
+    const QString old = P("old");
+    {
+        Journal journal(old);
+        journal.Intend(old + u"/a"_s, old + u"/b"_s);
+        Move("old/a", "old/b");
+    }
+    Move("old", "new");
+    EXPECT_EQ(RecoverJournal(fs, P("new")).Recovered, 1);
+    EXPECT_EQ(tree.Read("new/restore.ini"),
+              tree.Bytes("new/a") + '\t' + tree.Bytes("new/b") + "\r\n");
+}
+
+// The journal of a run still going on (here: still open) is never recovered under its feet.
+TEST_F(JournalTest, TheJournalOfARunStillGoingOnIsLeftAlone) {
+    tree.Make({"a"});
+    Journal journal(Folder());
+    journal.Intend(P("a"), P("b"));
+    Move("a", "b");
+    try {
+        RecoverJournal(fs, Folder());
+        FAIL() << "a journal in use was recovered";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.Number, 70);
+        EXPECT_TRUE(failure.Text.contains(P(".dorvane-journal"))) << failure.what();
+    }
+    EXPECT_TRUE(tree.Exists(".dorvane-journal"));
+    EXPECT_FALSE(tree.Exists("restore.ini"));
+}
+
+TEST_F(JournalTest, AJournalThatCannotBeCreatedIsAClearFailure) {
+    tree.Make({".dorvane-journal/"});
+    EXPECT_FALSE(Journal::CreationProblem(Folder()).isEmpty());
+    try {
+        Journal journal(Folder());
+        FAIL() << "created over a folder";
+    } catch (const Failure& failure) {
+        EXPECT_TRUE(failure.Text.contains(P(".dorvane-journal"))) << failure.what();
+    }
+    EXPECT_FALSE(Journal::CreationProblem(P("missing")).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,357 @@
+// One restore gives every name back: the cases where it once did not, each as a small tree
+// put through rename runs and a restore by the run driver.
+
+#include "logs/Journal.h"
+#include "platform/LinuxFileSystem.h"
+#include "run/RunDriver.h"
+#include "run/RunHost.h"
+#include "settings/CharSetSnapshot.h"
+#include "settings/RenameSettings.h"
+#include "support/QtPrinters.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <new>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class PlainHost : public RunHost {
+public:
+    explicit PlainHost(QString folder) : Folder(std::move(folder)) {}
+    QString FolderListPath() override { return Folder; }
+    QString Folder;
+};
+
+class UndoTest : public testing::Test {
+protected:
+    UndoTest() : host(tree.Root().chopped(1)) {}
+
+    RunOutcome Run(qint16 changeCase = 0, bool restore = false,
+                   const std::function<void(RunDriver&)>& setUp = {}) {
+        RenameSettings settings;
+        SetDefaultConfig(settings);
+        settings.Path = host.Folder;
+        settings.Drive = host.Folder;
+        if (changeCase >= 0)
+            settings.ChangeCase = changeCase;
+        settings.RestoreFileNames = restore ? 1 : 0;
+        RunDriver driver(settings, files, snapshot, host);
+        if (setUp)
+            setUp(driver);
+        return driver.Button1_Click();
+    }
+    RunOutcome Restore(const std::function<void(RunDriver&)>& setUp = {}) {
+        return Run(-1, true, setUp);
+    }
+    QString P(const char* relative) const { return tree.Path(relative); }
+    void WriteRestoreFile(const QList<std::pair<QString, QString>>& newestFirst) {
+        QByteArray file;
+        for (const auto& [original, current] : newestFirst)
+            file += (original + u'\t' + current + u"\r\n"_s).toUtf8();
+        tree.WriteFile("restore.ini", file);
+    }
+
+    TempTree tree;
+    PlainHost host;
+    LinuxFileSystem files;
+    CharSetSnapshot snapshot;
+};
+
+// With the defaults, pass 1 cuts the long folder name and pass 2 recases the group the cut
+// moved into its last part: the folder is renamed again after the entry inside it was.
+TEST_F(UndoTest, AFolderRenamedAgainAfterItsContentsComesBackWhole) {
+    tree.Make({"a very long title with xyz (parens inside) and more words/",
+               "a very long title with xyz (parens inside) and more words/track_01.mp3"});
+    const auto before = tree.Snapshot();
+    const RunOutcome renamed = Run();
+    ASSERT_FALSE(renamed.Error) << renamed.Error->what();
+    ASSERT_GE(renamed.RenameCount, 2);
+    const RunOutcome restored = Restore();
+    ASSERT_FALSE(restored.Error) << restored.Error->what();
+    EXPECT_EQ(restored.FailedRestoreCount, 0);
+    EXPECT_EQ(tree.Snapshot(), before);
+}
+
+// Upper case makes «A!.TXT» of «a!.txt» while «A!.TXT» is there; lower case in a second run
+// takes a name the first run's record wants back. Three runs' worth of records, one restore.
+TEST_F(UndoTest, RunsWithOtherSettingsThenOneRestoreGiveEveryNameBack) {
+    tree.Make({"a!.txt", "A!.TXT", "some_dir/", "some_dir/X_y.Txt"});
+    const auto before = tree.Snapshot();
+    for (const qint16 changeCase : {qint16(3), qint16(4), qint16(0)}) {
+        const RunOutcome renamed = Run(changeCase);
+        ASSERT_FALSE(renamed.Error) << renamed.Error->what();
+    }
+    const RunOutcome restored = Restore();
+    ASSERT_FALSE(restored.Error) << restored.Error->what();
+    EXPECT_EQ(restored.FailedRestoreCount, 0);
+    EXPECT_EQ(tree.Snapshot(), before);
+}
+
+// The restore file cannot be written at the end (a folder of that name came in the way while
+// the run was on): the renames stay in the journal, the failure says so, and once the obstacle
+// is gone the next start recovers them and a restore gives every name back.
+TEST_F(UndoTest, ARestoreFileThatCannotBeWrittenLeavesTheRenamesInTheJournal) {
+    tree.Make({"a_b.txt", "c_d/", "c_d/e_f.txt"});
+    const auto before = tree.Snapshot();
+    const RunOutcome renamed = Run(0, false, [&](RunDriver& driver) {
+        driver.Renamed = [&](const QString&, const QString&) { tree.MakeFolder("restore.ini"); };
+    });
+    ASSERT_TRUE(renamed.Error);
+    EXPECT_TRUE(renamed.Error->Text.contains(u".dorvane-journal"_s)) << renamed.Error->what();
+    EXPECT_TRUE(tree.Exists("A B.txt"));
+    EXPECT_TRUE(tree.Exists(".dorvane-journal"));
+
+    ASSERT_EQ(::rmdir(tree.Bytes("restore.ini").constData()), 0);
+    const RunOutcome restored = Restore();
+    ASSERT_FALSE(restored.Error) << restored.Error->what();
+    EXPECT_EQ(restored.RecoveredCount, renamed.RenameCount);
+    EXPECT_EQ(restored.RestoredCount, renamed.RenameCount);
+    EXPECT_EQ(tree.Snapshot(), before);
+}
+
+// A folder in the restore file's place is found before the first rename, as it is by the dry
+// run: nothing moves.
+TEST_F(UndoTest, ARestoreFileThatCannotBeWrittenStopsTheRunBeforeAnyRename) {
+    tree.Make({"a_b.txt", "restore.ini/"});
+    const auto before = tree.Snapshot();
+    const RunOutcome renamed = Run();
+    ASSERT_TRUE(renamed.Error);
+    EXPECT_EQ(renamed.RenameCount, 0);
+    EXPECT_EQ(tree.Snapshot(), before);
+}
+
+TEST_F(UndoTest, AJournalThatCannotBeCreatedStopsTheRunBeforeAnyRename) {
+    tree.Make({"a_b.txt", ".dorvane-journal/"});
+    const RunOutcome renamed = Run();
+    ASSERT_TRUE(renamed.Error);
+    EXPECT_TRUE(renamed.Error->Text.contains(u".dorvane-journal"_s)) << renamed.Error->what();
+    EXPECT_EQ(renamed.RenameCount, 0);
+    EXPECT_TRUE(tree.Exists("a_b.txt"));
+    EXPECT_FALSE(tree.Exists("restore.ini"));
+}
+
+// A run ended by something other than a file-system failure (here: out of memory in the
+// middle of the first pass) still records every rename it made.
+TEST_F(UndoTest, AnyExceptionEndsTheRunWithItsRenamesRecorded) {
+    tree.Make({"a_a.txt", "b_b.txt", "c_c.txt", "d_d.txt"});
+    const auto before = tree.Snapshot();
+    int seen = 0;
+    const RunOutcome renamed = Run(0, false, [&](RunDriver& driver) {
+        driver.Renamed = [&](const QString&, const QString&) {
+            if (++seen == 2)
+                throw std::bad_alloc();
+        };
+    });
+    ASSERT_TRUE(renamed.Error);
+    EXPECT_EQ(renamed.Error->Text, u"Out of memory"_s);
+    EXPECT_FALSE(tree.Exists(".dorvane-journal"));
+    EXPECT_EQ(QString::fromUtf8(tree.Read("restore.ini")).count(u"\r\n"_s), 2);
+    ASSERT_FALSE(Restore().Error);
+    EXPECT_EQ(tree.Snapshot(), before);
+}
+
+TEST_F(UndoTest, AStopAskedForEndsTheRunAfterTheEntryWithItsRenamesRecorded) {
+    tree.Make({"a_a.txt", "b_b.txt", "c_c.txt", "d_d.txt"});
+    const auto before = tree.Snapshot();
+    int asked = 0;
+    const RunOutcome renamed = Run(
+        0, false, [&](RunDriver& driver) { driver.StopRequested = [&] { return ++asked > 2; }; });
+    EXPECT_EQ(renamed.Result, RunOutcome::Kind::Stopped);
+    EXPECT_EQ(renamed.RenameCount, 2);
+    EXPECT_EQ(renamed.RestoreFileWritten, P("restore.ini"));
+    EXPECT_TRUE(tree.Exists("c_c.txt"));
+    ASSERT_FALSE(Restore().Error);
+    EXPECT_EQ(tree.Snapshot(), before);
+}
+
+// A stick mounted under another path: the records name the old one. They are mapped onto the
+// chosen folder, and the restore file goes only once everything is back.
+TEST_F(UndoTest, ATreeThatMovedIsRestoredWhereItIsNow) {
+    tree.Make({"old/", "old/a_b.txt", "old/sub_dir/", "old/sub_dir/c_d.txt"});
+    const auto before = tree.Snapshot("old/");
+    host.Folder = P("old");
+    ASSERT_FALSE(Run().Error);
+    ASSERT_EQ(::rename(tree.Bytes("old").constData(), tree.Bytes("new").constData()), 0);
+    host.Folder = P("new");
+    const RunOutcome restored = Restore();
+    ASSERT_FALSE(restored.Error) << restored.Error->what();
+    EXPECT_EQ(restored.RecordsMovedFrom, P("old"));
+    EXPECT_EQ(restored.FailedRestoreCount, 0);
+    EXPECT_EQ(restored.RestoredCount, 3);
+    QList<QByteArray> moved;
+    for (const QByteArray& entry : before)
+        moved.append("new/" + entry.mid(4));
+    EXPECT_EQ(tree.Snapshot("new/"), moved);
+}
+
+// A rename run on the tree where it lies now adds to records written for its old path: they
+// are mapped first, so that one restore undoes both runs.
+TEST_F(UndoTest, ARunOnATreeThatMovedJoinsItsEarlierRecords) {
+    tree.Make({"old/", "old/a_b.txt", "old/sub_dir/", "old/sub_dir/c_d.txt"});
+    const auto before = tree.Snapshot("old/");
+    host.Folder = P("old");
+    ASSERT_FALSE(Run().Error);
+    ASSERT_EQ(::rename(tree.Bytes("old").constData(), tree.Bytes("new").constData()), 0);
+    host.Folder = P("new");
+    ASSERT_FALSE(Run(3).Error);
+    EXPECT_FALSE(QString::fromUtf8(tree.Read("new/restore.ini")).contains(P("old")));
+    const RunOutcome restored = Restore();
+    ASSERT_FALSE(restored.Error) << restored.Error->what();
+    EXPECT_EQ(restored.FailedRestoreCount, 0);
+    QList<QByteArray> moved;
+    for (const QByteArray& entry : before)
+        moved.append("new/" + entry.mid(4));
+    EXPECT_EQ(tree.Snapshot("new/"), moved);
+}
+
+// The same when all records lie in one subfolder: the folder they were written for is the one
+// whose mapping finds the newest entry.
+TEST_F(UndoTest, ATreeThatMovedWithRecordsInOneSubfolderOnly) {
+    tree.Make({"old/", "old/Sub/", "old/Sub/a_b.txt", "old/Kept.txt"});
+    host.Folder = P("old");
+    ASSERT_FALSE(Run().Error);
+    ASSERT_EQ(::rename(tree.Bytes("old").constData(), tree.Bytes("new").constData()), 0);
+    host.Folder = P("new");
+    const RunOutcome restored = Restore();
+    EXPECT_EQ(restored.RecordsMovedFrom, P("old"));
+    EXPECT_EQ(restored.RestoredCount, 1);
+    EXPECT_TRUE(tree.Exists("new/Sub/a_b.txt"));
+}
+
+// A record whose earlier name another record's entry holds (a file merged by an earlier
+// version) is tried again once the others are done; a record with equal names is no failure.
+TEST_F(UndoTest, ANameTakenIsTriedAgainAfterTheOthersAndEqualNamesAreNoFailure) {
+    tree.Make({"b", "a", "same"});
+    WriteRestoreFile({{P("a"), P("b")}, {P("c"), P("a")}, {P("same"), P("same")}});
+    const RunOutcome restored = Restore();
+    ASSERT_FALSE(restored.Error) << restored.Error->what();
+    EXPECT_EQ(restored.RestoredCount, 3);
+    EXPECT_EQ(restored.FailedRestoreCount, 0);
+    EXPECT_EQ(tree.Names(), (QList<QByteArray>{"a", "c", "same"}));
+    EXPECT_EQ(tree.Read("a"), QByteArray("b"));
+}
+
+// Some fail: exactly those stay in the restore file, so a later restore can finish the job.
+TEST_F(UndoTest, TheFailedRecordsStayForALaterRestore) {
+    tree.Make({"x_1.txt", "y_2.txt"});
+    ASSERT_FALSE(Run().Error);
+    tree.Make({"x_1.txt"});
+    const RunOutcome first = Restore();
+    EXPECT_EQ(first.RestoredCount, 1);
+    EXPECT_EQ(first.FailedRestoreCount, 1);
+    EXPECT_EQ(tree.Read("restore.ini"),
+              tree.Bytes("x_1.txt") + '\t' + tree.Bytes("X 1.txt") + "\r\n");
+    ASSERT_EQ(::unlink(tree.Bytes("x_1.txt").constData()), 0);
+    const RunOutcome second = Restore();
+    EXPECT_EQ(second.RestoredCount, 1);
+    EXPECT_EQ(second.FailedRestoreCount, 0);
+    EXPECT_FALSE(tree.Exists("restore.ini"));
+    EXPECT_EQ(tree.Read("x_1.txt"), QByteArray("x_1.txt"));
+}
+
+// A crafted restore file cannot make a user's file the restore file (deleted at the end), the
+// journal or the error log (overwritten), nor move those away.
+TEST_F(UndoTest, ARestoreNeverRenamesToOrFromTheRunsOwnFiles) {
+    tree.Make({"victim1", "victim2", "victim3", "error.txt"});
+    tree.WriteFile("error.txt", "my own notes\n");
+    WriteRestoreFile({{P("restore.ini"), P("victim1")},
+                      {P("ERROR.TXT"), P("victim2")},
+                      {P(".dorvane-journal"), P("victim3")},
+                      {P("mine"), P("error.txt")}});
+    const RunOutcome restored = Restore();
+    ASSERT_FALSE(restored.Error) << restored.Error->what();
+    EXPECT_EQ(restored.FailedRestoreCount, 4);
+    EXPECT_TRUE(tree.Exists("victim1") && tree.Exists("victim2") && tree.Exists("victim3"));
+    // The user's own error.txt stays as it was; the log goes beside it.
+    EXPECT_EQ(tree.Read("error.txt"), QByteArray("my own notes\n"));
+    EXPECT_EQ(restored.ErrorLogWritten, P("error-1.txt"));
+    EXPECT_EQ(QString::fromUtf8(tree.Read("error-1.txt")).count(u"\r\n"_s), 4);
+}
+
+// Dorvane's own error log is replaced by the next one, as before.
+TEST_F(UndoTest, DorvanesOwnErrorLogIsReplaced) {
+    tree.Make({"x_1.txt"});
+    ASSERT_FALSE(Run().Error);
+    tree.Make({"x_1.txt"});
+    EXPECT_EQ(Restore().ErrorLogWritten, P("error.txt"));
+    EXPECT_EQ(Restore().ErrorLogWritten, P("error.txt"));
+    EXPECT_FALSE(tree.Exists("error-1.txt"));
+}
+
+// The restore file is looked for at the start of every run, not only when the folder was
+// chosen: one written meanwhile by another program is added to, one deleted meanwhile is
+// missed with a clear result instead of a failure.
+TEST_F(UndoTest, TheRestoreFileIsLookedForAgainAtTheStart) {
+    tree.Make({"a_a.txt"});
+    RenameSettings settings;
+    SetDefaultConfig(settings);
+    settings.Path = host.Folder;
+    RunDriver driver(settings, files, snapshot, host);
+    ASSERT_FALSE(driver.Button1_Click().Error);
+    // Another program's run adds a record; the settings still hold the file's name.
+    tree.Make({"b_b.txt"});
+    {
+        LinuxFileSystem other;
+        RenameSettings otherSettings = settings;
+        otherSettings.RestoreIniFileName.clear();
+        RunDriver otherDriver(otherSettings, other, snapshot, host);
+        ASSERT_FALSE(otherDriver.Button1_Click().Error);
+    }
+    tree.Make({"c_c.txt"});
+    settings.RestoreIniFileName.clear();
+    ASSERT_FALSE(driver.Button1_Click().Error);
+    EXPECT_EQ(QString::fromUtf8(tree.Read("restore.ini")).count(u"\r\n"_s), 3);
+
+    ASSERT_EQ(::unlink(tree.Bytes("restore.ini").constData()), 0);
+    settings.RestoreFileNames = 1;
+    settings.RestoreIniFileName = P("restore.ini");
+    EXPECT_EQ(driver.Button1_Click().Result, RunOutcome::Kind::NoRestoreFile);
+}
+
+// A journal left by a killed run is recovered at the next start, and the user told how many.
+TEST_F(UndoTest, AJournalLeftBehindIsRecoveredAtTheNextStart) {
+    tree.Make({"a", "z_z.txt"});
+    {
+        Journal journal(host.Folder);
+        journal.Intend(P("a"), P("b"));
+        ASSERT_EQ(::rename(tree.Bytes("a").constData(), tree.Bytes("b").constData()), 0);
+    }
+    const RunOutcome renamed = Run();
+    ASSERT_FALSE(renamed.Error) << renamed.Error->what();
+    EXPECT_EQ(renamed.RecoveredCount, 1);
+    EXPECT_FALSE(tree.Exists(".dorvane-journal"));
+    ASSERT_FALSE(Restore().Error);
+    EXPECT_EQ(tree.Names(), (QList<QByteArray>{"a", "z_z.txt"}));
+}
+
+// A symbolic link swapped in for a folder between the look at the record and the rename: the
+// rename goes beneath the chosen folder without following links, so nothing outside moves.
+TEST_F(UndoTest, ALinkSwappedInBeforeTheRenameLeadsNowhere) {
+    TempTree outside{"D/", "D/y"};
+    tree.Make({"D/", "D/y"});
+    WriteRestoreFile({{P("D/x"), P("D/y")}});
+    const auto outsideBefore = outside.Snapshot();
+    const RunOutcome restored = Restore([&](RunDriver& driver) {
+        driver.BeforeRestoreRename = [&] {
+            ASSERT_EQ(::rename(tree.Bytes("D").constData(), tree.Bytes("D.moved").constData()), 0);
+            tree.MakeLink("D", outside.Bytes("D"));
+        };
+    });
+    EXPECT_EQ(restored.FailedRestoreCount, 1);
+    EXPECT_EQ(outside.Snapshot(), outsideBefore);
+    EXPECT_TRUE(tree.Exists("D.moved/y"));
+}
+
+TEST_F(UndoTest, TheSystemsRootIsRefused) {
+    host.Folder = u"/"_s;
+    const RunOutcome outcome = Run();
+    ASSERT_TRUE(outcome.Error);
+    EXPECT_TRUE(outcome.Error->Text.contains(u"root"_s));
+}
+
+} // namespace
