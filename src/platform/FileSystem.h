@@ -93,10 +93,10 @@ public:
     virtual void RenameBeneath(const QString& folder, const QString& oldRelative,
                                const QString& newRelative);
 
-    // Seams of a case-only rename that goes through a temporary name. BeforeFirstStep is told
-    // the temporary name before the entry takes it (a run journals it); BetweenSteps once the
-    // entry bears it (tests stop a run there). Either may throw, which ends the rename with
-    // the entry where it is.
+    // Seams of a case-only rename (Rename, RenameBeneath) that goes through a temporary name.
+    // BeforeFirstStep is told the temporary name before the entry takes it (a run journals
+    // it); BetweenSteps once the entry bears it (tests stop a run there). Either may throw,
+    // which ends the rename with the entry where it is.
     struct CaseOnlySteps {
         std::function<void(const QString& oldPath, const QString& tempPath, const QString& newPath)>
             BeforeFirstStep;

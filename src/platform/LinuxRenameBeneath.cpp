@@ -201,10 +201,19 @@ void LinuxFileSystem::RenameBeneath(const QString& folder, const QString& oldRel
         // name, each step refusing to replace.
         QByteArray temp;
         err = EEXIST;
+        const QString fromFolder =
+            fromParts.isEmpty() ? folder : folder + u'/' + fromParts.join(u'/');
         for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
             temp = ".dorvane-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+            // The temporary name is journaled before the entry takes it.
+            if (CaseSteps && CaseSteps->BeforeFirstStep)
+                CaseSteps->BeforeFirstStep(fromFolder + u'/' + fromName,
+                                           fromFolder + u'/' + DecodeName(temp),
+                                           fromFolder + u'/' + toName);
             err = RenameNoReplace(from.get(), fromBytes.constData(), from.get(), temp.constData());
         }
+        if (err == 0 && CaseSteps && CaseSteps->BetweenSteps)
+            CaseSteps->BetweenSteps(fromFolder + u'/' + DecodeName(temp));
         if (err == 0) {
             err = RenameNoReplace(from.get(), temp.constData(), to.get(), toBytes.constData());
             if (err != 0 && RenameNoReplace(from.get(), temp.constData(), from.get(),

@@ -372,6 +372,7 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
     bool cancelled = false;
     std::optional<Failure> ended;
     try {
+        const JournaledCaseSteps caseSteps(m_files, journal.get());
         for (bool firstPass = true; !pending.empty() && !stopped && !cancelled; firstPass = false) {
             std::vector<size_t> taken;
             bool progress = false;

@@ -165,4 +165,35 @@ TEST_F(ExfatInterruptedTest, ARunKilledBetweenTheTwoStepsIsFinishedAndRestored) 
     EXPECT_EQ(song.readAll(), QByteArray("song.txt"));
 }
 
+// The same for a restore run killed between the two steps of a case-only restore: the next
+// start finishes it, takes the record out, and the next restore gives the rest back.
+TEST_F(ExfatInterruptedTest, ARestoreKilledBetweenTheTwoStepsIsFinished) {
+    for (const char* name : {"a_b.txt", "song.txt"}) {
+        QFile file(QFile::decodeName(Bytes(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name);
+    }
+    const QList<QByteArray> before = Snapshot(Bytes(""));
+    const RunOutcome renamed = Run(false);
+    ASSERT_FALSE(renamed.Error) << renamed.Error->what();
+    ASSERT_EQ(renamed.RenameCount, 2);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FileSystem::CaseOnlySteps steps;
+        steps.BetweenSteps = [](const QString&) { ::_exit(9); };
+        Run(true, &steps);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "the case-only step was reached";
+
+    const RunOutcome restored = Run(true);
+    ASSERT_FALSE(restored.Error) << restored.Error->what();
+    EXPECT_EQ(restored.FailedRestoreCount, 0);
+    EXPECT_EQ(Snapshot(Bytes("")), before);
+}
+
 } // namespace
