@@ -4,7 +4,9 @@
 //   run_rename library|wide|flat WORKDIR
 //
 // With DORVANE_BENCH_NO_JOURNAL=1 in the environment the run keeps no journal, to measure what
-// the journal costs.
+// the journal costs; with DORVANE_BENCH_NO_HELPER=1 it works every name out on the walk's
+// thread (for a one-core figure, together with taskset). With DORVANE_BENCH_RESTORE=1 the
+// rename run is made untimed first and the restore run that follows it is what is timed.
 
 #include "TreeBuilder.h"
 
@@ -49,17 +51,42 @@ int main(int argc, char** argv) {
 
     RenameSettings settings;
     SetDefaultConfig(settings);
-    settings.Path = QString::fromStdString(root);
+    // The restore works beneath the chosen folder by its absolute path, as the command line
+    // gives it.
+    char* absolute = realpath(root.c_str(), nullptr);
+    settings.Path = QString::fromUtf8(absolute ? absolute : root.c_str());
+    std::free(absolute);
     BenchHost host(settings.Path);
     LinuxFileSystem files;
     CharSetSnapshot snapshot;
+
+    auto switchedOn = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value && std::string(value) == "1";
+    };
+    const bool restore = switchedOn("DORVANE_BENCH_RESTORE");
+    const bool journaled = !switchedOn("DORVANE_BENCH_NO_JOURNAL");
+    const bool workAhead = !switchedOn("DORVANE_BENCH_NO_HELPER");
+    if (restore) {
+        RunDriver renaming(settings, files, snapshot, host);
+        renaming.Journaled = journaled;
+        renaming.WorkAhead = workAhead;
+        const RunOutcome renamed = renaming.Button1_Click();
+        if (renamed.Error) {
+            std::fprintf(stderr, "rename run failed: %s\n", renamed.Error->what());
+            return 1;
+        }
+        settings.RestoreFileNames = 1;
+        host.PassStarts.clear();
+        sync();
+    }
 
     const auto cpuStart = bench::CpuSeconds();
     const auto threadStart = bench::CpuSeconds(RUSAGE_THREAD);
     const auto start = std::chrono::steady_clock::now();
     RunDriver driver(settings, files, snapshot, host);
-    const char* noJournal = std::getenv("DORVANE_BENCH_NO_JOURNAL");
-    driver.Journaled = !(noJournal && std::string(noJournal) == "1");
+    driver.Journaled = journaled;
+    driver.WorkAhead = workAhead;
     const RunOutcome outcome = driver.Button1_Click();
     const auto end = std::chrono::steady_clock::now();
     const double seconds = std::chrono::duration<double>(end - start).count();
@@ -72,6 +99,14 @@ int main(int argc, char** argv) {
     }
     const auto cpuEnd = bench::CpuSeconds();
     const auto threadEnd = bench::CpuSeconds(RUSAGE_THREAD);
+    if (restore) {
+        std::printf("dorvane restore %s: %d restored (%d failed) in %.3f s (user %.3f s, system "
+                    "%.3f s), peak memory %.1f MB\n",
+                    kind.c_str(), outcome.RestoredCount, outcome.FailedRestoreCount, seconds,
+                    cpuEnd.first - cpuStart.first, cpuEnd.second - cpuStart.second,
+                    usage.ru_maxrss / 1024.0);
+        return 0;
+    }
     std::printf("dorvane %s: %d renames (%lld records) in %.3f s (user %.3f s, system %.3f s), "
                 "peak memory %.1f MB\n",
                 kind.c_str(), outcome.RenameCount,

@@ -227,7 +227,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
     try {
         const JournaledCaseSteps caseSteps(m_files, journal.get());
         std::optional<ProposalWorker> worker;
-        if (ProposalWorker::Worthwhile()) {
+        if (WorkAhead && ProposalWorker::Worthwhile()) {
             // The helper only works names out early: when the system refuses it a thread,
             // the walk works every name out itself.
             try {

@@ -95,6 +95,9 @@ public:
     // Whether runs keep a journal and recover one left behind; off for a dry run, which
     // renames nothing on disk.
     bool Journaled = true;
+    // Whether a rename run may hand names to a helper thread to work out ahead of the walk
+    // (on a machine with a core to spare); off, the walk works every name out itself.
+    bool WorkAhead = true;
     // Runs just before each restore's rename: a seam for tests.
     std::function<void()> BeforeRestoreRename;
 
