@@ -28,10 +28,7 @@ std::optional<QString> Below(const QString& path, const QString& folder) {
     return path.mid(start);
 }
 
-struct ChosenFolder {
-    QString Spelled;
-    QString Real;
-};
+using ChosenFolder = RestoreFolder;
 
 // path relative to the chosen folder. This look goes by the text alone (against the folder
 // as spelled and as resolved), so a record that points elsewhere is turned away before
@@ -65,19 +62,30 @@ qint16 ErrorNumberOf(const Failure& failure) {
     return qint16(failure.Number);
 }
 
+RestoreFolder RestoreFolderOf(FileSystem& fs, const QString& chosenFolder) {
+    QString real;
+    try {
+        real = fs.RealPath(chosenFolder);
+    } catch (const Failure&) {
+        real = Normalised(chosenFolder);
+    }
+    return RestoreFolder{Normalised(chosenFolder), real};
+}
+
 std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
                                   const QString& chosenFolder,
+                                  const std::function<void()>& beforeRename, Journal* journal) {
+    if (rec.CurrentFileName == rec.OriginalFileName)
+        return std::nullopt;
+    return TryRestore(fs, rec, RestoreFolderOf(fs, chosenFolder), beforeRename, journal);
+}
+
+std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
+                                  const RestoreFolder& chosen,
                                   const std::function<void()>& beforeRename, Journal* journal) {
     try {
         if (rec.CurrentFileName == rec.OriginalFileName)
             return std::nullopt;
-        QString real;
-        try {
-            real = fs.RealPath(chosenFolder);
-        } catch (const Failure&) {
-            real = Normalised(chosenFolder);
-        }
-        const ChosenFolder chosen{Normalised(chosenFolder), real};
         const std::optional<QString> from = RelativeInside(rec.CurrentFileName, chosen);
         const std::optional<QString> to = RelativeInside(rec.OriginalFileName, chosen);
         if (!from || !to)

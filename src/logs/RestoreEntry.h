@@ -33,6 +33,20 @@ std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
                                   const std::function<void()>& beforeRename = {},
                                   Journal* journal = nullptr);
 
+// The chosen folder of a restore run as spelled and as resolved, both normalised: what
+// TryRestore compares every record's paths with.
+struct RestoreFolder {
+    QString Spelled;
+    QString Real;
+};
+// chosenFolder as TryRestore resolves it (as spelled, when it cannot be resolved).
+RestoreFolder RestoreFolderOf(FileSystem& fs, const QString& chosenFolder);
+// TryRestore for a restore run of many records: the chosen folder is resolved once, by the
+// caller, rather than for every record.
+std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
+                                  const RestoreFolder& chosen,
+                                  const std::function<void()>& beforeRename, Journal* journal);
+
 // TryRestore, a refusal becoming an error record under the earlier name as its key (only the
 // first error for an earlier name is kept). Answers whether the entry got its earlier name
 // back.

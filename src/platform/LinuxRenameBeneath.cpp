@@ -190,7 +190,10 @@ void LinuxFileSystem::RenameBeneath(const QString& folder, const QString& oldRel
             throw Numbered(FailureNumber::BadFileName);
     }
     const Fd from = OpenBeneath(root.get(), fromParts);
-    const Fd to = OpenBeneath(root.get(), toParts);
+    // Nearly every restore keeps the entry in its folder: that folder is opened once, so both
+    // names are taken in the very same folder.
+    const Fd toCopy = fromParts == toParts ? Fd() : OpenBeneath(root.get(), toParts);
+    const Fd& to = fromParts == toParts ? from : toCopy;
     const QByteArray fromBytes = EncodeName(fromName);
     const QByteArray toBytes = EncodeName(toName);
 

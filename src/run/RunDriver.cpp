@@ -373,6 +373,8 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
     std::optional<Failure> ended;
     try {
         const JournaledCaseSteps caseSteps(m_files, journal.get());
+        // The chosen folder is resolved once for the run, not for every record.
+        const RestoreFolder chosen = RestoreFolderOf(m_files, m_settings.Path);
         for (bool firstPass = true; !pending.empty() && !stopped && !cancelled; firstPass = false) {
             std::vector<size_t> taken;
             bool progress = false;
@@ -383,8 +385,8 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
                 }
                 if (Progress)
                     Progress->SetFolder(records[i].CurrentFileName);
-                failures[i] = TryRestore(m_files, records[i], m_settings.Path, BeforeRestoreRename,
-                                         journal.get());
+                failures[i] =
+                    TryRestore(m_files, records[i], chosen, BeforeRestoreRename, journal.get());
                 if (!failures[i]) {
                     restored[i] = true;
                     progress = true;
