@@ -36,7 +36,33 @@ QString NameOf(const QString& path) {
     return Split(path).Name.toString();
 }
 
+namespace {
+
+// Whether path is absolute and holds no empty, "." or ".." component and no trailing
+// separator ("/" alone included): such a path is its own normalised form.
+bool IsNormal(QStringView path) {
+    if (path.size() == 1)
+        return path.front() == u'/';
+    if (path.isEmpty() || path.front() != u'/' || path.back() == u'/')
+        return false;
+    qsizetype start = 1;
+    for (;;) {
+        const qsizetype end = path.indexOf(u'/', start);
+        const QStringView part = path.mid(start, end < 0 ? -1 : end - start);
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+        if (end < 0)
+            return true;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
 QString Normalised(const QString& path) {
+    // A restore looks at two paths of every record, nearly always normal already.
+    if (IsNormal(path))
+        return path;
     QStringList parts;
     for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
         if (part == u".")

@@ -45,6 +45,20 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{u"/a/.hidden", u"/a/", u".hidden", u"/a/.hidden", u"/a",
                              u"/a/.hidden"}));
 
+// Names made of dots and names that only begin or end like "." and ".." are names, kept as
+// they are; a "." or ".." component anywhere, or a separator at the end, is taken out.
+TEST(PathsTest, NormalisedTellsDotNamesFromDotComponents) {
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"/a/...", u"/a/..."}, {u"/.../b", u"/.../b"}, {u"/a/..b", u"/a/..b"},
+        {u"/a/b..", u"/a/b.."}, {u"/.a/b.", u"/.a/b."}, {u"/a/.", u"/a"},
+        {u"/a/..", u"/"},       {u"/./a", u"/a"},       {u"/a//b", u"/a/b"},
+        {u"/a/b/.", u"/a/b"},   {u"a/b", u"/a/b"},      {u"/a/b/..", u"/a"},
+    };
+    for (const auto& [path, normalised] : cases)
+        EXPECT_EQ(Paths::Normalised(QString::fromUtf16(path)), QString::fromUtf16(normalised))
+            << QString::fromUtf16(path).toStdString();
+}
+
 TEST(PathsTest, HiddenNamesStartWithADot) {
     EXPECT_TRUE(Paths::IsHiddenName(u".profile"));
     EXPECT_TRUE(Paths::IsHiddenName(u"."));
