@@ -101,20 +101,23 @@ inline void BuildFlatFolder(const std::string& root, int files) {
 }
 
 // The tree a whole-run benchmark works on, as its two arguments name it: "library" (40
-// artists of 50 albums of 50 files), "wide" (20,000 folders of 2 files) or "flat" (one folder
-// of 100,000 files), built in
+// artists of 50 albums of 50 files), "library1m" (400 artists of the same, a million files),
+// "wide" (20,000 folders of 2 files) or "flat" (one folder of 100,000 files), built in
 // WORKDIR/tree and written to disk, so that the run does not pay for the building. Returns
 // the tree's root, or "" after saying what is wrong.
 inline std::string TreeFromArguments(int argc, char** argv) {
     const std::string kind = argc == 3 ? argv[1] : "";
-    if (kind != "library" && kind != "wide" && kind != "flat") {
-        std::fprintf(stderr, "usage: %s library|wide|flat WORKDIR\n", argc > 0 ? argv[0] : "bench");
+    if (kind != "library" && kind != "library1m" && kind != "wide" && kind != "flat") {
+        std::fprintf(stderr, "usage: %s library|library1m|wide|flat WORKDIR\n",
+                     argc > 0 ? argv[0] : "bench");
         return {};
     }
     const std::string root = std::string(argv[2]) + "/tree";
     try {
         if (kind == "library")
             BuildLibrary(root, 40, 50, 50);
+        else if (kind == "library1m")
+            BuildLibrary(root, 400, 50, 50);
         else if (kind == "wide")
             BuildWideFolder(root, 20000, 2);
         else

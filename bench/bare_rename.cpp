@@ -2,7 +2,7 @@
 // tree, then lists it once and renames every entry once with renameat2 (underscores to
 // spaces), folders after their contents, and prints the time the listing and renaming took.
 //
-//   bare_rename library|wide|flat WORKDIR
+//   bare_rename library|library1m|wide|flat WORKDIR
 
 #include "TreeBuilder.h"
 
