@@ -50,19 +50,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
-    // What was read is what the writer would write: written (the last record first) and read
-    // once more, the same records in the opposite order.
+    // What was read is what the writer would write: the records (newest first, as read)
+    // handed to the writer oldest first, as a run holds them, are written in the file's own
+    // order and read once more as the same records in the same order. (Written in the
+    // opposite order, a valid file need not stay valid: which entry holds a path depends on
+    // the order the renames were made in.)
     if (records.Count() == 0)
         return 0;
-    WriteRestoreFile(fs, records, copy);
+    const int count = int(records.Count());
+    FileCollection oldestFirst;
+    for (int i = count; i >= 1; --i)
+        oldestFirst.Append(*records.Item(i));
+    WriteRestoreFile(fs, oldestFirst, copy);
     FileCollection again;
     ReadRestoreFile(fs, again, copy);
     if (again.Count() != records.Count())
         std::abort();
-    const int count = int(records.Count());
     for (int i = 1; i <= count; ++i) {
         const OriginalFile& read = *records.Item(i);
-        const OriginalFile& reread = *again.Item(count + 1 - i);
+        const OriginalFile& reread = *again.Item(i);
         if (reread.OriginalFileName != read.OriginalFileName ||
             reread.CurrentFileName != read.CurrentFileName)
             std::abort();
