@@ -3,6 +3,8 @@
 #include "settings/RenameSettings.h"
 #include "run/ProcessFile.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -93,6 +95,12 @@ ProposalWorker::~ProposalWorker() {
 }
 
 bool ProposalWorker::Worthwhile() {
+    // The cores this process may run on (taskset, a container's share), not the machine's:
+    // on a single one the helper would only take turns with the walk, and spin while it waits.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return CPU_COUNT(&allowed) >= 2;
     return std::thread::hardware_concurrency() >= 2;
 }
 
