@@ -1,8 +1,8 @@
 #include "platform/AppendOnlyFile.h"
+#include "platform/DiskFolder.h"
 #include "platform/Failure.h"
 #include "platform/NameCodec.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -184,19 +184,7 @@ QString AppendOnlyFile::CreationProblem(const QString& path) {
 
 bool AppendOnlyFile::HoldsExactly(const QString& path) {
     const qsizetype slash = path.lastIndexOf(u'/');
-    const QByteArray wanted = EncodeName(path.mid(slash + 1));
-    DIR* dir = ::opendir(FolderBytes(path).constData());
-    if (!dir)
-        return false;
-    bool found = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (wanted == entry->d_name) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
+    return DiskFolderHolds(FolderBytes(path), EncodeName(path.mid(slash + 1))).value_or(false);
 }
 
 bool AppendOnlyFile::InUse(const QString& path) {

@@ -3,6 +3,7 @@
 // descriptor of the chosen folder without following a symbolic link, and the rename is made
 // relative to the descriptors so opened: a link swapped in at any moment cannot lead it out.
 
+#include "platform/DiskFolder.h"
 #include "platform/Failure.h"
 #include "platform/FolderListing.h"
 #include "platform/LinuxFileSystem.h"
@@ -11,7 +12,6 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -146,23 +146,7 @@ int RenameNoReplace(int fromFolder, const char* from, int toFolder, const char* 
 }
 
 bool HoldsExactly(int folder, const QByteArray& name) {
-    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return true;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return true;
-    }
-    bool found = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (name == entry->d_name) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
+    return DiskFolderHolds(folder, name).value_or(true);
 }
 
 } // namespace

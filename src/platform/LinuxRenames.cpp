@@ -1,7 +1,7 @@
+#include "platform/DiskFolder.h"
 #include "platform/LinuxFileSystemParts.h"
 #include "platform/NameCodec.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -95,21 +95,9 @@ bool LinuxFileSystem::Impl::FolderHoldsExactly(QStringView folderPath, QStringVi
         if (it != ByPath.end() && it->second->StillKept)
             return it->second->Listing.Find(name).has_value();
     }
-    const QByteArray wanted = EncodeName(name.toString());
     const QString folder = folderPath.isEmpty() ? QStringLiteral(".") : folderPath.toString();
-    DIR* dir = ::opendir(EncodeName(folder).constData());
     // When the folder cannot be read, assume the worst: the name is taken.
-    if (!dir)
-        return true;
-    bool found = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (wanted == entry->d_name) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
+    return DiskFolderHolds(EncodeName(folder), EncodeName(name.toString())).value_or(true);
 }
 
 // The no-replace rename said the new name exists. On a case-insensitive file system that is

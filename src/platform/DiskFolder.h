@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+// Whether a folder holds an entry of exactly the name `name`, byte for byte, read from the
+// disk itself: on a file system that ignores case, a name that exists in another case is not
+// this one. The folder is given by a descriptor (the descriptor stays open) or by its path;
+// nullopt when it cannot be read.
+std::optional<bool> DiskFolderHolds(int folder, const QByteArray& name);
+std::optional<bool> DiskFolderHolds(const QByteArray& folderPath, const QByteArray& name);
