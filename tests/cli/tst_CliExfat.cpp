@@ -4,6 +4,7 @@
 
 #include "platform/LinuxFileSystem.h"
 #include "support/QtPrinters.h"
+#include "support/Tools.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,29 +20,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-
-QString FindTool(const QString& name) {
-    QString found = QStandardPaths::findExecutable(name);
-    if (found.isEmpty())
-        found = QStandardPaths::findExecutable(name, {u"/sbin"_s, u"/usr/sbin"_s});
-    return found;
-}
-
-struct Result {
-    int Status = -1;
-    QString Out;
-    QString Err;
-};
-
-Result RunTool(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 class ExfatTest : public testing::Test {
 protected:
@@ -63,7 +41,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(m_mount));
         ASSERT_EQ(RunTool(u"truncate"_s, {u"-s"_s, u"64M"_s, image}).Status, 0);
         ASSERT_EQ(RunTool(mkfs, {image}).Status, 0) << "mkfs.exfat failed";
-        const Result loop = RunTool(losetup, {u"-f"_s, u"--show"_s, image});
+        const ToolRun loop = RunTool(losetup, {u"-f"_s, u"--show"_s, image});
         if (loop.Status != 0)
             GTEST_SKIP() << "no loop device could be set up: " << loop.Err.toStdString();
         m_device = loop.Out.trimmed();
@@ -144,10 +122,10 @@ TEST_F(ExfatTest, DryRunForeseesCaseOnlyCollisions) {
     const QStringList before = Snapshot();
     const QString cli = QStringLiteral(DORVANE_CLI_PATH);
 
-    const Result dry = RunTool(cli, {u"--dry-run"_s, u"--case"_s, u"keep"_s, m_mount});
+    const ToolRun dry = RunTool(cli, {u"--dry-run"_s, u"--case"_s, u"keep"_s, m_mount});
     ASSERT_EQ(dry.Status, 0) << dry.Err.toStdString();
     EXPECT_EQ(Snapshot(), before) << "a dry run changes nothing on disk";
-    const Result real = RunTool(cli, {u"--verbose"_s, u"--case"_s, u"keep"_s, m_mount});
+    const ToolRun real = RunTool(cli, {u"--verbose"_s, u"--case"_s, u"keep"_s, m_mount});
     ASSERT_EQ(real.Status, 0) << real.Err.toStdString();
     EXPECT_EQ(QString(dry.Out).replace(u"would be "_s, QString()), real.Out);
     EXPECT_FALSE(real.Out.contains(u"/a b c.txt\n"_s)) << real.Out.toStdString();

@@ -7,6 +7,7 @@
 #include "support/FailureNumber.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
+#include "support/Tools.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,20 +28,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-
-QString FindTool(const QString& name) {
-    QString found = QStandardPaths::findExecutable(name);
-    if (found.isEmpty())
-        found = QStandardPaths::findExecutable(name, {u"/sbin"_s, u"/usr/sbin"_s});
-    return found;
-}
-
-bool RunTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
 
 QStringList Listing(FileSystem& fs, const QString& folder) {
     QStringList names;

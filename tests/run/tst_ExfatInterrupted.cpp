@@ -10,6 +10,7 @@
 #include "settings/RenameSettings.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
+#include "support/Tools.h"
 
 #include <QDir>
 #include <QProcess>
@@ -25,23 +26,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-
-QString FindTool(const QString& name) {
-    QString found = QStandardPaths::findExecutable(name);
-    if (found.isEmpty())
-        found = QStandardPaths::findExecutable(name, {u"/sbin"_s, u"/usr/sbin"_s});
-    return found;
-}
-
-bool RunTool(const QString& program, const QStringList& arguments, QString* out = nullptr) {
-    QProcess process;
-    process.start(program, arguments);
-    const bool ok = process.waitForFinished(30000) &&
-                    process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (out)
-        *out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    return ok;
-}
 
 class PlainHost : public RunHost {
 public:
@@ -70,7 +54,9 @@ protected:
         ASSERT_TRUE(QDir().mkpath(m_mount));
         ASSERT_TRUE(RunTool(FindTool(u"truncate"_s), {u"-s"_s, u"16M"_s, image}));
         ASSERT_TRUE(RunTool(mkfs, {image})) << "mkfs.exfat failed";
-        if (!RunTool(losetup, {u"-f"_s, u"--show"_s, image}, &m_device) || m_device.isEmpty())
+        const ToolRun loop = RunTool(losetup, {u"-f"_s, u"--show"_s, image});
+        m_device = loop.Out.trimmed();
+        if (!loop || m_device.isEmpty())
             GTEST_SKIP() << "no free loop device here (losetup -f failed)";
         m_losetup = losetup;
         ASSERT_TRUE(RunTool(mount, {m_device, m_mount})) << "mount.exfat-fuse failed";
@@ -81,7 +67,7 @@ protected:
         if (m_mounted) {
             bool done = false;
             for (int attempt = 0; attempt < 50 && !done; ++attempt) {
-                done = RunTool(m_fusermount, {u"-u"_s, m_mount});
+                done = RunTool(m_fusermount, {u"-u"_s, m_mount}).Ok();
                 if (!done)
                     QThread::msleep(100);
             }

@@ -13,6 +13,7 @@
 #include "run/RunHost.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
+#include "support/Tools.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -30,23 +31,6 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-
-QString FindTool(const QString& name) {
-    QString found = QStandardPaths::findExecutable(name);
-    if (found.isEmpty())
-        found = QStandardPaths::findExecutable(name, {u"/sbin"_s, u"/usr/sbin"_s});
-    return found;
-}
-
-// Runs a tool to its end; its standard output when it succeeded, nothing otherwise.
-std::optional<QString> RunTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 enum class Kind { ExFat, Ntfs };
 
@@ -82,16 +66,15 @@ public:
     QString Make() {
         if (!RunTool(FindTool(u"truncate"_s), {u"-s"_s, u"64M"_s, m_image}))
             return u"truncate failed"_s;
-        const bool made =
-            m_kind == Kind::ExFat
-                ? RunTool(FindTool(u"mkfs.exfat"_s), {m_image}).has_value()
-                : RunTool(FindTool(u"mkntfs"_s), {u"-F"_s, u"-Q"_s, m_image}).has_value();
+        const bool made = m_kind == Kind::ExFat
+                              ? RunTool(FindTool(u"mkfs.exfat"_s), {m_image}).Ok()
+                              : RunTool(FindTool(u"mkntfs"_s), {u"-F"_s, u"-Q"_s, m_image}).Ok();
         if (!made)
             return u"cannot make the file system on "_s + m_image;
         const auto device = RunTool(FindTool(u"losetup"_s), {u"-f"_s, u"--show"_s, m_image});
-        if (!device || device->isEmpty())
+        m_device = device.Out.trimmed();
+        if (!device || m_device.isEmpty())
             return u"no free loop device"_s;
-        m_device = *device;
         if (::mkdir(QFile::encodeName(m_mount).constData(), 0755) != 0 && errno != EEXIST)
             return u"cannot make the mount point"_s;
         return Mount(m_kind == Kind::Ntfs) ? QString() : u"cannot mount "_s + m_device;
@@ -99,7 +82,7 @@ public:
 
     // NTFS: with windows_names every name Windows cannot use is refused.
     bool Mount(bool windowsNames) {
-        std::optional<QString> done;
+        ToolRun done;
         if (m_kind == Kind::ExFat)
             done = RunTool(FindTool(u"mount.exfat-fuse"_s), {m_device, m_mount});
         else if (windowsNames)
@@ -107,7 +90,7 @@ public:
                 RunTool(FindTool(u"ntfs-3g"_s), {u"-o"_s, u"windows_names"_s, m_device, m_mount});
         else
             done = RunTool(FindTool(u"ntfs-3g"_s), {m_device, m_mount});
-        m_mounted = done.has_value();
+        m_mounted = done.Ok();
         return m_mounted;
     }
 
@@ -116,7 +99,7 @@ public:
     bool TryUnmount() {
         const QString fusermount = FindTool(u"fusermount"_s);
         for (int attempt = 0; attempt < 50; ++attempt) {
-            if (RunTool(fusermount, {u"-u"_s, m_mount}).has_value())
+            if (RunTool(fusermount, {u"-u"_s, m_mount}).Ok())
                 return true;
             QThread::msleep(20);
         }
