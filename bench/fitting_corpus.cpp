@@ -37,15 +37,6 @@ struct Entry {
     bool Folder;
 };
 
-class BenchHost : public RunHost {
-public:
-    explicit BenchHost(QString folder) : m_folder(std::move(folder)) {}
-    QString FolderListPath() override { return m_folder; }
-
-private:
-    QString m_folder;
-};
-
 bool IsWordUnit(QChar c) {
     return c.isLetterOrNumber() || c.isSurrogate() || c.isMark() || c == u'\'' || c == u'\u2019';
 }
@@ -127,7 +118,7 @@ long RunOnACopy(const QString& root, const RenameSettings& base) {
     RenameSettings s = base;
     s.Path = copy;
     s.Drive = copy;
-    BenchHost host(copy);
+    FolderHost host(copy);
     CharSetSnapshot snapshot;
     RunDriver driver(s, disk, snapshot, host);
     const RunOutcome outcome = driver.Button1_Click();

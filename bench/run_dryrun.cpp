@@ -20,19 +20,6 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-class BenchHost : public RunHost {
-public:
-    explicit BenchHost(QString folder) : m_folder(std::move(folder)) {}
-    QString FolderListPath() override { return m_folder; }
-
-private:
-    QString m_folder;
-};
-
-} // namespace
-
 int main(int argc, char** argv) {
     const std::string root = bench::TreeFromArguments(argc, argv);
     if (root.empty())
@@ -42,7 +29,7 @@ int main(int argc, char** argv) {
     RenameSettings settings;
     SetDefaultConfig(settings);
     settings.Path = QString::fromStdString(root);
-    BenchHost host(settings.Path);
+    FolderHost host(settings.Path);
     LinuxFileSystem disk;
     PlannedFileSystem planned(disk);
     CharSetSnapshot snapshot;

@@ -28,17 +28,14 @@
 namespace {
 
 // The run asks for the chosen folder at the start of every pass, which marks the passes' times.
-class BenchHost : public RunHost {
+class BenchHost : public FolderHost {
 public:
-    explicit BenchHost(QString folder) : m_folder(std::move(folder)) {}
+    using FolderHost::FolderHost;
     QString FolderListPath() override {
         PassStarts.push_back(std::chrono::steady_clock::now());
-        return m_folder;
+        return Folder;
     }
     std::vector<std::chrono::steady_clock::time_point> PassStarts;
-
-private:
-    QString m_folder;
 };
 
 } // namespace

@@ -73,15 +73,6 @@ int UsageError(const QString& message) {
     return kExitUsage;
 }
 
-class CliHost : public RunHost {
-public:
-    explicit CliHost(QString folder) : m_folder(std::move(folder)) {}
-    QString FolderListPath() override { return m_folder; }
-
-private:
-    QString m_folder;
-};
-
 struct FlagOption {
     const char16_t* on;
     const char16_t* off;
@@ -384,7 +375,7 @@ int main(int argc, char** argv) try {
     FileSystem& files = dry ? static_cast<FileSystem&>(planned) : disk;
     settings.RestoreIniFileName = FindRestoreIni(files, settings.Path);
 
-    CliHost host(settings.Path);
+    FolderHost host(settings.Path);
     CharSetSnapshot savedCharSet;
     RunDriver driver(settings, files, savedCharSet, host);
     // A dry run renames nothing, so it keeps no journal and leaves one found for a real run.

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <utility>
+
 class RenameSettings;
 
 // What a run touches outside the core: the main window's pointer, folder list and restore
@@ -19,4 +21,14 @@ public:
     // Turns a live set written as code ranges into literal characters, as clearing the
     // dialog's "Use Ascii value ranges" box does. This plain version converts the set itself.
     virtual void ClearAsciiRanges(RenameSettings& settings);
+};
+
+// A host without a window: every pass starts at one folder. The command line, the preview,
+// the benchmarks and the tests give this one.
+class FolderHost : public RunHost {
+public:
+    explicit FolderHost(QString folder) : Folder(std::move(folder)) {}
+    QString FolderListPath() override { return Folder; }
+
+    QString Folder;
 };

@@ -8,19 +8,6 @@
 
 #include <memory>
 
-namespace {
-
-class PreviewHost : public RunHost {
-public:
-    explicit PreviewHost(QString folder) : m_folder(std::move(folder)) {}
-    QString FolderListPath() override { return m_folder; }
-
-private:
-    QString m_folder;
-};
-
-} // namespace
-
 RunPreview PreviewRun(const RenameSettings& settings, FileSystem& disk, RunProgress* progress) {
     // A copy that shares nothing the run changes: the live character set is copied too, and
     // no window is told of what the run does to the copy.
@@ -33,7 +20,7 @@ RunPreview PreviewRun(const RenameSettings& settings, FileSystem& disk, RunProgr
     if (ListingCacheControl* cache = disk.CacheControl())
         cache->ForgetListings();
     PlannedFileSystem planned(disk);
-    PreviewHost host(copy.Path);
+    FolderHost host(copy.Path);
     CharSetSnapshot snapshot;
     RunDriver driver(copy, planned, snapshot, host);
     driver.Progress = progress;

@@ -27,13 +27,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-class PlainHost : public RunHost {
-public:
-    explicit PlainHost(QString folder) : Folder(std::move(folder)) {}
-    QString FolderListPath() override { return Folder; }
-    QString Folder;
-};
-
 class ExfatInterruptedTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -79,7 +72,7 @@ protected:
     }
 
     RunOutcome Run(bool restore, const FileSystem::CaseOnlySteps* steps = nullptr) {
-        PlainHost host(m_mount);
+        FolderHost host(m_mount);
         LinuxFileSystem files;
         files.CaseSteps = steps;
         CharSetSnapshot snapshot;

@@ -23,12 +23,10 @@
 
 namespace {
 
-class PlainHost : public RunHost {
+class PlainHost : public FolderHost {
 public:
-    explicit PlainHost(QString folder) : Folder(std::move(folder)) {}
-    QString FolderListPath() override { return Folder; }
+    using FolderHost::FolderHost;
     void SetRestoreBoxEnabled(bool enabled) override { RestoreBoxEnabled = enabled; }
-    QString Folder;
     bool RestoreBoxEnabled = false;
 };
 

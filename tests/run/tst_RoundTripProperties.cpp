@@ -19,13 +19,6 @@
 
 namespace {
 
-class PlainHost : public RunHost {
-public:
-    explicit PlainHost(QString folder) : Folder(std::move(folder)) {}
-    QString FolderListPath() override { return Folder; }
-    QString Folder;
-};
-
 // Every entry below path, hidden ones too: folders, file contents, link targets, never
 // following a link.
 void Describe(const QByteArray& root, const QByteArray& relative, QList<QByteArray>& out) {
@@ -189,7 +182,7 @@ TEST(RoundTripProperty, TwoRunsWithAnySettingsAndOneRestoreGiveTheTreeBack) {
         const QList<QByteArray> before = Describe(tree.Bytes(""));
         const QList<QByteArray> outsideBefore = Describe(outside.Bytes(""));
 
-        PlainHost host(tree.Root().chopped(1));
+        FolderHost host(tree.Root().chopped(1));
         LinuxFileSystem files;
         CharSetSnapshot snapshot;
         RenameSettings settings;

@@ -23,13 +23,11 @@
 
 namespace {
 
-class PlainHost : public RunHost {
+class PlainHost : public FolderHost {
 public:
-    explicit PlainHost(QString folder) : Folder(std::move(folder)) {}
-    QString FolderListPath() override { return Folder; }
+    using FolderHost::FolderHost;
     void SetBusy(bool busy) override { BusyCalls << busy; }
     void SetRestoreBoxEnabled(bool enabled) override { RestoreBoxEnabled = enabled; }
-    QString Folder;
     bool RestoreBoxEnabled = false;
     QList<bool> BusyCalls;
 };

@@ -20,13 +20,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-class PlainHost : public RunHost {
-public:
-    explicit PlainHost(QString folder) : Folder(std::move(folder)) {}
-    QString FolderListPath() override { return Folder; }
-    QString Folder;
-};
-
 class UndoTest : public testing::Test {
 protected:
     UndoTest() : host(tree.Root().chopped(1)) {}
@@ -57,7 +50,7 @@ protected:
     }
 
     TempTree tree;
-    PlainHost host;
+    FolderHost host;
     LinuxFileSystem files;
     CharSetSnapshot snapshot;
 };

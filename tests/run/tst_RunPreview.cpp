@@ -14,13 +14,6 @@
 
 namespace {
 
-class PlainHost : public RunHost {
-public:
-    explicit PlainHost(QString folder) : Folder(std::move(folder)) {}
-    QString FolderListPath() override { return Folder; }
-    QString Folder;
-};
-
 class RunPreviewTest : public testing::Test {
 protected:
     RunPreviewTest() : host(tree.Root().chopped(1)) {
@@ -42,7 +35,7 @@ protected:
 
     TempTree tree;
     RenameSettings settings;
-    PlainHost host;
+    FolderHost host;
     LinuxFileSystem files;
     CharSetSnapshot snapshot;
 };

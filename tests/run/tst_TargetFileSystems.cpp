@@ -223,13 +223,6 @@ QStringList CaseTwins(const QByteArray& folder) {
     return twins;
 }
 
-class PlainHost : public RunHost {
-public:
-    explicit PlainHost(QString folder) : Folder(std::move(folder)) {}
-    QString FolderListPath() override { return Folder; }
-    QString Folder;
-};
-
 // One run over `root` (ending in "/") with the preset, or a restore run.
 RunOutcome StartRun(const QString& root, TargetKind target, bool restore,
                     const QString& restoreFile) {
@@ -241,7 +234,7 @@ RunOutcome StartRun(const QString& root, TargetKind target, bool restore,
     settings.RestoreIniFileName = restoreFile;
     LinuxFileSystem files;
     CharSetSnapshot snapshot;
-    PlainHost host(settings.Path);
+    FolderHost host(settings.Path);
     RunDriver driver(settings, files, snapshot, host);
     return driver.Button1_Click();
 }

@@ -17,13 +17,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-class PlainHost : public RunHost {
-public:
-    explicit PlainHost(QString folder) : Folder(std::move(folder)) {}
-    QString FolderListPath() override { return Folder; }
-    QString Folder;
-};
-
 class TargetRunTest : public testing::Test {
 protected:
     TargetRunTest() : host(tree.Root().chopped(1)) {
@@ -54,7 +47,7 @@ protected:
 
     TempTree tree;
     RenameSettings settings;
-    PlainHost host;
+    FolderHost host;
     LinuxFileSystem files;
     CharSetSnapshot snapshot;
 };
