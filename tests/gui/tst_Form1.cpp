@@ -263,27 +263,6 @@ QTreeWidgetItem* FolderLine(const DirListBox* list, const QString& name) {
     return lines.size() == 1 ? lines.front() : nullptr;
 }
 
-// Answers the "More Options" dialog as soon as its button has made it modal.
-void WhenMoreOptionsShows(std::function<void(FormMoreOptions&)> answer, int triesLeft = 200) {
-    QTimer::singleShot(10, qApp, [answer = std::move(answer), triesLeft]() mutable {
-        auto* dialog = qobject_cast<FormMoreOptions*>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible())
-            answer(*dialog);
-        else if (triesLeft > 0)
-            WhenMoreOptionsShows(std::move(answer), triesLeft - 1);
-    });
-}
-
-CharSet DefaultSet() {
-    CharSet set;
-    set.OnlyInclude = true;
-    set.Ascii = 1;
-    set.IgnoreCase = 1;
-    set.OnlyIncludeChars = DefaultIncludeRanges;
-    set.ExcludeChars = DefaultExcludeRanges;
-    return set;
-}
-
 // Makes a folder refuse every change inside it for the life of the object: chattr +i as
 // root (permission bits do not stop root), chmod 0555 otherwise.
 class LockedFolder {
@@ -485,10 +464,7 @@ void TestForm1::LaysOutTheControlsAsDesigned() {
             continue;
         // Each control that takes focus follows the one before it in the focus chain.
         if (previous) {
-            QWidget* next = previous->nextInFocusChain();
-            while (next->focusPolicy() == Qt::NoFocus && next != e.control)
-                next = next->nextInFocusChain();
-            QVERIFY2(next == e.control, qPrintable(name));
+            QVERIFY2(NextTakingFocus(previous) == e.control, qPrintable(name));
         }
         previous = e.control;
     }
@@ -1085,7 +1061,7 @@ void TestForm1::MoreOptionsKeepsWhatOkTakesAndDefaultConfigClearsIt() {
     Session session;
     Form1& window = *session.Window;
     bool answered = false;
-    WhenMoreOptionsShows([&](FormMoreOptions& dialog) {
+    WhenModalShows<FormMoreOptions>([&](FormMoreOptions& dialog) {
         for (QCheckBox* box :
              {dialog.CheckBox1, dialog.CheckBox2, dialog.CheckBox3, dialog.CheckBox4})
             QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
@@ -1107,7 +1083,7 @@ void TestForm1::MoreOptionsKeepsWhatOkTakesAndDefaultConfigClearsIt() {
 
     // Shown again it holds the settings; Cancel and the Escape key take nothing.
     answered = false;
-    WhenMoreOptionsShows([&](FormMoreOptions& dialog) {
+    WhenModalShows<FormMoreOptions>([&](FormMoreOptions& dialog) {
         QVERIFY(dialog.CheckBox1->isChecked() && !dialog.CheckBox2->isChecked());
         QVERIFY(dialog.CheckBox3->isChecked() && dialog.CheckBox4->isChecked());
         Click(dialog.CheckBox2);
@@ -1118,7 +1094,7 @@ void TestForm1::MoreOptionsKeepsWhatOkTakesAndDefaultConfigClearsIt() {
     QTest::mouseClick(window.MoreOptionsButton, Qt::LeftButton);
     QVERIFY(answered);
     answered = false;
-    WhenMoreOptionsShows([&](FormMoreOptions& dialog) {
+    WhenModalShows<FormMoreOptions>([&](FormMoreOptions& dialog) {
         QVERIFY(dialog.CheckBox1->isChecked() && !dialog.CheckBox2->isChecked());
         Click(dialog.CheckBox2);
         QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -1517,10 +1493,7 @@ void TestForm1::TheChosenFolderAndPreviewStandInTheBandBelow() {
     QVERIFY(window.PreviewButton->y() > window.ChosenFolderLabel->geometry().bottom());
     QCOMPARE(window.ChosenFolderLabel->Path(), window.DirListBox1->Path());
     // After the rest of the tab order.
-    QWidget* next = window.CheckBox13->nextInFocusChain();
-    while (next->focusPolicy() == Qt::NoFocus)
-        next = next->nextInFocusChain();
-    QCOMPARE(next, static_cast<QWidget*>(window.PreviewButton));
+    QCOMPARE(NextTakingFocus(window.CheckBox13), static_cast<QWidget*>(window.PreviewButton));
 
     const QString path = tree.Path(deep.chopped(1));
     window.DirListBox1->SetPath(path);
@@ -1831,7 +1804,8 @@ void TestForm1::ASummaryEndsEveryRun_data() {
         << QByteArrayList{"a_a.txt", "b_b.txt", "c_c.txt"} << QByteArrayList{"B B.txt", "C C.txt"}
         << QStringList{u"Renamed 3 entries.\nThe renames are recorded in %1restore.ini."_s,
                        u"Restored 1 entry.\n2 entries could not be restored; they are listed "
-                       "in %1error.txt."_s + kFailedStay};
+                       "in %1error.txt."_s +
+                           kFailedStay};
 }
 
 void TestForm1::ASummaryEndsEveryRun() {

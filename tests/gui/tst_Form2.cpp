@@ -59,16 +59,6 @@ struct Session {
     }
 };
 
-CharSet Defaults() {
-    CharSet set;
-    set.OnlyInclude = true;
-    set.Ascii = 1;
-    set.IgnoreCase = 1;
-    set.OnlyIncludeChars = DefaultIncludeRanges;
-    set.ExcludeChars = DefaultExcludeRanges;
-    return set;
-}
-
 // A click on the button's indicator, where a user aims.
 void Click(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, {},
@@ -184,10 +174,7 @@ void TestForm2::LaysOutTheControlsAsDesigned() {
                  qPrintable(name));
         // Tab order: each control follows the one before it in the focus chain.
         if (previous) {
-            QWidget* next = previous->nextInFocusChain();
-            while (next->focusPolicy() == Qt::NoFocus && next != e.control)
-                next = next->nextInFocusChain();
-            QVERIFY2(next == e.control, qPrintable(name));
+            QVERIFY2(NextTakingFocus(previous) == e.control, qPrintable(name));
         }
         previous = e.control;
     }
@@ -282,17 +269,17 @@ void TestForm2::ShowCharSetShowsTheLiveSetAndLeavesItAsItWas() {
     set.Ascii = static_cast<qint16>(ascii);
 
     Form2& dialog = *m_session->Dialog;
-    COMPARE_CONTROLS(dialog, Defaults());
+    COMPARE_CONTROLS(dialog, DefaultSet());
     m_session->Settings.GoodCharSet() = set;
     dialog.ShowCharSet();
     COMPARE_SET(m_session->Settings.GoodCharSet(), set);
     COMPARE_CONTROLS(dialog, set);
 
     // And back: every control changes again, and again the set is what it was.
-    m_session->Settings.GoodCharSet() = Defaults();
+    m_session->Settings.GoodCharSet() = DefaultSet();
     dialog.ShowCharSet();
-    COMPARE_SET(m_session->Settings.GoodCharSet(), Defaults());
-    COMPARE_CONTROLS(dialog, Defaults());
+    COMPARE_SET(m_session->Settings.GoodCharSet(), DefaultSet());
+    COMPARE_CONTROLS(dialog, DefaultSet());
 }
 
 void TestForm2::DefaultsReachAHiddenInstanceInLiteralForm() {
@@ -304,8 +291,8 @@ void TestForm2::DefaultsReachAHiddenInstanceInLiteralForm() {
 
     // "Default Config".
     SetDefaultConfig(m_session->Settings);
-    COMPARE_SET(m_session->Settings.GoodCharSet(), Defaults());
-    COMPARE_CONTROLS(dialog, Defaults());
+    COMPARE_SET(m_session->Settings.GoodCharSet(), DefaultSet());
+    COMPARE_CONTROLS(dialog, DefaultSet());
 }
 
 void TestForm2::OkWithTheDefaultsChangesNothing() {
@@ -314,8 +301,8 @@ void TestForm2::OkWithTheDefaultsChangesNothing() {
     Click(dialog.Button1);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    COMPARE_SET(m_session->Settings.GoodCharSet(), Defaults());
-    COMPARE_CONTROLS(dialog, Defaults());
+    COMPARE_SET(m_session->Settings.GoodCharSet(), DefaultSet());
+    COMPARE_CONTROLS(dialog, DefaultSet());
     QVERIFY(m_session->RemoveFunnyChars.isChecked());
     QCOMPARE(m_session->Cleared, 0);
 }
@@ -518,8 +505,8 @@ void TestForm2::ACancelledCloseRestoresTheSnapshot() {
 
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    COMPARE_SET(m_session->Settings.GoodCharSet(), Defaults());
-    COMPARE_CONTROLS(dialog, Defaults());
+    COMPARE_SET(m_session->Settings.GoodCharSet(), DefaultSet());
+    COMPARE_CONTROLS(dialog, DefaultSet());
     QVERIFY(!m_session->RemoveFunnyChars.isChecked());
     QCOMPARE(m_session->Cleared, 1);
 }
@@ -532,7 +519,7 @@ void TestForm2::AnEmptyListNotInForceIsAccepted() {
     Click(dialog.RadioButton1);
     Click(dialog.Button1);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    CharSet expected = Defaults();
+    CharSet expected = DefaultSet();
     expected.ExcludeChars = u""_s;
     COMPARE_SET(m_session->Settings.GoodCharSet(), expected);
     QVERIFY(m_session->RemoveFunnyChars.isChecked());
@@ -560,7 +547,7 @@ void TestForm2::TheAddressTurnsPurpleAndNothingElseHappens() {
     QCOMPARE(dialog.LinkLabel1->palette().color(QPalette::WindowText), QColor(128, 0, 128));
     QCOMPARE(dialog.LinkLabel1->text(), Form2::LinkAddress);
     QVERIFY(dialog.isVisible());
-    COMPARE_SET(m_session->Settings.GoodCharSet(), Defaults());
+    COMPARE_SET(m_session->Settings.GoodCharSet(), DefaultSet());
     QVERIFY(m_session->RemoveFunnyChars.isChecked());
     // Reached by Tab, Space does the same.
     Session other;
@@ -611,7 +598,7 @@ void TestForm2::ShutDownWithAnEmptyListInForceStillRestores() {
 
     dialog.DoRestore = false;
     dialog.close();
-    COMPARE_SET(m_session->Settings.GoodCharSet(), Defaults());
+    COMPARE_SET(m_session->Settings.GoodCharSet(), DefaultSet());
     QCOMPARE(m_session->Cleared, 1);
 }
 
@@ -626,8 +613,8 @@ void TestForm2::TheRunDriverBringsTheHiddenInstanceToLiteralForm() {
     QCOMPARE(dialog.TextBox1->text(), live.OnlyIncludeChars);
     // The end of a run puts the set and the controls back.
     m_session->SavedCharSet.RestoreCharSet(m_session->Settings);
-    COMPARE_SET(live, Defaults());
-    COMPARE_CONTROLS(dialog, Defaults());
+    COMPARE_SET(live, DefaultSet());
+    COMPARE_CONTROLS(dialog, DefaultSet());
 }
 
 void TestForm2::ShownModallyItReturnsWhenClosed() {

@@ -106,10 +106,7 @@ void TestFormMoreOptions::LaysOutTheControlsAsDesigned() {
         QVERIFY2(e.control->width() >= designed.width() && e.control->height() >= designed.height(),
                  qPrintable(name));
         if (previous) {
-            QWidget* next = previous->nextInFocusChain();
-            while (next->focusPolicy() == Qt::NoFocus && next != e.control)
-                next = next->nextInFocusChain();
-            QVERIFY2(next == e.control, qPrintable(name));
+            QVERIFY2(NextTakingFocus(previous) == e.control, qPrintable(name));
         }
         previous = e.control;
     }

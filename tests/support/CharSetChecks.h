@@ -3,7 +3,21 @@
 // Field-by-field comparisons of character sets and of the dialog that shows one, so that a
 // failure names the field or the control.
 
+#include "charset/CharSet.h"
+#include "settings/RenameSettings.h"
+
 #include <QTest>
+
+// The set that "Default Config" puts in force: ranges included, case ignored.
+inline CharSet DefaultSet() {
+    CharSet set;
+    set.OnlyInclude = true;
+    set.Ascii = 1;
+    set.IgnoreCase = 1;
+    set.OnlyIncludeChars = DefaultIncludeRanges;
+    set.ExcludeChars = DefaultExcludeRanges;
+    return set;
+}
 
 // The dialog's controls show the set: the boxes, the buttons, which list is open, the lists.
 #define COMPARE_CONTROLS(dialog, set)                                                              \

@@ -51,3 +51,12 @@ inline void VerifyInsideAndApart(const QWidget& window, const QList<QWidget*>& c
         }
     }
 }
+
+// The control that takes focus after `control` in the focus chain, passing over labels and
+// whatever else takes none.
+inline QWidget* NextTakingFocus(QWidget* control) {
+    QWidget* next = control->nextInFocusChain();
+    while (next->focusPolicy() == Qt::NoFocus && next != control)
+        next = next->nextInFocusChain();
+    return next;
+}
