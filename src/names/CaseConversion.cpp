@@ -10,17 +10,6 @@
 
 namespace {
 
-bool IsFeaturingWord(QStringView word) {
-    while (!word.isEmpty() &&
-           (word.front() == u'(' || word.front() == u'[' || word.front() == u'{'))
-        word = word.mid(1);
-    for (const char16_t* marker : {u"feat.", u"feat", u"ft.", u"featuring"}) {
-        if (word.compare(QStringView(marker), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 // Whether the word has a capital after its first letter: its capitals are meant.
 bool KeepsItsCapitals(QStringView word) {
     bool seenLetter = false;
@@ -194,4 +183,15 @@ QString ConvertCase(QString name, int mode, EntryContext& entry, const RenameSet
     }
     MapUnitsInPlace(ends.Extension, LowerUnit);
     return body;
+}
+
+bool IsFeaturingWord(QStringView word) {
+    while (!word.isEmpty() &&
+           (word.front() == u'(' || word.front() == u'[' || word.front() == u'{'))
+        word = word.mid(1);
+    for (const char16_t* marker : {u"feat.", u"feat", u"ft.", u"featuring"}) {
+        if (word.compare(QStringView(marker), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }

@@ -4,6 +4,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringView>
 
 class RenameSettings;
 struct EntryContext;
@@ -13,6 +14,10 @@ struct EntryContext;
 // which it returns, and to the end items and extension kept in entry.NameEnds, which it
 // changes in place.
 QString ConvertCase(QString name, int mode, EntryContext& entry, const RenameSettings& settings);
+
+// Whether a word of a name marks a guest artist: "feat.", "feat", "ft." or "featuring" in any
+// case, an opening bracket before it allowed («(feat.»).
+bool IsFeaturingWord(QStringView word);
 
 // Lower-cases the text and capitalises the first letter "a" to "z" after each space (and at
 // the start). Other characters neither start nor end a word: "1st" gives "1St".

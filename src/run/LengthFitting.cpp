@@ -1,5 +1,6 @@
 #include "run/LengthFitting.h"
 #include "settings/RenameSettings.h"
+#include "names/CaseConversion.h"
 #include "names/EndItemFiltering.h"
 #include "names/EndItemsContainer.h"
 
@@ -130,16 +131,6 @@ bool HasSubstance(QStringView text) {
     return std::any_of(text.begin(), text.end(), IsSubstance);
 }
 
-bool IsFeaturing(QStringView word) {
-    while (!word.isEmpty() && IsOpening(word.front()))
-        word = word.mid(1);
-    for (const char16_t* marker : {u"feat.", u"feat", u"ft.", u"featuring"}) {
-        if (word.compare(QStringView(marker), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 // The first opening bracket whose group is still open at the end of the text, -1 when every
 // group is closed. Any closing bracket closes the innermost open group, whatever its kind.
 qsizetype FirstOpenGroup(QStringView text) {
@@ -267,7 +258,7 @@ QString TidyCutEnd(QString body, bool endItemsRemain) {
         // The marker first: its dot is part of it.
         const qsizetype word = body.lastIndexOf(u' ') + 1;
         if ((endItemsRemain || HasSubstance(QStringView(body).left(word))) &&
-            IsFeaturing(QStringView(body).mid(word))) {
+            IsFeaturingWord(QStringView(body).mid(word))) {
             body.truncate(word);
             continue;
         }
