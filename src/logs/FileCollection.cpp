@@ -1,84 +1,94 @@
 #include "logs/FileCollection.h"
 #include "platform/Failure.h"
 
-#include <cstdlib>
 #include <new>
+#include <utility>
 
-FileCollection::FileCollection(FileCollection&& other) noexcept
-    : m_nodes(std::move(other.m_nodes)), m_byKey(std::move(other.m_byKey)),
-      m_lastPosition(other.m_lastPosition), m_lastNode(other.m_lastNode) {
-    other.m_nodes.clear();
-    other.m_byKey.clear();
-    other.m_lastPosition = 0;
+FileCollection::FileCollection(FileCollection&& other) noexcept {
+    *this = std::move(other);
 }
 
 FileCollection& FileCollection::operator=(FileCollection&& other) noexcept {
     if (this != &other) {
-        m_nodes = std::move(other.m_nodes);
-        m_byKey = std::move(other.m_byKey);
-        m_lastPosition = other.m_lastPosition;
-        m_lastNode = other.m_lastNode;
-        other.m_nodes.clear();
-        other.m_byKey.clear();
-        other.m_lastPosition = 0;
+        Release();
+        m_slots.swap(other.m_slots);
+        m_packed = std::move(other.m_packed);
+        m_byKey.swap(other.m_byKey);
     }
     return *this;
 }
 
+FileCollection::~FileCollection() {
+    Release();
+}
+
+void FileCollection::Release() {
+    for (const Slot& slot : m_slots) {
+        if (slot.IsNode())
+            delete slot.TheNode();
+    }
+    m_slots.clear();
+    m_byKey.clear();
+    m_packed.Clear();
+}
+
+FileCollection::Slot FileCollection::SlotOf(Node* node) {
+    Slot slot{};
+    slot.Ref.Where = reinterpret_cast<quintptr>(node);
+    slot.Ref.Folder = PackedPaths::NoFolder;
+    return slot;
+}
+
 OriginalFilePtr FileCollection::Add(const OriginalFile& value) {
-    auto copy = std::make_shared<OriginalFile>();
-    copy->OriginalFileName = value.OriginalFileName;
-    copy->CurrentFileName = value.CurrentFileName;
-    m_nodes.push_back(Node{copy->CurrentFileName, copy});
     // One lookup both tells a key in the list already and makes the place for a new one.
     const qsizetype before = m_byKey.size();
+    Node*& entry = m_byKey[value.CurrentFileName];
+    if (m_byKey.size() == before)
+        throw NumberedFailure(FailureNumber::InvalidCall);
     try {
-        Nodes::iterator& slot = m_byKey[copy->CurrentFileName];
-        if (m_byKey.size() == before) {
-            m_nodes.pop_back();
-            throw NumberedFailure(FailureNumber::InvalidCall);
-        }
-        slot = std::prev(m_nodes.end());
-    } catch (const std::bad_alloc&) {
-        m_nodes.pop_back();
+        auto node = std::make_unique<Node>(
+            Node{value.CurrentFileName, std::make_shared<OriginalFile>(OriginalFile{
+                                            value.OriginalFileName, value.CurrentFileName})});
+        m_slots.push_back(SlotOf(node.get()));
+        entry = node.release();
+        return entry->Record;
+    } catch (...) {
+        m_byKey.remove(value.CurrentFileName);
         throw;
     }
-    return copy;
 }
 
-OriginalFilePtr FileCollection::Append(const OriginalFile& value) {
-    auto copy = std::make_shared<OriginalFile>(value);
-    m_nodes.push_back(Node{QString(), copy});
-    return copy;
+void FileCollection::Append(const OriginalFile& value) {
+    if (const std::optional<PackedPaths::Ref> packed =
+            m_packed.Pack(value.OriginalFileName, value.CurrentFileName)) {
+        m_slots.push_back(Slot{*packed});
+        return;
+    }
+    // Paths too long to pack are kept as they are.
+    auto node = std::make_unique<Node>(Node{QString(), std::make_shared<OriginalFile>(value)});
+    m_slots.push_back(SlotOf(node.get()));
+    node.release();
 }
 
-FileCollection::Nodes::const_iterator FileCollection::At(int position) const {
-    const Nodes& nodes = m_nodes;
-    const int count = Count();
-    // Start from whichever known place is nearest: the front, the back or the last lookup.
-    int from = 1;
-    auto it = nodes.cbegin();
-    if (count - position < position - 1) {
-        from = count;
-        it = std::prev(nodes.cend());
+void FileCollection::CheckPosition(int position) const {
+    if (position < 1 || position > Count())
+        throw NumberedFailure(FailureNumber::InvalidCall);
+}
+
+FileCollection::Node& FileCollection::NodeAt(size_t index) const {
+    Slot& slot = m_slots[index];
+    if (!slot.IsNode()) {
+        auto record = std::make_shared<OriginalFile>();
+        m_packed.Unpack(slot.Ref, record->OriginalFileName, record->CurrentFileName);
+        slot = SlotOf(new Node{QString(), std::move(record)});
     }
-    if (m_lastPosition >= 1 && std::abs(position - m_lastPosition) < std::abs(position - from)) {
-        from = m_lastPosition;
-        it = m_lastNode;
-    }
-    for (; from < position; ++from)
-        ++it;
-    for (; from > position; --from)
-        --it;
-    m_lastPosition = position;
-    m_lastNode = it;
-    return it;
+    return *slot.TheNode();
 }
 
 OriginalFilePtr FileCollection::Item(int position) const {
     if (position < 1 || position > Count())
         return nullptr;
-    return At(position)->Record;
+    return NodeAt(size_t(position - 1)).Record;
 }
 
 OriginalFilePtr FileCollection::Find(const QString& key) const {
@@ -93,24 +103,55 @@ OriginalFilePtr FileCollection::Item(const QString& key) const {
     return it.value()->Record;
 }
 
-void FileCollection::Erase(Nodes::const_iterator it) {
-    // Positions behind the removed record move up by one; the remembered lookup is dropped
-    // rather than worked out again, since removals and walks by position do not mix here.
-    m_lastPosition = 0;
-    if (const auto key = m_byKey.find(it->Key); key != m_byKey.end() && key.value() == it)
+OriginalFile FileCollection::ValueAt(int position) const {
+    CheckPosition(position);
+    const Slot& slot = m_slots[size_t(position - 1)];
+    if (slot.IsNode())
+        return *slot.TheNode()->Record;
+    OriginalFile value;
+    m_packed.Unpack(slot.Ref, value.OriginalFileName, value.CurrentFileName);
+    return value;
+}
+
+void FileCollection::PathsAt(int position, QString& original, QString& current) const {
+    CheckPosition(position);
+    const Slot& slot = m_slots[size_t(position - 1)];
+    if (slot.IsNode()) {
+        const OriginalFile& record = *slot.TheNode()->Record;
+        original = record.OriginalFileName;
+        current = record.CurrentFileName;
+        return;
+    }
+    m_packed.Unpack(slot.Ref, original, current);
+}
+
+void FileCollection::Erase(size_t index) {
+    const Slot slot = m_slots[index];
+    m_slots.erase(m_slots.begin() + std::ptrdiff_t(index));
+    if (!slot.IsNode())
+        return;
+    Node* node = slot.TheNode();
+    // A record under no key may bear the key of a keyed one: only its own entry goes.
+    if (const auto key = m_byKey.find(node->Key); key != m_byKey.end() && key.value() == node)
         m_byKey.erase(key);
-    m_nodes.erase(it);
+    delete node;
 }
 
 void FileCollection::Remove(int position) {
-    if (position < 1 || position > Count())
-        throw NumberedFailure(FailureNumber::InvalidCall);
-    Erase(At(position));
+    CheckPosition(position);
+    Erase(size_t(position - 1));
 }
 
 void FileCollection::Remove(const QString& key) {
-    const auto it = m_byKey.find(key);
-    if (it == m_byKey.end())
+    const auto it = m_byKey.constFind(key);
+    if (it == m_byKey.cend())
         throw NumberedFailure(FailureNumber::InvalidCall);
-    Erase(it.value());
+    const quintptr where = reinterpret_cast<quintptr>(it.value());
+    for (size_t index = 0; index < m_slots.size(); ++index) {
+        const Slot& slot = m_slots[index];
+        if (slot.IsNode() && slot.Ref.Where == where) {
+            Erase(index);
+            return;
+        }
+    }
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "logs/RecordView.h"
 #include "logs/OriginalFile.h"
+#include "logs/PackedPaths.h"
 
 #include <QHash>
 #include <QString>
 
-#include <list>
+#include <deque>
+#include <iterator>
 #include <memory>
 
 using OriginalFilePtr = std::shared_ptr<OriginalFile>;
@@ -15,24 +16,29 @@ using OriginalFilePtr = std::shared_ptr<OriginalFile>;
 // unique key: the CurrentFileName it had when it was added (changing that field later does
 // not change the key); one added with Append stands under none, so that two records may name
 // one current path (an entry renamed away from a path that another entry takes later).
-// Positions count from 1. Keys are compared exactly, as Linux file systems compare
-// names. Looking a key up, adding at the end and removing by key cost O(1); walking the
-// positions in order, forwards or backwards, costs O(1) a step.
+// Positions count from 1. Keys are compared exactly, as Linux file systems compare names.
+//
+// A run records every rename it makes, so a record added with Append is kept packed (see
+// PackedPaths: some 16 bytes besides its two names as bytes) until it is asked for as a
+// record of its own, by Item or through NewEnum: it then becomes one, and stays one, so
+// that changing it changes the list. ValueAt, PathsAt and Values read records without that.
+// Looking a key up, adding at the end, reading a position and stepping through the positions
+// cost O(1); removing a record costs O(Count).
 class FileCollection {
 public:
     FileCollection() = default;
-    // The key index points into the list, so a copy would point into the wrong one; moving
-    // hands the records over and leaves the source empty.
     FileCollection(const FileCollection&) = delete;
     FileCollection& operator=(const FileCollection&) = delete;
+    // Moving hands the records over and leaves the source empty.
     FileCollection(FileCollection&& other) noexcept;
     FileCollection& operator=(FileCollection&& other) noexcept;
+    ~FileCollection();
 
     // Adds a copy of value under the key value.CurrentFileName and answers the copy; value
     // itself never enters the list. Throws Failure 5 when the key is in the list already.
     OriginalFilePtr Add(const OriginalFile& value);
-    // Adds a copy of value at the end, under no key, and answers the copy.
-    OriginalFilePtr Append(const OriginalFile& value);
+    // Adds a copy of value at the end, under no key.
+    void Append(const OriginalFile& value);
 
     // The record itself (changing it changes the list); null for a position outside 1..Count.
     OriginalFilePtr Item(int position) const;
@@ -43,14 +49,108 @@ public:
     // The record under key, null when there is none: Item without its stand-in record.
     OriginalFilePtr Find(const QString& key) const;
 
-    int Count() const { return static_cast<int>(m_nodes.size()); }
+    int Count() const { return static_cast<int>(m_slots.size()); }
+
+    // A copy of the record at position. Throws Failure 5 for a position outside 1..Count.
+    OriginalFile ValueAt(int position) const;
+    // The two paths of the record at position written into original and current, reusing
+    // their room: reading every record so makes no text per record. Throws Failure 5 for a
+    // position outside 1..Count.
+    void PathsAt(int position, QString& original, QString& current) const;
 
     // Throws Failure 5 for a position or key that is not in the list.
     void Remove(int position);
     void Remove(const QString& key);
 
-    // The records in list order.
-    auto NewEnum() const { return RecordView<Nodes, OriginalFile>(m_nodes); }
+    // The records in list order, each as the record itself (see Item).
+    class Records {
+    public:
+        class iterator {
+        public:
+            using iterator_category = std::bidirectional_iterator_tag;
+            using value_type = OriginalFile;
+            using difference_type = std::ptrdiff_t;
+            using pointer = OriginalFile*;
+            using reference = OriginalFile&;
+
+            iterator() = default;
+            iterator(const FileCollection* files, size_t index) : m_files(files), m_index(index) {}
+            OriginalFile& operator*() const { return *m_files->NodeAt(m_index).Record; }
+            OriginalFile* operator->() const { return m_files->NodeAt(m_index).Record.get(); }
+            iterator& operator++() {
+                ++m_index;
+                return *this;
+            }
+            iterator operator++(int) {
+                iterator was = *this;
+                ++m_index;
+                return was;
+            }
+            iterator& operator--() {
+                --m_index;
+                return *this;
+            }
+            iterator operator--(int) {
+                iterator was = *this;
+                --m_index;
+                return was;
+            }
+            bool operator==(const iterator& other) const { return m_index == other.m_index; }
+
+        private:
+            const FileCollection* m_files = nullptr;
+            size_t m_index = 0;
+        };
+
+        explicit Records(const FileCollection& files) : m_files(&files) {}
+        iterator begin() const { return iterator(m_files, 0); }
+        iterator end() const { return iterator(m_files, m_files->m_slots.size()); }
+
+    private:
+        const FileCollection* m_files;
+    };
+
+    // The records in list order, each as a copy: reading them so leaves them packed.
+    class Copies {
+    public:
+        class iterator {
+        public:
+            using iterator_category = std::input_iterator_tag;
+            using value_type = OriginalFile;
+            using difference_type = std::ptrdiff_t;
+            using pointer = void;
+            using reference = OriginalFile;
+
+            iterator() = default;
+            iterator(const FileCollection* files, int position)
+                : m_files(files), m_position(position) {}
+            OriginalFile operator*() const { return m_files->ValueAt(m_position); }
+            iterator& operator++() {
+                ++m_position;
+                return *this;
+            }
+            iterator operator++(int) {
+                iterator was = *this;
+                ++m_position;
+                return was;
+            }
+            bool operator==(const iterator& other) const { return m_position == other.m_position; }
+
+        private:
+            const FileCollection* m_files = nullptr;
+            int m_position = 1;
+        };
+
+        explicit Copies(const FileCollection& files) : m_files(&files) {}
+        iterator begin() const { return iterator(m_files, 1); }
+        iterator end() const { return iterator(m_files, m_files->Count() + 1); }
+
+    private:
+        const FileCollection* m_files;
+    };
+
+    Records NewEnum() const { return Records(*this); }
+    Copies Values() const { return Copies(*this); }
 
 private:
     struct Node {
@@ -58,14 +158,22 @@ private:
         QString Key;
         OriginalFilePtr Record;
     };
-    using Nodes = std::list<Node>;
+    // A packed record, or (Ref.Folder == PackedPaths::NoFolder) one of its own, whose Node
+    // Ref.Where points to.
+    struct Slot {
+        PackedPaths::Ref Ref;
+        bool IsNode() const { return Ref.Folder == PackedPaths::NoFolder; }
+        Node* TheNode() const { return reinterpret_cast<Node*>(Ref.Where); }
+    };
+    static Slot SlotOf(Node* node);
+    void CheckPosition(int position) const;
+    // The node of the slot at index, made from its packed form first where it has none.
+    Node& NodeAt(size_t index) const;
+    void Erase(size_t index);
+    void Release();
 
-    Nodes::const_iterator At(int position) const;
-    void Erase(Nodes::const_iterator it);
-
-    Nodes m_nodes;
-    QHash<QString, Nodes::iterator> m_byKey;
-    // The position looked up last, so that walking the positions in order costs one step each.
-    mutable int m_lastPosition = 0;
-    mutable Nodes::const_iterator m_lastNode;
+    // A packed record becomes one of its own when it is read as a record (Item, NewEnum).
+    mutable std::deque<Slot> m_slots;
+    PackedPaths m_packed;
+    QHash<QString, Node*> m_byKey;
 };

@@ -225,7 +225,7 @@ void TakeOutRestored(FileSystem& fs, const QString& folder, const std::vector<Or
     FileCollection read;
     ReadRestoreFile(fs, read, restoreFile);
     std::vector<OriginalFile> records;
-    for (const OriginalFile& record : read.NewEnum())
+    for (const OriginalFile& record : read.Values())
         records.push_back(record);
     // The restore run worked on the records as mapped onto the chosen folder.
     const QString from = WrittenForFolder(fs, records, folder);

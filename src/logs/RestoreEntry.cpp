@@ -182,7 +182,7 @@ QString MapRecordsOnto(FileSystem& fs, FileCollection& oldestFirst, const QStrin
     std::vector<OriginalFile> newestFirst;
     newestFirst.reserve(size_t(oldestFirst.Count()));
     for (int position = oldestFirst.Count(); position >= 1; --position)
-        newestFirst.push_back(*oldestFirst.Item(position));
+        newestFirst.push_back(oldestFirst.ValueAt(position));
     const QString from = WrittenForFolder(fs, newestFirst, chosenFolder);
     if (from.isEmpty())
         return from;

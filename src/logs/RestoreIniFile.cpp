@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -76,13 +77,14 @@ void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& o
 }
 
 void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {
-    const QStringList lines = fs.ReadTextLines(fileName);
+    QStringList lines = fs.ReadTextLines(fileName);
 
     // Every line is checked before the first record is added, so a damaged file adds nothing.
     std::vector<OriginalFile> records;
     records.reserve(size_t(lines.size()));
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString& text = lines.at(i);
+        // Each line goes once it is read, so that the file is not held twice over.
+        const QString text = std::exchange(lines[i], QString());
         const qsizetype line = i + 1;
         if (text.isEmpty())
             throw DamagedRestoreFile(fileName, line, QStringLiteral("the line is empty"));
@@ -102,7 +104,7 @@ void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString
     // current paths.
     if (renamedFiles.Count() > 0) {
         QSet<QString> held;
-        for (const OriginalFile& record : renamedFiles.NewEnum())
+        for (const OriginalFile& record : renamedFiles.Values())
             held.insert(record.CurrentFileName);
         for (size_t i = 0; i < records.size(); ++i) {
             if (held.contains(records[i].CurrentFileName))
@@ -110,15 +112,15 @@ void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString
                                          QStringLiteral("its current path is recorded already"));
         }
     }
-    for (const OriginalFile& record : records)
-        renamedFiles.Append(record);
+    for (OriginalFile& record : records)
+        renamedFiles.Append(std::exchange(record, OriginalFile()));
 }
 
 void LoadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {
     ReadRestoreFile(fs, renamedFiles, fileName);
     FileCollection reversed;
     for (int position = renamedFiles.Count(); position >= 1; --position)
-        reversed.Append(*renamedFiles.Item(position));
+        reversed.Append(renamedFiles.ValueAt(position));
     renamedFiles = std::move(reversed);
 }
 
@@ -126,16 +128,18 @@ bool WriteRestoreFile(FileSystem& fs, const FileCollection& renamedFiles, const 
     if (renamedFiles.Count() == 0)
         return false;
     // Each line is built when the writer asks for it: a run of many renames would otherwise
-    // hold every line, and then its bytes, besides the records themselves.
-    const auto records = renamedFiles.NewEnum();
-    auto next = records.end();
+    // hold every line, and then its bytes, besides the records themselves. The paths are made
+    // in the same two texts for every record, so that writing makes no text per record.
+    int next = renamedFiles.Count();
+    QString original;
+    QString current;
     fs.WriteTextLinesFrom(fileName, [&](QString& line) {
-        if (next == records.begin())
+        if (next == 0)
             return false;
-        const OriginalFile& record = *--next;
-        AppendEscapedField(line, record.OriginalFileName);
+        renamedFiles.PathsAt(next--, original, current);
+        AppendEscapedField(line, original);
         line += u'\t';
-        AppendEscapedField(line, record.CurrentFileName);
+        AppendEscapedField(line, current);
         return true;
     });
     return true;

@@ -333,7 +333,7 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
     }
     std::vector<OriginalFile> records;
     records.reserve(size_t(RenamedFiles.Count()));
-    for (const OriginalFile& record : RenamedFiles.NewEnum())
+    for (const OriginalFile& record : RenamedFiles.Values())
         records.push_back(record);
 
     // Records written for another path of the tree (a stick mounted under another name) are

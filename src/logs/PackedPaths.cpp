@@ -1,0 +1,186 @@
+#include "logs/PackedPaths.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// The first block is small, as most collections hold a few records; blocks double up to the
+// largest, a size at which a million renames take some 250 blocks.
+constexpr qsizetype FirstBlock = qsizetype(1) << 10;
+constexpr qsizetype LargestBlock = qsizetype(1) << 18;
+constexpr qsizetype MostBytes = 0xFFFF;
+
+// The bytes of units written at out, which has room for three bytes a unit (a pair of units
+// takes four), answering where they end.
+char* PackUnits(QStringView text, char* out) {
+    const char16_t* units = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = units[i];
+        if (u < 0x80) {
+            *out++ = char(u);
+        } else if (u < 0x800) {
+            *out++ = char(0xC0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+            const char32_t code = QChar::surrogateToUcs4(u, units[i + 1]);
+            ++i;
+            *out++ = char(0xF0 | (code >> 18));
+            *out++ = char(0x80 | ((code >> 12) & 0x3F));
+            *out++ = char(0x80 | ((code >> 6) & 0x3F));
+            *out++ = char(0x80 | (code & 0x3F));
+        } else {
+            // Any other unit, a lone surrogate among them, in three bytes.
+            *out++ = char(0xE0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+// The units of bytes that PackUnits wrote, written at out (never more units than bytes),
+// answering where they end.
+char16_t* UnpackUnits(const char* bytes, qsizetype size, char16_t* out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const auto* end = p + size;
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *out++ = b;
+            ++p;
+        } else if (b < 0xE0) {
+            *out++ = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (b < 0xF0) {
+            *out++ = char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else {
+            const char32_t code = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
+                                  (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            *out++ = QChar::highSurrogate(code);
+            *out++ = QChar::lowSurrogate(code);
+            p += 4;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+PackedPaths::PackedPaths() = default;
+PackedPaths::~PackedPaths() = default;
+
+PackedPaths::PackedPaths(PackedPaths&& other) noexcept {
+    *this = std::move(other);
+}
+
+PackedPaths& PackedPaths::operator=(PackedPaths&& other) noexcept {
+    if (this != &other) {
+        m_blocks = std::exchange(other.m_blocks, {});
+        m_blockSize = std::exchange(other.m_blockSize, 0);
+        m_blockUsed = std::exchange(other.m_blockUsed, 0);
+        m_heldBlockBytes = std::exchange(other.m_heldBlockBytes, 0);
+        m_folders = std::exchange(other.m_folders, {});
+        m_folderIndex = std::exchange(other.m_folderIndex, {});
+        m_lastFolder = std::exchange(other.m_lastFolder, 0);
+    }
+    return *this;
+}
+
+void PackedPaths::Clear() {
+    *this = PackedPaths();
+}
+
+qsizetype PackedPaths::HeldBytes() const {
+    qsizetype bytes = m_heldBlockBytes + qsizetype(m_blocks.capacity() * sizeof(m_blocks[0]));
+    for (const QString& folder : m_folders)
+        bytes += folder.capacity() * 2 + qsizetype(sizeof(QString)) + 32;
+    return bytes;
+}
+
+std::optional<quint32> PackedPaths::FolderOf(QStringView folder) {
+    // Folder 0 stands for none; folder k is m_folders[k - 1].
+    if (m_lastFolder != 0 && m_folders[m_lastFolder - 1] == folder)
+        return m_lastFolder;
+    const QString key = folder.toString();
+    if (const auto it = m_folderIndex.constFind(key); it != m_folderIndex.cend()) {
+        m_lastFolder = *it;
+        return m_lastFolder;
+    }
+    if (m_folders.size() >= NoFolder - 1)
+        return std::nullopt;
+    m_folders.push_back(key);
+    const auto index = quint32(m_folders.size());
+    try {
+        m_folderIndex.insert(key, index);
+    } catch (...) {
+        m_folders.pop_back();
+        throw;
+    }
+    m_lastFolder = index;
+    return index;
+}
+
+char* PackedPaths::Room(qsizetype bytes) {
+    if (m_blocks.empty() || m_blockSize - m_blockUsed < bytes) {
+        const qsizetype size = std::max(
+            bytes, m_blocks.empty() ? FirstBlock : std::min(2 * m_blockSize, LargestBlock));
+        m_blocks.push_back(std::unique_ptr<char[]>(new char[size_t(size)]));
+        m_blockSize = size;
+        m_blockUsed = 0;
+        m_heldBlockBytes += size;
+    }
+    return m_blocks.back().get() + m_blockUsed;
+}
+
+const char* PackedPaths::At(quint64 where) const {
+    return m_blocks[size_t(where >> 32)].get() + (where & 0xFFFFFFFFu);
+}
+
+std::optional<PackedPaths::Ref> PackedPaths::Pack(QStringView original, QStringView current) {
+    // A rename within one folder: the two paths share all up to the earlier one's last '/',
+    // and the current one has no '/' after it.
+    quint32 folder = 0;
+    qsizetype shared = 0;
+    const qsizetype slash = original.lastIndexOf(u'/');
+    if (slash >= 0 && current.size() > slash && current[slash] == u'/' &&
+        current.left(slash) == original.left(slash) && !current.sliced(slash + 1).contains(u'/')) {
+        if (const std::optional<quint32> found = FolderOf(original.left(slash + 1))) {
+            folder = *found;
+            shared = slash + 1;
+        }
+    }
+    const QStringView originalPart = original.sliced(shared);
+    const QStringView currentPart = current.sliced(shared);
+    // Never fewer bytes than units.
+    if (originalPart.size() > MostBytes || currentPart.size() > MostBytes)
+        return std::nullopt;
+    char* const start = Room(3 * (originalPart.size() + currentPart.size()));
+    char* const middle = PackUnits(originalPart, start);
+    char* const end = PackUnits(currentPart, middle);
+    if (middle - start > MostBytes || end - middle > MostBytes)
+        return std::nullopt;
+    const Ref ref{(quint64(m_blocks.size() - 1) << 32) | quint64(m_blockUsed), folder,
+                  quint16(middle - start), quint16(end - middle)};
+    m_blockUsed += end - start;
+    return ref;
+}
+
+void PackedPaths::UnpackInto(QString& out, const QString& folder, const char* bytes,
+                             qsizetype size) {
+    out.resize(folder.size() + size);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* const afterFolder =
+        std::copy_n(reinterpret_cast<const char16_t*>(folder.constData()), folder.size(), begin);
+    out.truncate(UnpackUnits(bytes, size, afterFolder) - begin);
+}
+
+void PackedPaths::Unpack(const Ref& ref, QString& original, QString& current) const {
+    static const QString none;
+    const QString& folder = ref.Folder == 0 ? none : m_folders[ref.Folder - 1];
+    const char* bytes = At(ref.Where);
+    UnpackInto(original, folder, bytes, ref.OriginalBytes);
+    UnpackInto(current, folder, bytes + ref.OriginalBytes, ref.CurrentBytes);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Pairs of paths (a rename's earlier and current path) kept as small as a run of a million
+// renames needs them. A rename within one folder, nearly every rename a run makes, is kept as
+// that folder (each folder's path once, however many renames it saw) and the two names as
+// bytes; any other pair is kept as its two whole paths in bytes. The bytes are UTF-8 for
+// every unit that has a UTF-8 form, and a lone surrogate (such as a name's undecodable byte
+// as DecodeName gives it) takes the three bytes of its code as if it were a character, so that
+// every text packed comes back unit for unit, whatever it holds.
+class PackedPaths {
+public:
+    // Where a pair stands; 16 bytes. Folder is never NoFolder for a pair that Pack answers:
+    // the value is free for the holder of a Ref to mark one that holds something else.
+    struct Ref {
+        quint64 Where;
+        quint32 Folder;
+        quint16 OriginalBytes;
+        quint16 CurrentBytes;
+    };
+    static constexpr quint32 NoFolder = 0xFFFFFFFFu;
+
+    PackedPaths();
+    PackedPaths(const PackedPaths&) = delete;
+    PackedPaths& operator=(const PackedPaths&) = delete;
+    PackedPaths(PackedPaths&& other) noexcept;
+    PackedPaths& operator=(PackedPaths&& other) noexcept;
+    ~PackedPaths();
+
+    // Packs the pair and answers where it stands; nothing, packing nothing, when a path or a
+    // name is too long for a Ref to hold (more than 65,535 bytes).
+    std::optional<Ref> Pack(QStringView original, QStringView current);
+    // Writes the pair at ref into original and current, reusing the room they have.
+    void Unpack(const Ref& ref, QString& original, QString& current) const;
+
+    // Every pair packed is dropped.
+    void Clear();
+
+    // The bytes held: names, folders' paths and their index.
+    qsizetype HeldBytes() const;
+
+private:
+    std::optional<quint32> FolderOf(QStringView folder);
+    char* Room(qsizetype bytes);
+    const char* At(quint64 where) const;
+    static void UnpackInto(QString& out, const QString& folder, const char* bytes, qsizetype size);
+
+    // Blocks of bytes, each filled before the next is started, none ever moved: a growing
+    // run never copies what it packed, nor holds it twice while growing.
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    qsizetype m_blockSize = 0;
+    qsizetype m_blockUsed = 0;
+    qsizetype m_heldBlockBytes = 0;
+    // Folders' paths with their last '/', the first one "" for pairs kept whole.
+    std::vector<QString> m_folders;
+    QHash<QString, quint32> m_folderIndex;
+    // Renames come folder by folder: the folder of the last pair is tried before the index.
+    quint32 m_lastFolder = 0;
+};
