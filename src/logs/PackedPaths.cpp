@@ -140,13 +140,12 @@ const char* PackedPaths::At(quint64 where) const {
 }
 
 std::optional<PackedPaths::Ref> PackedPaths::Pack(QStringView original, QStringView current) {
-    // A rename within one folder: the two paths share all up to the earlier one's last '/',
-    // and the current one has no '/' after it.
+    // A rename within one folder: the two paths share all up to the earlier one's last '/'.
     quint32 folder = 0;
     qsizetype shared = 0;
     const qsizetype slash = original.lastIndexOf(u'/');
     if (slash >= 0 && current.size() > slash && current[slash] == u'/' &&
-        current.left(slash) == original.left(slash) && !current.sliced(slash + 1).contains(u'/')) {
+        current.left(slash) == original.left(slash)) {
         if (const std::optional<quint32> found = FolderOf(original.left(slash + 1))) {
             folder = *found;
             shared = slash + 1;

@@ -226,6 +226,16 @@ TEST_F(RestoreRecordsTest, TheFileWrittenLineByLineIsByteForByteTheWholeLines) {
     EXPECT_TRUE(EncodeName(planned.join(u"\r\n"_s) + u"\r\n"_s) == expected);
 }
 
+// Records appended, as a run's renames are, are written as the same records added whole.
+TEST_F(RestoreRecordsTest, AppendedRecordsAreWrittenByteForByteAsRecordsAddedWhole) {
+    const FileCollection whole = ManyOddRecords(3000);
+    FileCollection appended;
+    for (const OriginalFile& record : whole.NewEnum())
+        appended.Append(record);
+    ASSERT_TRUE(WriteRestoreFile(fs, appended, IniPath()));
+    EXPECT_TRUE(tree.Read("restore.ini") == ExpectedBytes(whole));
+}
+
 // A record that cannot be written (half a surrogate pair, which no name on disk can hold) met
 // after several blocks are out: the earlier file stays byte for byte, nothing else is left.
 TEST_F(RestoreRecordsTest, ARecordThatCannotBeWrittenLeavesTheEarlierFileWhole) {

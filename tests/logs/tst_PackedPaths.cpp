@@ -1,0 +1,180 @@
+#include "logs/PackedPaths.h"
+#include "platform/NameCodec.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QString Units(std::initializer_list<char16_t> units) {
+    return QString(reinterpret_cast<const QChar*>(units.begin()), qsizetype(units.size()));
+}
+
+// Names of every kind a path can bring, and texts no name on disk holds (a lone surrogate
+// outside the escaped bytes, a NUL) that must come back all the same.
+std::vector<QString> OddNames() {
+    return {
+        u"plain.mp3"_s,
+        u"tab\there"_s,
+        u"new\nline\r"_s,
+        u"back\\slash"_s,
+        u"caf\u00e9 \U0001F3B5 \u4e2d \U0010FFFF"_s,
+        DecodeName("raw \xff\xfe\x80"),
+        // Escaped bytes that meet in a valid sequence's order stay the units they are.
+        DecodeName("\xc3") + DecodeName("\xa9"),
+        Units({0xD83D}),
+        Units({0xDE00, u'x'}),
+        Units({0xD83D, 0xD83D, 0xDE00}),
+        Units({u'a', 0x0000, u'b'}),
+        Units({0x007F, 0x0080, 0x07FF, 0x0800, 0xFFFF, 0xE000}),
+        QString(127, QChar(0xE9)) + u'a',
+        DecodeName(QByteArray(255, '\xff')),
+        QString(255, u'n'),
+        QString(),
+    };
+}
+
+struct PairCase {
+    QString original;
+    QString current;
+};
+
+// Pairs in one folder and pairs that are not: the folder's part shared or the paths kept whole.
+std::vector<PairCase> OddPairs() {
+    std::vector<PairCase> pairs;
+    const std::vector<QString> names = OddNames();
+    const QString folders[] = {u"/music/Artist/Album/"_s, u"/"_s,
+                               u"/odd \t"_s + DecodeName("\xff") + u"/\U0001F600/"_s};
+    for (size_t i = 0; i < names.size(); ++i) {
+        for (const QString& folder : folders)
+            pairs.push_back({folder + names[i], folder + names[(i + 1) % names.size()]});
+    }
+    pairs.insert(pairs.end(), {
+                                  {u"/a/b"_s, u"/c/b"_s},
+                                  {u"/a/b"_s, u"/a/b/c"_s},
+                                  {u"/a/b/c"_s, u"/a"_s},
+                                  {u"/ab/c"_s, u"/abc"_s},
+                                  {u"/a/"_s, u"/a/b"_s},
+                                  {u"no folder"_s, u"/x"_s},
+                                  {u"/x"_s, u"no folder"_s},
+                                  {u""_s, u""_s},
+                                  {u"/long/"_s + QString(40000, u'l'), u"/long/short"_s},
+                              });
+    return pairs;
+}
+
+TEST(PackedPathsTest, EveryPairComesBackUnitForUnit) {
+    PackedPaths packed;
+    std::vector<PackedPaths::Ref> refs;
+    const std::vector<PairCase> pairs = OddPairs();
+    for (const PairCase& pair : pairs) {
+        const std::optional<PackedPaths::Ref> ref = packed.Pack(pair.original, pair.current);
+        ASSERT_TRUE(ref) << refs.size();
+        EXPECT_NE(ref->Folder, PackedPaths::NoFolder);
+        refs.push_back(*ref);
+    }
+    // Read back after all are packed, into texts that held something longer before.
+    QString original = QString(300, u'?');
+    QString current = QString(300, u'?');
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        packed.Unpack(refs[i], original, current);
+        EXPECT_EQ(original, pairs[i].original) << i;
+        EXPECT_EQ(current, pairs[i].current) << i;
+    }
+}
+
+// Paths beyond what a Ref's sizes hold are refused, and the packer stays usable.
+TEST(PackedPathsTest, APathTooLongToPackIsRefused) {
+    PackedPaths packed;
+    const QString folder = u"/f/"_s;
+    const struct {
+        QString original;
+        QString current;
+        bool packs;
+    } cases[] = {
+        {folder + QString(65535, u'a'), folder + u'b', true},
+        {folder + QString(65536, u'a'), folder + u'b', false},
+        {folder + u'b', folder + QString(65536, u'a'), false},
+        // Fewer units than the limit, but more bytes.
+        {folder + QString(30000, QChar(0xE9)), folder + u'b', true},
+        {folder + QString(40000, QChar(0xE9)), folder + u'b', false},
+        {folder + QString(21845, QChar(0x4E2D)), folder + u'b', true},
+        {folder + QString(21846, QChar(0x4E2D)), folder + u'b', false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<PackedPaths::Ref> ref = packed.Pack(c.original, c.current);
+        ASSERT_EQ(ref.has_value(), c.packs) << c.original.size();
+        if (ref) {
+            QString original;
+            QString current;
+            packed.Unpack(*ref, original, current);
+            EXPECT_EQ(original, c.original);
+            EXPECT_EQ(current, c.current);
+        }
+    }
+    const std::optional<PackedPaths::Ref> after = packed.Pack(u"/x/y"_s, u"/x/z"_s);
+    ASSERT_TRUE(after);
+    QString original;
+    QString current;
+    packed.Unpack(*after, original, current);
+    EXPECT_EQ(original, u"/x/y"_s);
+    EXPECT_EQ(current, u"/x/z"_s);
+}
+
+// Many pairs from many folders in an order that leaves and comes back to folders, as the
+// passes of a run do: each comes back as it went in, and a folder's path is kept once.
+TEST(PackedPathsTest, ManyPairsFromFoldersMetAgainComeBackAsTheyWent) {
+    std::mt19937 rng(21);
+    const std::vector<QString> names = OddNames();
+    PackedPaths packed;
+    std::vector<PairCase> pairs;
+    std::vector<PackedPaths::Ref> refs;
+    for (int i = 0; i < 50000; ++i) {
+        const int folder = std::uniform_int_distribution<int>(0, 300)(rng);
+        const QString path = u"/tree/"_s + QString::number(folder % 17) + u'/' +
+                             names[size_t(folder) % names.size()] + QString::number(folder) + u'/';
+        const QString& name = names[size_t(i) % names.size()];
+        pairs.push_back({path + name + QString::number(i), path + QString::number(i) + name});
+        const std::optional<PackedPaths::Ref> ref =
+            packed.Pack(pairs.back().original, pairs.back().current);
+        ASSERT_TRUE(ref);
+        refs.push_back(*ref);
+    }
+    QString original;
+    QString current;
+    for (size_t i = pairs.size(); i-- > 0;) {
+        packed.Unpack(refs[i], original, current);
+        ASSERT_EQ(original, pairs[i].original) << i;
+        ASSERT_EQ(current, pairs[i].current) << i;
+    }
+
+    PackedPaths moved = std::move(packed);
+    moved.Unpack(refs.front(), original, current);
+    EXPECT_EQ(original, pairs.front().original);
+    EXPECT_EQ(packed.HeldBytes(), 0); // NOLINT(bugprone-use-after-move)
+    const std::optional<PackedPaths::Ref> again = packed.Pack(u"/a/b"_s, u"/a/c"_s);
+    ASSERT_TRUE(again);
+    packed.Unpack(*again, original, current);
+    EXPECT_EQ(current, u"/a/c"_s);
+}
+
+// A folder's path is kept once, not once a pair: pairs of short names in folders of long paths
+// take little more than their names.
+TEST(PackedPathsTest, AFoldersPathIsKeptOnce) {
+    PackedPaths packed;
+    constexpr int Pairs = 10000;
+    for (int i = 0; i < Pairs; ++i) {
+        const QString folder = u'/' + QString(100, u'f') + QString::number(i % 10) + u'/';
+        ASSERT_TRUE(packed.Pack(folder + u"old_"_s + QString::number(100000 + i),
+                                folder + u"new_"_s + QString::number(100000 + i)));
+    }
+    // The names alone are 20 bytes a pair; the whole paths would be over 200.
+    EXPECT_LT(packed.HeldBytes(), qsizetype(Pairs) * 40);
+}
+
+} // namespace
