@@ -59,13 +59,17 @@ OriginalFilePtr FileCollection::Add(const OriginalFile& value) {
 }
 
 void FileCollection::Append(const OriginalFile& value) {
-    if (const std::optional<PackedPaths::Ref> packed =
-            m_packed.Pack(value.OriginalFileName, value.CurrentFileName)) {
+    Append(value.OriginalFileName, value.CurrentFileName);
+}
+
+void FileCollection::Append(const QString& original, const QString& current) {
+    if (const std::optional<PackedPaths::Ref> packed = m_packed.Pack(original, current)) {
         m_slots.push_back(Slot{*packed});
         return;
     }
     // Paths too long to pack are kept as they are.
-    auto node = std::make_unique<Node>(Node{QString(), std::make_shared<OriginalFile>(value)});
+    auto node = std::make_unique<Node>(
+        Node{QString(), std::make_shared<OriginalFile>(OriginalFile{original, current})});
     m_slots.push_back(SlotOf(node.get()));
     node.release();
 }

@@ -39,6 +39,8 @@ public:
     OriginalFilePtr Add(const OriginalFile& value);
     // Adds a copy of value at the end, under no key.
     void Append(const OriginalFile& value);
+    // Append for the record {original, current}.
+    void Append(const QString& original, const QString& current);
 
     // The record itself (changing it changes the list); null for a position outside 1..Count.
     OriginalFilePtr Item(int position) const;

@@ -1,6 +1,7 @@
 #include "logs/PackedPaths.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -17,6 +18,21 @@ char* PackUnits(QStringView text, char* out) {
     const char16_t* units = text.utf16();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
+        // Four units at a time while they are ASCII, as nearly all of a path is.
+        while (i + 4 <= n) {
+            quint64 four;
+            std::memcpy(&four, units + i, sizeof four);
+            if ((four & 0xFF80FF80FF80FF80ull) != 0)
+                break;
+            out[0] = char(units[i]);
+            out[1] = char(units[i + 1]);
+            out[2] = char(units[i + 2]);
+            out[3] = char(units[i + 3]);
+            out += 4;
+            i += 4;
+        }
+        if (i == n)
+            break;
         const char16_t u = units[i];
         if (u < 0x80) {
             *out++ = char(u);
@@ -46,6 +62,20 @@ char16_t* UnpackUnits(const char* bytes, qsizetype size, char16_t* out) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     const auto* end = p + size;
     while (p < end) {
+        while (end - p >= 4) {
+            quint32 four;
+            std::memcpy(&four, p, sizeof four);
+            if ((four & 0x80808080u) != 0)
+                break;
+            out[0] = p[0];
+            out[1] = p[1];
+            out[2] = p[2];
+            out[3] = p[3];
+            out += 4;
+            p += 4;
+        }
+        if (p == end)
+            break;
         const unsigned char b = *p;
         if (b < 0x80) {
             *out++ = b;
@@ -143,7 +173,10 @@ std::optional<PackedPaths::Ref> PackedPaths::Pack(QStringView original, QStringV
     // A rename within one folder: the two paths share all up to the earlier one's last '/'.
     quint32 folder = 0;
     qsizetype shared = 0;
-    const qsizetype slash = original.lastIndexOf(u'/');
+    // Found by hand: QStringView::lastIndexOf took a tenth of BM_RecordRenameNewEntries.
+    qsizetype slash = original.size() - 1;
+    while (slash >= 0 && original[slash] != u'/')
+        --slash;
     if (slash >= 0 && current.size() > slash && current[slash] == u'/' &&
         current.left(slash) == original.left(slash)) {
         if (const std::optional<quint32> found = FolderOf(original.left(slash + 1))) {

@@ -73,7 +73,7 @@ void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& o
         }
         throw;
     }
-    renamedFiles.Append(OriginalFile{oldPath, newPath});
+    renamedFiles.Append(oldPath, newPath);
 }
 
 void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {
