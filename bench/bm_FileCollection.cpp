@@ -1,5 +1,6 @@
-// The rename records of a large run: one million entries renamed and recorded, one million
-// records updated (each moves to the end of the list), the restore file written and loaded.
+// The rename records of a large run: one million entries renamed and recorded, each of them
+// renamed and recorded once more, the restore file written and loaded. The heap the records
+// take is reported per record (heap_per_record, in bytes).
 // The renames themselves go to a file system that only counts them, so what is measured is
 // the bookkeeping; the restore file goes to a real temporary file.
 
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <vector>
 
@@ -54,24 +57,32 @@ std::vector<QString> MakePaths(const QString& stem) {
     return paths;
 }
 
+size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
+
 void BM_RecordRenameNewEntries(benchmark::State& state) {
     const auto before = MakePaths(u"01_track_name_"_s);
     const auto after = MakePaths(u"01 Track Name "_s);
+    double heapPerRecord = 0;
     for (auto _ : state) {
+        const size_t heapBefore = HeapInUse();
         CountingFileSystem fs;
         FileCollection files;
         for (int i = 0; i < Records; ++i)
             RecordRename(fs, files, before[size_t(i)], after[size_t(i)]);
         benchmark::DoNotOptimize(files.Count());
         state.PauseTiming();
+        heapPerRecord = double(HeapInUse() - heapBefore) / Records;
         { FileCollection release = std::move(files); }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * Records);
+    state.counters["heap_per_record"] = heapPerRecord;
 }
 
 // Every entry renamed a second time, as in pass 2 of a run or after loading a restore file:
-// each update removes the record under its old key and adds it at the end.
+// each rename adds a record of its own behind the million there.
 void BM_RecordRenameUpdates(benchmark::State& state) {
     const auto first = MakePaths(u"01_track_name_"_s);
     const auto second = MakePaths(u"01 Track Name "_s);
