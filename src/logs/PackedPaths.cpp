@@ -115,6 +115,7 @@ PackedPaths& PackedPaths::operator=(PackedPaths&& other) noexcept {
         m_folders = std::exchange(other.m_folders, {});
         m_folderIndex = std::exchange(other.m_folderIndex, {});
         m_lastFolder = std::exchange(other.m_lastFolder, 0);
+        m_lastPath = std::exchange(other.m_lastPath, {});
     }
     return *this;
 }
@@ -124,33 +125,10 @@ void PackedPaths::Clear() {
 }
 
 qsizetype PackedPaths::HeldBytes() const {
-    qsizetype bytes = m_heldBlockBytes + qsizetype(m_blocks.capacity() * sizeof(m_blocks[0]));
-    for (const QString& folder : m_folders)
-        bytes += folder.capacity() * 2 + qsizetype(sizeof(QString)) + 32;
-    return bytes;
-}
-
-std::optional<quint32> PackedPaths::FolderOf(QStringView folder) {
-    // Folder 0 stands for none; folder k is m_folders[k - 1].
-    if (m_lastFolder != 0 && m_folders[m_lastFolder - 1] == folder)
-        return m_lastFolder;
-    const QString key = folder.toString();
-    if (const auto it = m_folderIndex.constFind(key); it != m_folderIndex.cend()) {
-        m_lastFolder = *it;
-        return m_lastFolder;
-    }
-    if (m_folders.size() >= NoFolder - 1)
-        return std::nullopt;
-    m_folders.push_back(key);
-    const auto index = quint32(m_folders.size());
-    try {
-        m_folderIndex.insert(key, index);
-    } catch (...) {
-        m_folders.pop_back();
-        throw;
-    }
-    m_lastFolder = index;
-    return index;
+    // A QHash entry of a size_t and a quint32 takes 16 bytes and some room around it.
+    return m_heldBlockBytes + qsizetype(m_blocks.capacity() * sizeof(m_blocks[0])) +
+           qsizetype(m_folders.capacity() * sizeof(Folder)) + m_folderIndex.size() * 24 +
+           m_lastPath.capacity() * 2;
 }
 
 char* PackedPaths::Room(qsizetype bytes) {
@@ -165,18 +143,92 @@ char* PackedPaths::Room(qsizetype bytes) {
     return m_blocks.back().get() + m_blockUsed;
 }
 
+quint64 PackedPaths::Here() const {
+    return (quint64(m_blocks.size() - 1) << 32) | quint64(m_blockUsed);
+}
+
 const char* PackedPaths::At(quint64 where) const {
     return m_blocks[size_t(where >> 32)].get() + (where & 0xFFFFFFFFu);
 }
 
+std::optional<std::pair<quint64, quint16>> PackedPaths::PackText(QStringView text) {
+    // Never fewer bytes than units.
+    if (text.size() > MostBytes)
+        return std::nullopt;
+    char* const start = Room(3 * text.size());
+    const qsizetype bytes = PackUnits(text, start) - start;
+    if (bytes > MostBytes)
+        return std::nullopt;
+    const quint64 where = Here();
+    m_blockUsed += bytes;
+    return std::pair(where, quint16(bytes));
+}
+
+void PackedPaths::WriteFolder(quint32 folder, char16_t* out) const {
+    for (quint32 k = folder; k != 0;) {
+        const Folder& f = m_folders[k - 1];
+        UnpackUnits(At(f.NameWhere), f.NameBytes, out + UnitsOf(f.Parent));
+        out[f.Units - 1] = u'/';
+        k = f.Parent;
+    }
+}
+
+std::optional<quint32> PackedPaths::FolderOf(QStringView folder, int depth) {
+    if (m_lastFolder != 0 && QStringView(m_lastPath) == folder)
+        return m_lastFolder;
+    const size_t hash = qHash(folder);
+    if (const auto it = m_folderIndex.constFind(hash); it != m_folderIndex.cend()) {
+        m_lastFolder = *it;
+        m_lastPath.resize(UnitsOf(m_lastFolder));
+        WriteFolder(m_lastFolder, reinterpret_cast<char16_t*>(m_lastPath.data()));
+        if (QStringView(m_lastPath) == folder)
+            return m_lastFolder;
+    }
+    return NewFolder(folder, hash, depth);
+}
+
+std::optional<quint32> PackedPaths::NewFolder(QStringView folder, size_t hash, int depth) {
+    // The parent is found (or made) first; a chain deeper than this is not worth following
+    // (its pairs are kept whole).
+    constexpr int DeepestFolder = 256;
+    qsizetype cut = folder.size() - 2;
+    while (cut >= 0 && folder[cut] != u'/')
+        --cut;
+    quint32 parent = 0;
+    if (cut >= 0) {
+        if (depth >= DeepestFolder)
+            return std::nullopt;
+        const std::optional<quint32> found = FolderOf(folder.left(cut + 1), depth + 1);
+        if (!found)
+            return std::nullopt;
+        parent = *found;
+    }
+    if (m_folders.size() >= NoFolder - 1 || folder.size() >= qsizetype(NoFolder))
+        return std::nullopt;
+    const std::optional<std::pair<quint64, quint16>> name =
+        PackText(folder.sliced(cut + 1, folder.size() - cut - 2));
+    if (!name)
+        return std::nullopt;
+    m_folders.push_back(Folder{name->first, parent, quint32(folder.size()), name->second});
+    const auto index = quint32(m_folders.size());
+    // Two paths of one hash, which hardly ever meet: the folder first indexed stays so, and
+    // the other is made again each time it is met after another folder.
+    if (!m_folderIndex.contains(hash))
+        m_folderIndex.insert(hash, index);
+    m_lastFolder = index;
+    m_lastPath.resize(0);
+    m_lastPath.append(folder);
+    return index;
+}
+
 std::optional<PackedPaths::Ref> PackedPaths::Pack(QStringView original, QStringView current) {
     // A rename within one folder: the two paths share all up to the earlier one's last '/'.
-    quint32 folder = 0;
-    qsizetype shared = 0;
     // Found by hand: QStringView::lastIndexOf took a tenth of BM_RecordRenameNewEntries.
     qsizetype slash = original.size() - 1;
     while (slash >= 0 && original[slash] != u'/')
         --slash;
+    quint32 folder = 0;
+    qsizetype shared = 0;
     if (slash >= 0 && current.size() > slash && current[slash] == u'/' &&
         current.left(slash) == original.left(slash)) {
         if (const std::optional<quint32> found = FolderOf(original.left(slash + 1))) {
@@ -194,25 +246,20 @@ std::optional<PackedPaths::Ref> PackedPaths::Pack(QStringView original, QStringV
     char* const end = PackUnits(currentPart, middle);
     if (middle - start > MostBytes || end - middle > MostBytes)
         return std::nullopt;
-    const Ref ref{(quint64(m_blocks.size() - 1) << 32) | quint64(m_blockUsed), folder,
-                  quint16(middle - start), quint16(end - middle)};
+    const Ref ref{Here(), folder, quint16(middle - start), quint16(end - middle)};
     m_blockUsed += end - start;
     return ref;
 }
 
-void PackedPaths::UnpackInto(QString& out, const QString& folder, const char* bytes,
-                             qsizetype size) {
-    out.resize(folder.size() + size);
-    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
-    char16_t* const afterFolder =
-        std::copy_n(reinterpret_cast<const char16_t*>(folder.constData()), folder.size(), begin);
-    out.truncate(UnpackUnits(bytes, size, afterFolder) - begin);
-}
-
 void PackedPaths::Unpack(const Ref& ref, QString& original, QString& current) const {
-    static const QString none;
-    const QString& folder = ref.Folder == 0 ? none : m_folders[ref.Folder - 1];
+    const qsizetype folderUnits = UnitsOf(ref.Folder);
     const char* bytes = At(ref.Where);
-    UnpackInto(original, folder, bytes, ref.OriginalBytes);
-    UnpackInto(current, folder, bytes + ref.OriginalBytes, ref.CurrentBytes);
+    original.resize(folderUnits + ref.OriginalBytes);
+    char16_t* const o = reinterpret_cast<char16_t*>(original.data());
+    WriteFolder(ref.Folder, o);
+    original.truncate(UnpackUnits(bytes, ref.OriginalBytes, o + folderUnits) - o);
+    current.resize(folderUnits + ref.CurrentBytes);
+    char16_t* const c = reinterpret_cast<char16_t*>(current.data());
+    std::copy_n(reinterpret_cast<const char16_t*>(original.constData()), folderUnits, c);
+    current.truncate(UnpackUnits(bytes + ref.OriginalBytes, ref.CurrentBytes, c + folderUnits) - c);
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Pairs of paths (a rename's earlier and current path) kept as small as a run of a million
@@ -48,10 +49,28 @@ public:
     qsizetype HeldBytes() const;
 
 private:
-    std::optional<quint32> FolderOf(QStringView folder);
+    // A folder's path is its parent's path, its name and a '/'; folder 0, the parent of the
+    // top folders and the folder of the pairs kept whole, is "". So each folder takes its
+    // name alone, however deep it lies.
+    struct Folder {
+        quint64 NameWhere;
+        quint32 Parent;
+        // The units of the folder's whole path, its last '/' among them.
+        quint32 Units;
+        quint16 NameBytes;
+    };
+
+    std::optional<quint32> FolderOf(QStringView folder, int depth = 0);
+    std::optional<quint32> NewFolder(QStringView folder, size_t hash, int depth);
+    // Writes the path of folder at out, which has room for it.
+    void WriteFolder(quint32 folder, char16_t* out) const;
+    quint32 UnitsOf(quint32 folder) const { return folder == 0 ? 0 : m_folders[folder - 1].Units; }
+    // Packs text at the end of the blocks: where it stands and its bytes, or nothing when it
+    // takes more bytes than a Ref holds.
+    std::optional<std::pair<quint64, quint16>> PackText(QStringView text);
     char* Room(qsizetype bytes);
+    quint64 Here() const;
     const char* At(quint64 where) const;
-    static void UnpackInto(QString& out, const QString& folder, const char* bytes, qsizetype size);
 
     // Blocks of bytes, each filled before the next is started, none ever moved: a growing
     // run never copies what it packed, nor holds it twice while growing.
@@ -59,9 +78,11 @@ private:
     qsizetype m_blockSize = 0;
     qsizetype m_blockUsed = 0;
     qsizetype m_heldBlockBytes = 0;
-    // Folders' paths with their last '/', the first one "" for pairs kept whole.
-    std::vector<QString> m_folders;
-    QHash<QString, quint32> m_folderIndex;
-    // Renames come folder by folder: the folder of the last pair is tried before the index.
+    // Folder k is m_folders[k - 1]; the index finds a folder by the hash of its path.
+    std::vector<Folder> m_folders;
+    QHash<size_t, quint32> m_folderIndex;
+    // Renames come folder by folder: the folder of the last pair, whose path is here, is
+    // tried before the index.
     quint32 m_lastFolder = 0;
+    QString m_lastPath;
 };

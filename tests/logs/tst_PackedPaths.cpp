@@ -64,6 +64,13 @@ std::vector<PairCase> OddPairs() {
                                   {u"/x"_s, u"no folder"_s},
                                   {u""_s, u""_s},
                                   {u"/long/"_s + QString(40000, u'l'), u"/long/short"_s},
+                                  {u"/"_s + QString(40000, u'l') + u"/a"_s,
+                                   u"/"_s + QString(40000, u'l') + u"/b"_s},
+                                  {u"//a"_s, u"//b"_s},
+                                  {u"/a//b/"_s + DecodeName("\xff") + u"/c"_s,
+                                   u"/a//b/"_s + DecodeName("\xff") + u"/d"_s},
+                                  {u"/deep"_s + QString(u"/d"_s).repeated(300) + u"/x"_s,
+                                   u"/deep"_s + QString(u"/d"_s).repeated(300) + u"/y"_s},
                               });
     return pairs;
 }
@@ -105,6 +112,8 @@ TEST(PackedPathsTest, APathTooLongToPackIsRefused) {
         {folder + QString(40000, QChar(0xE9)), folder + u'b', false},
         {folder + QString(21845, QChar(0x4E2D)), folder + u'b', true},
         {folder + QString(21846, QChar(0x4E2D)), folder + u'b', false},
+        // A folder whose name is too long to pack: the pair is kept whole, and too long for it.
+        {u'/' + QString(70000, u'f') + u"/a"_s, u'/' + QString(70000, u'f') + u"/b"_s, false},
     };
     for (const auto& c : cases) {
         const std::optional<PackedPaths::Ref> ref = packed.Pack(c.original, c.current);
