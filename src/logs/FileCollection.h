@@ -19,9 +19,10 @@ using OriginalFilePtr = std::shared_ptr<OriginalFile>;
 // Positions count from 1. Keys are compared exactly, as Linux file systems compare names.
 //
 // A run records every rename it makes, so a record added with Append is kept packed (see
-// PackedPaths: some 16 bytes besides its two names as bytes) until it is asked for as a
-// record of its own, by Item or through NewEnum: it then becomes one, and stays one, so
-// that changing it changes the list. ValueAt, PathsAt and Values read records without that.
+// PackedPaths: 16 bytes besides its two names as bytes) until it is asked for as a record of
+// its own, by Item or through NewEnum: it then becomes one (an OriginalFile behind a
+// shared_ptr, as every record added with Add is), and stays one, so that changing it changes
+// the list. ValueAt, PathsAt and Values read records and leave them packed.
 // Looking a key up, adding at the end, reading a position and stepping through the positions
 // cost O(1); removing a record costs O(Count).
 class FileCollection {

@@ -11,11 +11,11 @@
 
 // Pairs of paths (a rename's earlier and current path) kept as small as a run of a million
 // renames needs them. A rename within one folder, nearly every rename a run makes, is kept as
-// that folder (each folder's path once, however many renames it saw) and the two names as
-// bytes (a current path below the folder keeps all of it past the folder); any other pair is
-// kept as its two whole paths in bytes. The bytes are UTF-8 for
-// every unit that has a UTF-8 form, and a lone surrogate (such as a name's undecodable byte
-// as DecodeName gives it) takes the three bytes of its code as if it were a character, so that
+// that folder (each folder once, however many renames it saw, as its parent folder and its
+// name) and the two names as bytes (a current path below the folder keeps all of it past the
+// folder); any other pair is kept as its two whole paths in bytes. The bytes are UTF-8 for
+// every unit that has a UTF-8 form, and a lone surrogate (such as a name's undecodable byte as
+// DecodeName gives it) takes the three bytes of its code as if it were a character, so that
 // every text packed comes back unit for unit, whatever it holds.
 class PackedPaths {
 public:
@@ -45,7 +45,7 @@ public:
     // Every pair packed is dropped.
     void Clear();
 
-    // The bytes held: names, folders' paths and their index.
+    // The bytes held: the blocks of names, the folders and their index.
     qsizetype HeldBytes() const;
 
 private:
