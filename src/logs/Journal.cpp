@@ -156,8 +156,13 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
     // The rename announced last whose fate no later line tells: { old, temporary, new }.
     std::optional<QStringList> pending;
     bool header = true;
+    // A journal whose run was killed while its appends went to a mapping ends in the space
+    // reserved for the lines to come: zero bytes, which no line holds.
+    qsizetype size = journal.size();
+    while (size > 0 && journal.at(size - 1) == '\0')
+        --size;
     qsizetype start = 0;
-    while (start < journal.size()) {
+    while (start < size) {
         const qsizetype end = journal.indexOf('\n', start);
         if (end < 0)
             break; // cut short by the end of the run: never written whole
