@@ -48,6 +48,8 @@ private:
     size_t m_workLeft = 0;
     // Set when the walk has left the folder: what is still pending is not needed.
     std::atomic<bool> m_abandoned{false};
+    // Whether the helper was given the folder (a folder of a few names is the walk's alone).
+    bool m_offered = false;
 };
 
 // One helper thread that works out the new names of the folders the walk has just listed,
@@ -63,9 +65,12 @@ public:
     ProposalWorker& operator=(const ProposalWorker&) = delete;
 
     // Hands a folder's names to the helper; the walk takes their new names from the answer
-    // and calls Leave(folder) when it is done with the folder.
+    // and calls Leave(folder) when it is done with the folder. A folder of fewer than
+    // kLeastOffered names is not given to the helper: the answer works each name out as the
+    // walk takes it.
     std::shared_ptr<FolderProposals> Offer(const QStringList& names);
     void Leave(FolderProposals& folder);
+    static constexpr qsizetype kLeastOffered = 4;
 
     // Whether this machine has a core to spare for the helper.
     static bool Worthwhile();
