@@ -112,8 +112,10 @@ bool GuardedStore(char* to, const char* from, size_t size) {
         return false;
     }
     t_storeGuard = &guard;
+    // The guard is up before the first byte is stored, and the bytes are stored before it
+    // goes down and before anything the caller does next, the rename above all.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     std::memcpy(to, from, size);
-    // The bytes are stored before anything the caller does next, the rename above all.
     std::atomic_signal_fence(std::memory_order_seq_cst);
     t_storeGuard = nullptr;
     return true;
@@ -251,8 +253,8 @@ void AppendOnlyFile::Append(const QByteArray& bytes) {
         if (!GuardedStore(m_map + (m_end - m_mapStart), bytes.constData(), size_t(bytes.size()))) {
             m_broken = true;
             throw Failure(FailureNumber::DeviceIo,
-                          QStringLiteral("The file system refused a page of %1 (the file was "
-                                         "cut short, or its device went away)")
+                          QStringLiteral("The file system could not give a page of %1 (the "
+                                         "disk full, the file cut short or its device gone)")
                               .arg(m_path));
         }
     } else {
