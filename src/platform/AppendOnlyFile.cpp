@@ -45,10 +45,11 @@ bool SyncRefused(int err) {
 }
 
 // The mapping's steps: the space reserved ahead grows with the file (half of what it holds,
-// within these bounds), and the window mapped at a time stays small, so that the pages
-// stored into count little in the process's memory.
+// within these bounds: a FAT driver reserves by writing zeros, which a slow stick takes its
+// time over), and the window mapped at a time stays small, so that the pages stored into
+// count little in the process's memory.
 constexpr off_t kLeastReserve = 64 * 1024;
-constexpr off_t kMostReserve = 64 * 1024 * 1024;
+constexpr off_t kMostReserve = 4 * 1024 * 1024;
 constexpr off_t kWindow = 1024 * 1024;
 
 off_t PageSize() {
