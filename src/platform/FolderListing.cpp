@@ -1,127 +1,231 @@
 #include "platform/FolderListing.h"
 #include "platform/UnitCase.h"
 
-#include <QVarLengthArray>
-
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <new>
 
 namespace {
 
-char16_t UpperCode(char16_t u) {
-    return UpperUnit(QChar(u)).unicode();
-}
+using Latin1Units = std::array<char16_t, 256>;
 
-int CompareUpper(QStringView a, QStringView b) {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t ua = UpperCode(a[i].unicode());
-        const char16_t ub = UpperCode(b[i].unicode());
-        if (ua != ub)
-            return ua < ub ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-// Unit by unit as unsigned numbers, a text before every longer one it begins: on upper-cased
-// forms this is the order CompareUpper gives the names themselves.
-int CompareUnits(QStringView a, QStringView b) {
-    const int c = a.compare(b, Qt::CaseSensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-int CompareKeys(QStringView upperA, QStringView nameA, QStringView upperB, QStringView nameB) {
-    const int upper = CompareUnits(upperA, upperB);
-    return upper != 0 ? upper : CompareUnits(nameA, nameB);
-}
-
-QString UpperOf(const QString& name) {
-    const qsizetype n = name.size();
-    const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
-    qsizetype i = 0;
-    while (i < n && UpperCode(units[i]) == units[i])
-        ++i;
-    if (i == n)
-        return name;
-    QString upper(n, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(upper.data());
-    std::copy(units, units + i, out);
-    for (; i < n; ++i)
-        out[i] = UpperCode(units[i]);
+// UpperUnit of every Latin-1 unit, looked up rather than worked out: nearly every unit of a
+// name is one, and the comparisons of a listing upper-case each unit they reach.
+Latin1Units MakeLatin1Upper() {
+    Latin1Units upper{};
+    for (unsigned u = 0; u < upper.size(); ++u)
+        upper[u] = UpperUnit(QChar(char16_t(u))).unicode();
     return upper;
 }
 
-using UpperBuffer = QVarLengthArray<char16_t, 256>;
+const Latin1Units kLatin1Upper = MakeLatin1Upper();
 
-// The upper-cased form of a name looked up, in buffer, without a heap block for most names.
-QStringView UpperInto(QStringView name, UpperBuffer& buffer) {
-    buffer.resize(name.size());
-    const char16_t* units = reinterpret_cast<const char16_t*>(name.data());
-    std::transform(units, units + name.size(), buffer.data(), UpperCode);
-    return QStringView(buffer.constData(), buffer.size());
+inline char16_t UpperCode(unsigned char u) {
+    return kLatin1Upper[u];
+}
+
+inline char16_t UpperCode(char16_t u) {
+    return u < 0x100 ? kLatin1Upper[u] : QChar(u).toUpper().unicode();
+}
+
+inline int Sign(int c) {
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// Upper-cased unit by unit first, a name before every longer one its upper-cased form
+// begins; then, with upperOnly false, the exact units as unsigned numbers. Both in one pass:
+// the first exact difference is noted on the way and answers only when the upper-cased
+// forms are the same.
+template <typename A, typename B>
+int CompareUnits(const A* a, qsizetype na, const B* b, qsizetype nb, bool upperOnly) {
+    const qsizetype n = std::min(na, nb);
+    int exact = 0;
+    qsizetype i = 0;
+    for (;;) {
+        if constexpr (sizeof(A) == 1 && sizeof(B) == 1) {
+            // Equal bytes are equal upper-cased: skip them eight at a time.
+            while (i + 8 <= n) {
+                quint64 x;
+                quint64 y;
+                std::memcpy(&x, a + i, sizeof x);
+                std::memcpy(&y, b + i, sizeof y);
+                if (x != y) {
+                    if constexpr (std::endian::native == std::endian::little)
+                        i += std::countr_zero(x ^ y) / 8;
+                    break;
+                }
+                i += 8;
+            }
+        }
+        while (i < n && char16_t(a[i]) == char16_t(b[i]))
+            ++i;
+        if (i == n)
+            break;
+        const char16_t ua = UpperCode(a[i]);
+        const char16_t ub = UpperCode(b[i]);
+        if (ua != ub)
+            return ua < ub ? -1 : 1;
+        if (exact == 0)
+            exact = char16_t(a[i]) < char16_t(b[i]) ? -1 : 1;
+        ++i;
+    }
+    if (na != nb)
+        return na < nb ? -1 : 1;
+    return upperOnly ? 0 : exact;
+}
+
+int CompareRefs(const void* a, qsizetype na, bool wideA, const void* b, qsizetype nb, bool wideB,
+                bool upperOnly) {
+    const auto* a8 = static_cast<const unsigned char*>(a);
+    const auto* b8 = static_cast<const unsigned char*>(b);
+    const auto* a16 = static_cast<const char16_t*>(a);
+    const auto* b16 = static_cast<const char16_t*>(b);
+    if (!wideA)
+        return wideB ? CompareUnits(a8, na, b16, nb, upperOnly)
+                     : CompareUnits(a8, na, b8, nb, upperOnly);
+    return wideB ? CompareUnits(a16, na, b16, nb, upperOnly)
+                 : CompareUnits(a16, na, b8, nb, upperOnly);
+}
+
+bool FitsLatin1(QStringView name) {
+    return std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x100; });
 }
 
 } // namespace
 
 int FolderListing::CompareNames(QStringView a, QStringView b) {
-    const int upper = CompareUpper(a, b);
-    if (upper != 0)
-        return upper;
-    const int exact = a.compare(b, Qt::CaseSensitive);
-    return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
+    return CompareUnits(a.utf16(), a.size(), b.utf16(), b.size(), false);
 }
 
 bool FolderListing::EqualIgnoringCase(QStringView a, QStringView b) {
-    return CompareUpper(a, b) == 0;
+    return CompareUnits(a.utf16(), a.size(), b.utf16(), b.size(), true) == 0;
+}
+
+unsigned char* FolderListing::Entry::Allocate(qsizetype size, bool wide, Kind kind) {
+    void* block = std::malloc(sizeof(Header) + size_t(size) * (wide ? 2 : 1));
+    if (!block)
+        throw std::bad_alloc();
+    new (block) Header{quint32(size), wide, kind};
+    return static_cast<unsigned char*>(block);
+}
+
+FolderListing::Entry::Entry(const NameRef& name, Kind kind) {
+    const auto* wideUnits = static_cast<const char16_t*>(name.Units);
+    const bool wide = name.Wide && !FitsLatin1(QStringView(wideUnits, name.Size));
+    m_block = Allocate(name.Size, wide, kind);
+    unsigned char* units = m_block + sizeof(Header);
+    if (wide || !name.Wide)
+        std::memcpy(units, name.Units, size_t(name.Size) * (wide ? 2 : 1));
+    else
+        std::transform(wideUnits, wideUnits + name.Size, units,
+                       [](char16_t u) { return static_cast<unsigned char>(u); });
+}
+
+FolderListing::Entry& FolderListing::Entry::operator=(Entry&& other) noexcept {
+    std::swap(m_block, other.m_block);
+    return *this;
+}
+
+FolderListing::Entry::~Entry() {
+    std::free(m_block);
+}
+
+FolderListing::Kind FolderListing::Entry::EntryKind() const {
+    return Head().EntryKind;
+}
+
+FolderListing::NameRef FolderListing::Entry::Ref() const {
+    return {m_block + sizeof(Header), qsizetype(Head().Size), Head().Wide};
+}
+
+QString FolderListing::Entry::Name() const {
+    const NameRef ref = Ref();
+    if (!ref.Wide)
+        return QString::fromLatin1(static_cast<const char*>(ref.Units), ref.Size);
+    return QString(static_cast<const QChar*>(ref.Units), ref.Size);
+}
+
+bool FolderListing::Entry::operator==(QStringView name) const {
+    const NameRef ref = Ref();
+    if (ref.Size != name.size())
+        return false;
+    if (ref.Wide)
+        return std::memcmp(ref.Units, name.data(), size_t(ref.Size) * 2) == 0;
+    const auto* units = static_cast<const unsigned char*>(ref.Units);
+    return std::equal(units, units + ref.Size, name.begin(),
+                      [](unsigned char u, QChar c) { return u == c.unicode(); });
+}
+
+FolderListing::NameRef FolderListing::RefOf(QStringView name) {
+    return {name.utf16(), name.size(), true};
 }
 
 bool FolderListing::Less::operator()(const Entry& a, const Entry& b) const {
-    return CompareKeys(a.Upper, a.Name, b.Upper, b.Name) < 0;
+    const NameRef x = a.Ref();
+    const NameRef y = b.Ref();
+    return CompareRefs(x.Units, x.Size, x.Wide, y.Units, y.Size, y.Wide, false) < 0;
 }
 
 bool FolderListing::Less::operator()(const Entry& a, const ExactProbe& b) const {
-    return CompareKeys(a.Upper, a.Name, b.Upper, b.Name) < 0;
+    const NameRef x = a.Ref();
+    return CompareRefs(x.Units, x.Size, x.Wide, b.Name.Units, b.Name.Size, b.Name.Wide, false) < 0;
 }
 
 bool FolderListing::Less::operator()(const ExactProbe& a, const Entry& b) const {
-    return CompareKeys(a.Upper, a.Name, b.Upper, b.Name) < 0;
+    const NameRef y = b.Ref();
+    return CompareRefs(a.Name.Units, a.Name.Size, a.Name.Wide, y.Units, y.Size, y.Wide, false) < 0;
 }
 
 bool FolderListing::Less::operator()(const Entry& a, const UpperProbe& b) const {
-    return CompareUnits(a.Upper, b.Upper) < 0;
+    const NameRef x = a.Ref();
+    return CompareRefs(x.Units, x.Size, x.Wide, b.Name.Units, b.Name.Size, b.Name.Wide, true) < 0;
 }
 
 bool FolderListing::Less::operator()(const UpperProbe& a, const Entry& b) const {
-    return CompareUnits(a.Upper, b.Upper) < 0;
+    const NameRef y = b.Ref();
+    return CompareRefs(a.Name.Units, a.Name.Size, a.Name.Wide, y.Units, y.Size, y.Wide, true) < 0;
 }
 
 FolderListing::Entries::const_iterator FolderListing::FindExact(QStringView name) const {
-    if (m_recent != m_entries.end() && m_recent->Name == name)
+    if (m_recent != m_entries.end() && *m_recent == name)
         return m_recent;
-    UpperBuffer buffer;
-    const auto it = m_entries.find(ExactProbe{UpperInto(name, buffer), name});
+    const auto it = m_entries.find(ExactProbe{RefOf(name)});
     if (it != m_entries.end())
         m_recent = it;
     return it;
 }
 
-void FolderListing::Insert(const QString& name, Kind kind) {
-    const auto [it, added] = m_entries.insert(Entry{UpperOf(name), name, kind});
-    if (!added) {
-        if (it->EntryKind == kind)
+void FolderListing::Insert(QStringView name, Kind kind) {
+    InsertRef(RefOf(name), kind);
+}
+
+void FolderListing::InsertLatin1(QLatin1String name, Kind kind) {
+    InsertRef(NameRef{name.data(), name.size(), false}, kind);
+}
+
+void FolderListing::InsertRef(const NameRef& name, Kind kind) {
+    const ExactProbe probe{name};
+    auto it = m_entries.lower_bound(probe);
+    if (it != m_entries.end() && !Less{}(probe, *it)) {
+        if (it->EntryKind() == kind)
             return;
         // A change of kind moves the entry in or out of the folders SeekPastFolder counts.
-        Forget(it);
-        m_entries.erase(it);
-        Insert(name, kind);
+        Remove(it);
+        InsertRef(name, kind);
         return;
     }
+    it = m_entries.emplace_hint(it, name, kind);
     if (kind == Kind::Folder && m_seekHint != m_entries.end() && Less{}(*it, *m_seekHint))
         ++m_seekHintRank;
     // Nothing sorts between the last name given and m_after, so a new entry comes first after
     // that name exactly when it stands just before m_after and after the name.
     if (m_started && std::next(it) == m_after &&
         (m_lastIt != m_entries.end() ? Less{}(*m_lastIt, *it)
-                                     : Less{}(ExactProbe{m_lastGivenUpper, m_lastGiven}, *it)))
+                                     : m_lastGiven && Less{}(*m_lastGiven, *it)))
         m_after = it;
     m_recent = it;
 }
@@ -130,27 +234,33 @@ std::optional<FolderListing::Kind> FolderListing::Erase(QStringView name) {
     const auto it = FindExact(name);
     if (it == m_entries.end())
         return std::nullopt;
-    const Kind kind = it->EntryKind;
-    Forget(it);
-    m_entries.erase(it);
+    const Kind kind = it->EntryKind();
+    Remove(it);
     return kind;
+}
+
+// Takes the entry at it out, the hints kept valid. The last entry given is kept on (its block
+// moved, not copied), since the cursor goes on after its name.
+void FolderListing::Remove(Entries::iterator it) {
+    const bool lastGiven = m_lastIt == it;
+    Forget(it);
+    auto node = m_entries.extract(it);
+    if (lastGiven)
+        m_lastGiven = std::move(node.value());
 }
 
 // Keeps the hints valid when the entry at it is about to go.
 void FolderListing::Forget(Entries::iterator it) {
     if (m_after == it)
         m_after = std::next(it);
-    if (m_lastIt == it) {
-        m_lastGiven = it->Name;
-        m_lastGivenUpper = it->Upper;
+    if (m_lastIt == it)
         m_lastIt = m_entries.end();
-    }
     if (m_recent == it)
         m_recent = m_entries.end();
     if (m_seekHint == it) {
         m_seekHint = m_entries.end();
         m_seekHintRank = 0;
-    } else if (it->EntryKind == Kind::Folder && m_seekHint != m_entries.end() &&
+    } else if (it->EntryKind() == Kind::Folder && m_seekHint != m_entries.end() &&
                Less{}(*it, *m_seekHint)) {
         --m_seekHintRank;
     }
@@ -160,30 +270,28 @@ std::optional<FolderListing::Kind> FolderListing::Find(QStringView name) const {
     const auto it = FindExact(name);
     if (it == m_entries.end())
         return std::nullopt;
-    return it->EntryKind;
+    return it->EntryKind();
 }
 
 QString FolderListing::FindIgnoringCase(const QString& name, Kind kind) const {
-    UpperBuffer buffer;
-    const auto [first, last] = m_entries.equal_range(UpperProbe{UpperInto(name, buffer)});
-    QString found;
+    const auto [first, last] = m_entries.equal_range(UpperProbe{RefOf(name)});
+    auto found = m_entries.end();
     for (auto it = first; it != last; ++it) {
-        if (it->EntryKind != kind)
+        if (it->EntryKind() != kind)
             continue;
-        if (it->Name == name)
-            return it->Name;
-        if (found.isEmpty())
-            found = it->Name;
+        if (*it == name)
+            return name;
+        if (found == m_entries.end())
+            found = it;
     }
-    return found;
+    return found == m_entries.end() ? QString() : found->Name();
 }
 
 QStringList FolderListing::NamesIgnoringCase(const QString& name) const {
-    UpperBuffer buffer;
-    const auto [first, last] = m_entries.equal_range(UpperProbe{UpperInto(name, buffer)});
+    const auto [first, last] = m_entries.equal_range(UpperProbe{RefOf(name)});
     QStringList names;
     for (auto it = first; it != last; ++it)
-        names.append(it->Name);
+        names.append(it->Name());
     return names;
 }
 
@@ -202,7 +310,7 @@ QString FolderListing::Next() {
         return {};
     }
     GaveEntry(it);
-    return it->Name;
+    return it->Name();
 }
 
 void FolderListing::GaveEntry(Entries::iterator it) {
@@ -227,7 +335,7 @@ bool FolderListing::SeekPastFolder(int count) {
         rank = m_seekHintRank;
     }
     for (; found == m_entries.end() && it != m_entries.end(); ++it) {
-        if (it->EntryKind == Kind::Folder && ++rank == count)
+        if (it->EntryKind() == Kind::Folder && ++rank == count)
             found = it;
     }
     if (found == m_entries.end()) {
@@ -245,9 +353,10 @@ QStringList FolderListing::NamesAhead() const {
     QStringList names;
     if (m_exhausted)
         return names;
-    for (auto it = m_started ? Entries::const_iterator(m_after) : m_entries.cbegin();
-         it != m_entries.cend(); ++it)
-        names.append(it->Name);
+    auto it = m_started ? Entries::const_iterator(m_after) : m_entries.cbegin();
+    names.reserve(qsizetype(std::distance(it, m_entries.cend())));
+    for (; it != m_entries.cend(); ++it)
+        names.append(it->Name());
     return names;
 }
 

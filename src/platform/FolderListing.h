@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <set>
+#include <utility>
 
 // The listed entries of one folder, kept in listing order (by the upper-cased name, unit by
 // unit, ties by the exact name), with a cursor that walks them. Entries can be added and
@@ -17,7 +18,9 @@ public:
     enum class Kind : unsigned char { File, Folder, Link };
 
     // Adds an entry, or changes the kind of the entry of that exact name.
-    void Insert(const QString& name, Kind kind);
+    void Insert(QStringView name, Kind kind);
+    // The same for a name given as Latin-1 units (an ASCII name read from the disk is one).
+    void InsertLatin1(QLatin1String name, Kind kind);
     // Removes the entry of that exact name; answers its kind, nothing when there was none.
     std::optional<Kind> Erase(QStringView name);
     std::optional<Kind> Find(QStringView name) const;
@@ -46,23 +49,50 @@ public:
     static bool EqualIgnoringCase(QStringView a, QStringView b);
 
 private:
-    // Every comparison of the set is by the upper-cased name first, so each entry keeps its
-    // upper-cased form (sharing the name's text when upper-casing changes nothing) instead of
-    // working it out again for every unit of every comparison.
-    struct Entry {
-        QString Upper;
-        QString Name;
-        mutable Kind EntryKind;
+    // A name as the comparisons see it: its units, one byte each (Latin-1) or two (UTF-16).
+    struct NameRef {
+        const void* Units;
+        qsizetype Size;
+        bool Wide;
     };
-    // Looks up the entry of exactly Name, without making an Entry of it; Upper is Name
-    // upper-cased.
+    // One entry: its name and kind in one heap block behind a single pointer, the name in
+    // one byte a unit when every unit fits (nearly every name does), else in two. Listing
+    // order upper-cases the units during each comparison instead of keeping an upper-cased
+    // copy of every name: a kept listing of long names took some 290 bytes an entry with
+    // that copy and the name's own QString, and takes a little over half the name's UTF-8
+    // size plus 70 bytes now.
+    class Entry {
+    public:
+        Entry(const NameRef& name, Kind kind);
+        Entry(Entry&& other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
+        Entry& operator=(Entry&& other) noexcept;
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+        ~Entry();
+
+        Kind EntryKind() const;
+        NameRef Ref() const;
+        QString Name() const;
+        bool operator==(QStringView name) const;
+
+    private:
+        struct Header {
+            quint32 Size;
+            bool Wide;
+            Kind EntryKind;
+        };
+        static unsigned char* Allocate(qsizetype size, bool wide, Kind kind);
+        const Header& Head() const { return *reinterpret_cast<const Header*>(m_block); }
+
+        unsigned char* m_block = nullptr;
+    };
+    // Looks up the entry of exactly that name, without making an Entry of it.
     struct ExactProbe {
-        QStringView Upper;
-        QStringView Name;
+        NameRef Name;
     };
-    // Looks up every name whose upper-cased form is Upper.
+    // Looks up every name whose upper-cased form is that name's.
     struct UpperProbe {
-        QStringView Upper;
+        NameRef Name;
     };
     struct Less {
         using is_transparent = void;
@@ -74,8 +104,11 @@ private:
     };
     using Entries = std::set<Entry, Less>;
 
+    static NameRef RefOf(QStringView name);
+    void InsertRef(const NameRef& name, Kind kind);
     Entries::const_iterator FindExact(QStringView name) const;
     void Forget(Entries::iterator it);
+    void Remove(Entries::iterator it);
     void GaveEntry(Entries::iterator it);
 
     Entries m_entries;
@@ -83,8 +116,7 @@ private:
     // the next name is the first one sorting after it. That is the entry at m_lastIt while it
     // stays, and the name kept here once it has gone.
     Entries::iterator m_lastIt = m_entries.end();
-    QString m_lastGiven;
-    QString m_lastGivenUpper;
+    std::optional<Entry> m_lastGiven;
     bool m_started = false;
     bool m_exhausted = true;
     // The first entry sorting after the last name given, kept up to date through every
