@@ -148,9 +148,12 @@ KeptFolderPtr LinuxFileSystem::Impl::ReadFolder(int fd, const struct stat& st, i
         }
         if (!kind)
             continue;
-        kept->Listing.Insert(DecodeName(QByteArray::fromRawData(
-                                 entry->d_name, qsizetype(std::strlen(entry->d_name)))),
-                             *kind);
+        // An ASCII name's bytes are its units: it goes in as it is, without a QString made of it.
+        const qsizetype size = qsizetype(std::strlen(entry->d_name));
+        if (IsAsciiName(entry->d_name, size))
+            kept->Listing.InsertLatin1(QLatin1String(entry->d_name, size), *kind);
+        else
+            kept->Listing.Insert(DecodeName(QByteArray::fromRawData(entry->d_name, size)), *kind);
     }
     ::closedir(dir);
     keptFd = std::exchange(copy.Fd, -1);
@@ -213,7 +216,7 @@ void LinuxFileSystem::Impl::NoteAdded(const QString& path, const FolderAndName& 
     }
     kept->TimesMovedByOwnChange = true;
     if (kind)
-        kept->Listing.Insert(split.Name.toString(), *kind);
+        kept->Listing.Insert(split.Name, *kind);
 }
 
 void LinuxFileSystem::Impl::DropPathsUnder(const QString& prefix) {

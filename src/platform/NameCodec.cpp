@@ -47,17 +47,24 @@ int ValidSequenceLength(const unsigned char* p, const unsigned char* end, char32
     return 0;
 }
 
-bool IsAscii(const QByteArray& bytes) {
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
+} // namespace
+
+bool IsAsciiName(const char* bytes, qsizetype size) {
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 eight;
+        std::memcpy(&eight, bytes + i, sizeof eight);
+        if (eight & 0x8080808080808080ull)
+            return false;
+    }
+    for (; i < size; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
             return false;
     return true;
 }
 
-} // namespace
-
 QString DecodeName(const QByteArray& bytes) {
-    if (IsAscii(bytes))
+    if (IsAsciiName(bytes.constData(), bytes.size()))
         return QString::fromLatin1(bytes);
 
     // Never more units than bytes: a two-unit character takes four bytes.

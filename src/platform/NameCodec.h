@@ -10,6 +10,9 @@
 
 QString DecodeName(const QByteArray& bytes);
 
+// Whether every byte of a name is ASCII: DecodeName then gives each byte as a unit of its own.
+bool IsAsciiName(const char* bytes, qsizetype size);
+
 // The bytes of a name: UTF-8, with each lone surrogate U+DC80..U+DCFF turned back into its
 // byte. A lone surrogate outside that range cannot come from DecodeName and has no byte form;
 // it is written as U+FFFD. Check CanEncodeName first where that would change a name.
