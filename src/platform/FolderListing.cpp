@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <new>
 
 namespace {
 
@@ -32,10 +30,6 @@ inline char16_t UpperCode(char16_t u) {
     return u < 0x100 ? kLatin1Upper[u] : QChar(u).toUpper().unicode();
 }
 
-inline int Sign(int c) {
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
 // Upper-cased unit by unit first, a name before every longer one its upper-cased form
 // begins; then, with upperOnly false, the exact units as unsigned numbers. Both in one pass:
 // the first exact difference is noted on the way and answers only when the upper-cased
@@ -46,19 +40,20 @@ int CompareUnits(const A* a, qsizetype na, const B* b, qsizetype nb, bool upperO
     int exact = 0;
     qsizetype i = 0;
     for (;;) {
-        if constexpr (sizeof(A) == 1 && sizeof(B) == 1) {
-            // Equal bytes are equal upper-cased: skip them eight at a time.
-            while (i + 8 <= n) {
+        if constexpr (sizeof(A) == sizeof(B)) {
+            // Equal units are equal upper-cased: skip them eight bytes at a time.
+            constexpr qsizetype step = 8 / sizeof(A);
+            while (i + step <= n) {
                 quint64 x;
                 quint64 y;
                 std::memcpy(&x, a + i, sizeof x);
                 std::memcpy(&y, b + i, sizeof y);
                 if (x != y) {
                     if constexpr (std::endian::native == std::endian::little)
-                        i += std::countr_zero(x ^ y) / 8;
+                        i += std::countr_zero(x ^ y) / (8 * qsizetype(sizeof(A)));
                     break;
                 }
-                i += 8;
+                i += step;
             }
         }
         while (i < n && char16_t(a[i]) == char16_t(b[i]))
@@ -91,10 +86,6 @@ int CompareRefs(const void* a, qsizetype na, bool wideA, const void* b, qsizetyp
                  : CompareUnits(a16, na, b8, nb, upperOnly);
 }
 
-bool FitsLatin1(QStringView name) {
-    return std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x100; });
-}
-
 } // namespace
 
 int FolderListing::CompareNames(QStringView a, QStringView b) {
@@ -105,60 +96,10 @@ bool FolderListing::EqualIgnoringCase(QStringView a, QStringView b) {
     return CompareUnits(a.utf16(), a.size(), b.utf16(), b.size(), true) == 0;
 }
 
-unsigned char* FolderListing::Entry::Allocate(qsizetype size, bool wide, Kind kind) {
-    void* block = std::malloc(sizeof(Header) + size_t(size) * (wide ? 2 : 1));
-    if (!block)
-        throw std::bad_alloc();
-    new (block) Header{quint32(size), wide, kind};
-    return static_cast<unsigned char*>(block);
-}
-
-FolderListing::Entry::Entry(const NameRef& name, Kind kind) {
-    const auto* wideUnits = static_cast<const char16_t*>(name.Units);
-    const bool wide = name.Wide && !FitsLatin1(QStringView(wideUnits, name.Size));
-    m_block = Allocate(name.Size, wide, kind);
-    unsigned char* units = m_block + sizeof(Header);
-    if (wide || !name.Wide)
-        std::memcpy(units, name.Units, size_t(name.Size) * (wide ? 2 : 1));
-    else
-        std::transform(wideUnits, wideUnits + name.Size, units,
-                       [](char16_t u) { return static_cast<unsigned char>(u); });
-}
-
-FolderListing::Entry& FolderListing::Entry::operator=(Entry&& other) noexcept {
-    std::swap(m_block, other.m_block);
-    return *this;
-}
-
-FolderListing::Entry::~Entry() {
-    std::free(m_block);
-}
-
-FolderListing::Kind FolderListing::Entry::EntryKind() const {
-    return Head().EntryKind;
-}
-
-FolderListing::NameRef FolderListing::Entry::Ref() const {
-    return {m_block + sizeof(Header), qsizetype(Head().Size), Head().Wide};
-}
-
-QString FolderListing::Entry::Name() const {
-    const NameRef ref = Ref();
-    if (!ref.Wide)
-        return QString::fromLatin1(static_cast<const char*>(ref.Units), ref.Size);
-    return QString(static_cast<const QChar*>(ref.Units), ref.Size);
-}
-
-bool FolderListing::Entry::operator==(QStringView name) const {
-    const NameRef ref = Ref();
-    if (ref.Size != name.size())
-        return false;
-    if (ref.Wide)
-        return std::memcmp(ref.Units, name.data(), size_t(ref.Size) * 2) == 0;
-    const auto* units = static_cast<const unsigned char*>(ref.Units);
-    return std::equal(units, units + ref.Size, name.begin(),
-                      [](unsigned char u, QChar c) { return u == c.unicode(); });
-}
+FolderListing::Entry::Entry(const NameRef& name, Kind kind)
+    : Name(name.Wide ? QString(static_cast<const QChar*>(name.Units), name.Size)
+                     : QString::fromLatin1(static_cast<const char*>(name.Units), name.Size)),
+      EntryKind(kind) {}
 
 FolderListing::NameRef FolderListing::RefOf(QStringView name) {
     return {name.utf16(), name.size(), true};
@@ -191,7 +132,7 @@ bool FolderListing::Less::operator()(const UpperProbe& a, const Entry& b) const 
 }
 
 FolderListing::Entries::const_iterator FolderListing::FindExact(QStringView name) const {
-    if (m_recent != m_entries.end() && *m_recent == name)
+    if (m_recent != m_entries.end() && m_recent->Name == name)
         return m_recent;
     const auto it = m_entries.find(ExactProbe{RefOf(name)});
     if (it != m_entries.end())
@@ -199,26 +140,32 @@ FolderListing::Entries::const_iterator FolderListing::FindExact(QStringView name
     return it;
 }
 
+void FolderListing::Insert(const QString& name, Kind kind) {
+    InsertRef(RefOf(name), kind, &name);
+}
+
 void FolderListing::Insert(QStringView name, Kind kind) {
-    InsertRef(RefOf(name), kind);
+    InsertRef(RefOf(name), kind, nullptr);
 }
 
 void FolderListing::InsertLatin1(QLatin1String name, Kind kind) {
-    InsertRef(NameRef{name.data(), name.size(), false}, kind);
+    InsertRef(NameRef{name.data(), name.size(), false}, kind, nullptr);
 }
 
-void FolderListing::InsertRef(const NameRef& name, Kind kind) {
+// Adds name, sharing the text of shared (the same name) when there is one.
+void FolderListing::InsertRef(const NameRef& name, Kind kind, const QString* shared) {
     const ExactProbe probe{name};
     auto it = m_entries.lower_bound(probe);
     if (it != m_entries.end() && !Less{}(probe, *it)) {
-        if (it->EntryKind() == kind)
+        if (it->EntryKind == kind)
             return;
         // A change of kind moves the entry in or out of the folders SeekPastFolder counts.
         Remove(it);
-        InsertRef(name, kind);
+        InsertRef(name, kind, shared);
         return;
     }
-    it = m_entries.emplace_hint(it, name, kind);
+    it =
+        shared ? m_entries.emplace_hint(it, *shared, kind) : m_entries.emplace_hint(it, name, kind);
     if (kind == Kind::Folder && m_seekHint != m_entries.end() && Less{}(*it, *m_seekHint))
         ++m_seekHintRank;
     // Nothing sorts between the last name given and m_after, so a new entry comes first after
@@ -234,7 +181,7 @@ std::optional<FolderListing::Kind> FolderListing::Erase(QStringView name) {
     const auto it = FindExact(name);
     if (it == m_entries.end())
         return std::nullopt;
-    const Kind kind = it->EntryKind();
+    const Kind kind = it->EntryKind;
     Remove(it);
     return kind;
 }
@@ -260,7 +207,7 @@ void FolderListing::Forget(Entries::iterator it) {
     if (m_seekHint == it) {
         m_seekHint = m_entries.end();
         m_seekHintRank = 0;
-    } else if (it->EntryKind() == Kind::Folder && m_seekHint != m_entries.end() &&
+    } else if (it->EntryKind == Kind::Folder && m_seekHint != m_entries.end() &&
                Less{}(*it, *m_seekHint)) {
         --m_seekHintRank;
     }
@@ -270,28 +217,28 @@ std::optional<FolderListing::Kind> FolderListing::Find(QStringView name) const {
     const auto it = FindExact(name);
     if (it == m_entries.end())
         return std::nullopt;
-    return it->EntryKind();
+    return it->EntryKind;
 }
 
 QString FolderListing::FindIgnoringCase(const QString& name, Kind kind) const {
     const auto [first, last] = m_entries.equal_range(UpperProbe{RefOf(name)});
     auto found = m_entries.end();
     for (auto it = first; it != last; ++it) {
-        if (it->EntryKind() != kind)
+        if (it->EntryKind != kind)
             continue;
-        if (*it == name)
+        if (it->Name == name)
             return name;
         if (found == m_entries.end())
             found = it;
     }
-    return found == m_entries.end() ? QString() : found->Name();
+    return found == m_entries.end() ? QString() : found->Name;
 }
 
 QStringList FolderListing::NamesIgnoringCase(const QString& name) const {
     const auto [first, last] = m_entries.equal_range(UpperProbe{RefOf(name)});
     QStringList names;
     for (auto it = first; it != last; ++it)
-        names.append(it->Name());
+        names.append(it->Name);
     return names;
 }
 
@@ -310,7 +257,7 @@ QString FolderListing::Next() {
         return {};
     }
     GaveEntry(it);
-    return it->Name();
+    return it->Name;
 }
 
 void FolderListing::GaveEntry(Entries::iterator it) {
@@ -335,7 +282,7 @@ bool FolderListing::SeekPastFolder(int count) {
         rank = m_seekHintRank;
     }
     for (; found == m_entries.end() && it != m_entries.end(); ++it) {
-        if (it->EntryKind() == Kind::Folder && ++rank == count)
+        if (it->EntryKind == Kind::Folder && ++rank == count)
             found = it;
     }
     if (found == m_entries.end()) {
@@ -356,7 +303,7 @@ QStringList FolderListing::NamesAhead() const {
     auto it = m_started ? Entries::const_iterator(m_after) : m_entries.cbegin();
     names.reserve(qsizetype(std::distance(it, m_entries.cend())));
     for (; it != m_entries.cend(); ++it)
-        names.append(it->Name());
+        names.append(it->Name);
     return names;
 }
 

@@ -5,7 +5,6 @@
 
 #include <optional>
 #include <set>
-#include <utility>
 
 // The listed entries of one folder, kept in listing order (by the upper-cased name, unit by
 // unit, ties by the exact name), with a cursor that walks them. Entries can be added and
@@ -18,6 +17,7 @@ public:
     enum class Kind : unsigned char { File, Folder, Link };
 
     // Adds an entry, or changes the kind of the entry of that exact name.
+    void Insert(const QString& name, Kind kind);
     void Insert(QStringView name, Kind kind);
     // The same for a name given as Latin-1 units (an ASCII name read from the disk is one).
     void InsertLatin1(QLatin1String name, Kind kind);
@@ -55,36 +55,19 @@ private:
         qsizetype Size;
         bool Wide;
     };
-    // One entry: its name and kind in one heap block behind a single pointer, the name in
-    // one byte a unit when every unit fits (nearly every name does), else in two. Listing
-    // order upper-cases the units during each comparison instead of keeping an upper-cased
-    // copy of every name: a kept listing of long names took some 290 bytes an entry with
-    // that copy and the name's own QString, and takes a little over half the name's UTF-8
-    // size plus 70 bytes now.
-    class Entry {
-    public:
+    // Listing order upper-cases the units during each comparison rather than keeping an
+    // upper-cased copy of every name beside it: that copy was a third of what a kept listing
+    // took. The name is kept as the QString the cursor hands out, so the names the run holds
+    // on to (the settled ones, the ones worked out ahead) share its text; a compact byte
+    // form here would have halved the listing and cost the run a copy of each name instead.
+    struct Entry {
         Entry(const NameRef& name, Kind kind);
-        Entry(Entry&& other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
-        Entry& operator=(Entry&& other) noexcept;
-        Entry(const Entry&) = delete;
-        Entry& operator=(const Entry&) = delete;
-        ~Entry();
+        Entry(const QString& name, Kind kind) : Name(name), EntryKind(kind) {}
 
-        Kind EntryKind() const;
-        NameRef Ref() const;
-        QString Name() const;
-        bool operator==(QStringView name) const;
+        NameRef Ref() const { return {Name.utf16(), Name.size(), true}; }
 
-    private:
-        struct Header {
-            quint32 Size;
-            bool Wide;
-            Kind EntryKind;
-        };
-        static unsigned char* Allocate(qsizetype size, bool wide, Kind kind);
-        const Header& Head() const { return *reinterpret_cast<const Header*>(m_block); }
-
-        unsigned char* m_block = nullptr;
+        QString Name;
+        Kind EntryKind;
     };
     // Looks up the entry of exactly that name, without making an Entry of it.
     struct ExactProbe {
@@ -105,7 +88,7 @@ private:
     using Entries = std::set<Entry, Less>;
 
     static NameRef RefOf(QStringView name);
-    void InsertRef(const NameRef& name, Kind kind);
+    void InsertRef(const NameRef& name, Kind kind, const QString* shared);
     Entries::const_iterator FindExact(QStringView name) const;
     void Forget(Entries::iterator it);
     void Remove(Entries::iterator it);
