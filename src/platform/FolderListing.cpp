@@ -5,7 +5,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -300,9 +299,8 @@ QStringList FolderListing::NamesAhead() const {
     QStringList names;
     if (m_exhausted)
         return names;
-    auto it = m_started ? Entries::const_iterator(m_after) : m_entries.cbegin();
-    names.reserve(qsizetype(std::distance(it, m_entries.cend())));
-    for (; it != m_entries.cend(); ++it)
+    for (auto it = m_started ? Entries::const_iterator(m_after) : m_entries.cbegin();
+         it != m_entries.cend(); ++it)
         names.append(it->Name);
     return names;
 }
