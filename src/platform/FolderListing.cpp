@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -104,39 +105,45 @@ FolderListing::NameRef FolderListing::RefOf(QStringView name) {
     return {name.utf16(), name.size(), true};
 }
 
-bool FolderListing::Less::operator()(const Entry& a, const Entry& b) const {
-    const NameRef x = a.Ref();
-    const NameRef y = b.Ref();
-    return CompareRefs(x.Units, x.Size, x.Wide, y.Units, y.Size, y.Wide, false) < 0;
+int FolderListing::CompareRef(const NameRef& a, const NameRef& b, bool upperOnly) {
+    return CompareRefs(a.Units, a.Size, a.Wide, b.Units, b.Size, b.Wide, upperOnly);
 }
 
-bool FolderListing::Less::operator()(const Entry& a, const ExactProbe& b) const {
-    const NameRef x = a.Ref();
-    return CompareRefs(x.Units, x.Size, x.Wide, b.Name.Units, b.Name.Size, b.Name.Wide, false) < 0;
+FolderListing::Place FolderListing::After(Place p) const {
+    if (p.Index + 1 < qsizetype(m_runs[size_t(p.Run)].size()))
+        return {p.Run, p.Index + 1};
+    return {p.Run + 1, 0};
 }
 
-bool FolderListing::Less::operator()(const ExactProbe& a, const Entry& b) const {
-    const NameRef y = b.Ref();
-    return CompareRefs(a.Name.Units, a.Name.Size, a.Name.Wide, y.Units, y.Size, y.Wide, false) < 0;
+// The first place whose entry does not sort before name (by the upper-cased form alone with
+// upperOnly), End() when there is none.
+FolderListing::Place FolderListing::LowerBound(const NameRef& name, bool upperOnly) const {
+    const auto run = std::partition_point(m_runs.begin(), m_runs.end(), [&](const Run& r) {
+        return CompareRef(r.back().Ref(), name, upperOnly) < 0;
+    });
+    if (run == m_runs.end())
+        return End();
+    const auto entry = std::partition_point(run->begin(), run->end(), [&](const Entry& e) {
+        return CompareRef(e.Ref(), name, upperOnly) < 0;
+    });
+    return {run - m_runs.begin(), entry - run->begin()};
 }
 
-bool FolderListing::Less::operator()(const Entry& a, const UpperProbe& b) const {
-    const NameRef x = a.Ref();
-    return CompareRefs(x.Units, x.Size, x.Wide, b.Name.Units, b.Name.Size, b.Name.Wide, true) < 0;
-}
-
-bool FolderListing::Less::operator()(const UpperProbe& a, const Entry& b) const {
-    const NameRef y = b.Ref();
-    return CompareRefs(a.Name.Units, a.Name.Size, a.Name.Wide, y.Units, y.Size, y.Wide, true) < 0;
-}
-
-FolderListing::Entries::const_iterator FolderListing::FindExact(QStringView name) const {
-    if (m_recent != m_entries.end() && m_recent->Name == name)
+FolderListing::Place FolderListing::FindExact(QStringView name) const {
+    if (m_recent.Valid() && At(m_recent).Name == name)
         return m_recent;
-    const auto it = m_entries.find(ExactProbe{RefOf(name)});
-    if (it != m_entries.end())
-        m_recent = it;
-    return it;
+    const Place p = LowerBound(RefOf(name), false);
+    if (p == End() || At(p).Name != name)
+        return End();
+    m_recent = p;
+    return p;
+}
+
+template <typename F> void FolderListing::ForEachHint(F f) {
+    for (Place* p : {&m_lastIt, &m_after, &m_recent, &m_seekHint}) {
+        if (p->Valid())
+            f(*p);
+    }
 }
 
 void FolderListing::Insert(const QString& name, Kind kind) {
@@ -153,91 +160,132 @@ void FolderListing::InsertLatin1(QLatin1String name, Kind kind) {
 
 // Adds name, sharing the text of shared (the same name) when there is one.
 void FolderListing::InsertRef(const NameRef& name, Kind kind, const QString* shared) {
-    const ExactProbe probe{name};
-    auto it = m_entries.lower_bound(probe);
-    if (it != m_entries.end() && !Less{}(probe, *it)) {
-        if (it->EntryKind == kind)
+    Place p = LowerBound(name, false);
+    if (p != End() && CompareRef(At(p).Ref(), name, false) == 0) {
+        if (At(p).EntryKind == kind)
             return;
         // A change of kind moves the entry in or out of the folders SeekPastFolder counts.
-        Remove(it);
+        RemoveAt(p);
         InsertRef(name, kind, shared);
         return;
     }
-    it =
-        shared ? m_entries.emplace_hint(it, *shared, kind) : m_entries.emplace_hint(it, name, kind);
-    if (kind == Kind::Folder && m_seekHint != m_entries.end() && Less{}(*it, *m_seekHint))
+    // Past the last entry it goes at the end of the last run.
+    if (p == End()) {
+        if (m_runs.empty()) {
+            // The end moves from {0, 0} to {1, 0}, and the end is all a hint can be here.
+            m_runs.emplace_back();
+            ForEachHint([&](Place& q) { q = End(); });
+        }
+        p = {qsizetype(m_runs.size()) - 1, qsizetype(m_runs.back().size())};
+    }
+    Run& run = m_runs[size_t(p.Run)];
+    const auto at = run.begin() + p.Index;
+    if (shared)
+        run.emplace(at, *shared, kind);
+    else
+        run.emplace(at, name, kind);
+    ++m_count;
+    ForEachHint([&](Place& q) {
+        if (q.Run == p.Run && q.Index >= p.Index)
+            ++q.Index;
+    });
+    if (qsizetype(run.size()) > kRunLimit) {
+        const qsizetype half = qsizetype(run.size()) / 2;
+        Run second(std::make_move_iterator(run.begin() + half), std::make_move_iterator(run.end()));
+        Run first(std::make_move_iterator(run.begin()),
+                  std::make_move_iterator(run.begin() + half));
+        m_runs[size_t(p.Run)] = std::move(first);
+        m_runs.insert(m_runs.begin() + p.Run + 1, std::move(second));
+        const qsizetype split = p.Run;
+        auto move = [&](Place& q) {
+            if (q.Run > split)
+                ++q.Run;
+            else if (q.Run == split && q.Index >= half)
+                q = {split + 1, q.Index - half};
+        };
+        ForEachHint(move);
+        move(p);
+    }
+    if (kind == Kind::Folder && m_seekHint.Valid() && p < m_seekHint)
         ++m_seekHintRank;
     // Nothing sorts between the last name given and m_after, so a new entry comes first after
     // that name exactly when it stands just before m_after and after the name.
-    if (m_started && std::next(it) == m_after &&
-        (m_lastIt != m_entries.end() ? Less{}(*m_lastIt, *it)
-                                     : m_lastGiven && Less{}(*m_lastGiven, *it)))
-        m_after = it;
-    m_recent = it;
+    if (m_started && After(p) == m_after &&
+        (m_lastIt.Valid() ? CompareRef(At(m_lastIt).Ref(), name, false) < 0
+                          : m_lastGiven && CompareRef(m_lastGiven->Ref(), name, false) < 0))
+        m_after = p;
+    m_recent = p;
 }
 
 std::optional<FolderListing::Kind> FolderListing::Erase(QStringView name) {
-    const auto it = FindExact(name);
-    if (it == m_entries.end())
+    const Place p = FindExact(name);
+    if (p == End())
         return std::nullopt;
-    const Kind kind = it->EntryKind;
-    Remove(it);
+    const Kind kind = At(p).EntryKind;
+    RemoveAt(p);
     return kind;
 }
 
-// Takes the entry at it out, the hints kept valid. The last entry given is kept on (its block
-// moved, not copied), since the cursor goes on after its name.
-void FolderListing::Remove(Entries::iterator it) {
-    const bool lastGiven = m_lastIt == it;
-    Forget(it);
-    auto node = m_entries.extract(it);
-    if (lastGiven)
-        m_lastGiven = std::move(node.value());
-}
-
-// Keeps the hints valid when the entry at it is about to go.
-void FolderListing::Forget(Entries::iterator it) {
-    if (m_after == it)
-        m_after = std::next(it);
-    if (m_lastIt == it)
-        m_lastIt = m_entries.end();
-    if (m_recent == it)
-        m_recent = m_entries.end();
-    if (m_seekHint == it) {
-        m_seekHint = m_entries.end();
+// Takes the entry at p out, the hints kept valid. The last entry given is kept on, since the
+// cursor goes on after its name; m_after, when it stood there, goes on to the next entry.
+void FolderListing::RemoveAt(Place p) {
+    Run& run = m_runs[size_t(p.Run)];
+    Entry& entry = run[size_t(p.Index)];
+    if (m_lastIt == p) {
+        m_lastGiven = std::move(entry);
+        m_lastIt = Place();
+    }
+    if (m_recent == p)
+        m_recent = Place();
+    if (m_seekHint == p) {
+        m_seekHint = Place();
         m_seekHintRank = 0;
-    } else if (it->EntryKind == Kind::Folder && m_seekHint != m_entries.end() &&
-               Less{}(*it, *m_seekHint)) {
+    } else if (entry.EntryKind == Kind::Folder && m_seekHint.Valid() && p < m_seekHint) {
         --m_seekHintRank;
     }
+    run.erase(run.begin() + p.Index);
+    --m_count;
+    const bool emptied = run.empty();
+    if (emptied)
+        m_runs.erase(m_runs.begin() + p.Run);
+    ForEachHint([&](Place& q) {
+        if (q.Run == p.Run && q.Index > p.Index)
+            --q.Index;
+        else if (emptied && q.Run > p.Run)
+            --q.Run;
+        if (q.Run < qsizetype(m_runs.size()) && q.Index == qsizetype(m_runs[size_t(q.Run)].size()))
+            q = {q.Run + 1, 0};
+    });
 }
 
 std::optional<FolderListing::Kind> FolderListing::Find(QStringView name) const {
-    const auto it = FindExact(name);
-    if (it == m_entries.end())
+    const Place p = FindExact(name);
+    if (p == End())
         return std::nullopt;
-    return it->EntryKind;
+    return At(p).EntryKind;
 }
 
 QString FolderListing::FindIgnoringCase(const QString& name, Kind kind) const {
-    const auto [first, last] = m_entries.equal_range(UpperProbe{RefOf(name)});
-    auto found = m_entries.end();
-    for (auto it = first; it != last; ++it) {
-        if (it->EntryKind != kind)
+    const NameRef ref = RefOf(name);
+    Place found;
+    for (Place p = LowerBound(ref, true); p != End() && CompareRef(At(p).Ref(), ref, true) == 0;
+         p = After(p)) {
+        if (At(p).EntryKind != kind)
             continue;
-        if (it->Name == name)
-            return name;
-        if (found == m_entries.end())
-            found = it;
+        if (At(p).Name == name)
+            return At(p).Name;
+        if (!found.Valid())
+            found = p;
     }
-    return found == m_entries.end() ? QString() : found->Name;
+    return found.Valid() ? At(found).Name : QString();
 }
 
 QStringList FolderListing::NamesIgnoringCase(const QString& name) const {
-    const auto [first, last] = m_entries.equal_range(UpperProbe{RefOf(name)});
+    const NameRef ref = RefOf(name);
     QStringList names;
-    for (auto it = first; it != last; ++it)
-        names.append(it->Name);
+    for (Place p = LowerBound(ref, true); p != End() && CompareRef(At(p).Ref(), ref, true) == 0;
+         p = After(p))
+        names.append(At(p).Name);
     return names;
 }
 
@@ -250,20 +298,20 @@ QString FolderListing::Start() {
 QString FolderListing::Next() {
     if (m_exhausted)
         return {};
-    const auto it = m_started ? m_after : m_entries.begin();
-    if (it == m_entries.end()) {
+    const Place p = m_started ? m_after : Place{0, 0};
+    if (p == End()) {
         m_exhausted = true;
         return {};
     }
-    GaveEntry(it);
-    return it->Name;
+    GaveEntry(p);
+    return At(p).Name;
 }
 
-void FolderListing::GaveEntry(Entries::iterator it) {
+void FolderListing::GaveEntry(Place p) {
     m_started = true;
-    m_lastIt = it;
-    m_after = std::next(it);
-    m_recent = it;
+    m_lastIt = p;
+    m_after = After(p);
+    m_recent = p;
 }
 
 bool FolderListing::SeekPastFolder(int count) {
@@ -271,20 +319,20 @@ bool FolderListing::SeekPastFolder(int count) {
         Exhaust();
         return false;
     }
-    auto found = m_entries.end();
-    auto it = m_entries.begin();
+    Place found;
+    Place p{0, 0};
     int rank = 0;
-    if (m_seekHint != m_entries.end() && m_seekHintRank <= count) {
+    if (m_seekHint.Valid() && m_seekHintRank <= count) {
         if (m_seekHintRank == count)
             found = m_seekHint;
-        it = std::next(m_seekHint);
+        p = After(m_seekHint);
         rank = m_seekHintRank;
     }
-    for (; found == m_entries.end() && it != m_entries.end(); ++it) {
-        if (it->EntryKind == Kind::Folder && ++rank == count)
-            found = it;
+    for (; !found.Valid() && p != End(); p = After(p)) {
+        if (At(p).EntryKind == Kind::Folder && ++rank == count)
+            found = p;
     }
-    if (found == m_entries.end()) {
+    if (!found.Valid()) {
         Exhaust();
         return false;
     }
@@ -299,9 +347,18 @@ QStringList FolderListing::NamesAhead() const {
     QStringList names;
     if (m_exhausted)
         return names;
-    for (auto it = m_started ? Entries::const_iterator(m_after) : m_entries.cbegin();
-         it != m_entries.cend(); ++it)
-        names.append(it->Name);
+    const Place from = m_started ? m_after : Place{0, 0};
+    if (from == End())
+        return names;
+    qsizetype ahead = 0;
+    for (qsizetype r = from.Run; r < qsizetype(m_runs.size()); ++r)
+        ahead += qsizetype(m_runs[size_t(r)].size()) - (r == from.Run ? from.Index : 0);
+    names.reserve(ahead);
+    for (qsizetype r = from.Run; r < qsizetype(m_runs.size()); ++r) {
+        const Run& run = m_runs[size_t(r)];
+        for (auto it = run.begin() + (r == from.Run ? from.Index : 0); it != run.end(); ++it)
+            names.append(it->Name);
+    }
     return names;
 }
 

@@ -3,8 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <compare>
 #include <optional>
-#include <set>
+#include <vector>
 
 // The listed entries of one folder, kept in listing order (by the upper-cased name, unit by
 // unit, ties by the exact name), with a cursor that walks them. Entries can be added and
@@ -24,7 +25,7 @@ public:
     // Removes the entry of that exact name; answers its kind, nothing when there was none.
     std::optional<Kind> Erase(QStringView name);
     std::optional<Kind> Find(QStringView name) const;
-    qsizetype Count() const { return static_cast<qsizetype>(m_entries.size()); }
+    qsizetype Count() const { return m_count; }
 
     // The stored name of an entry of the given kind that matches name without regard to
     // case; the exact name when it is there, "" when there is none.
@@ -69,47 +70,51 @@ private:
         QString Name;
         Kind EntryKind;
     };
-    // Looks up the entry of exactly that name, without making an Entry of it.
-    struct ExactProbe {
-        NameRef Name;
+    // Where an entry stands: the index of its run and its index in the run. Past the last
+    // entry is {number of runs, 0}; a place never stands just past the end of a run. Run -1
+    // is no place at all.
+    struct Place {
+        qsizetype Run = -1;
+        qsizetype Index = 0;
+        bool operator==(const Place&) const = default;
+        auto operator<=>(const Place&) const = default;
+        bool Valid() const { return Run >= 0; }
     };
-    // Looks up every name whose upper-cased form is that name's.
-    struct UpperProbe {
-        NameRef Name;
-    };
-    struct Less {
-        using is_transparent = void;
-        bool operator()(const Entry& a, const Entry& b) const;
-        bool operator()(const Entry& a, const ExactProbe& b) const;
-        bool operator()(const ExactProbe& a, const Entry& b) const;
-        bool operator()(const Entry& a, const UpperProbe& b) const;
-        bool operator()(const UpperProbe& a, const Entry& b) const;
-    };
-    using Entries = std::set<Entry, Less>;
+    // The entries in order, cut into runs of at most this many, so that an entry comes or
+    // goes by moving some of its run's entries rather than by a tree node of its own: a node
+    // took 80 bytes an entry where a run takes 32 and some room to grow.
+    static constexpr qsizetype kRunLimit = 128;
+    using Run = std::vector<Entry>;
 
     static NameRef RefOf(QStringView name);
+    static int CompareRef(const NameRef& a, const NameRef& b, bool upperOnly);
+    Place End() const { return {qsizetype(m_runs.size()), 0}; }
+    const Entry& At(Place p) const { return m_runs[size_t(p.Run)][size_t(p.Index)]; }
+    Place After(Place p) const;
+    Place LowerBound(const NameRef& name, bool upperOnly) const;
+    Place FindExact(QStringView name) const;
     void InsertRef(const NameRef& name, Kind kind, const QString* shared);
-    Entries::const_iterator FindExact(QStringView name) const;
-    void Forget(Entries::iterator it);
-    void Remove(Entries::iterator it);
-    void GaveEntry(Entries::iterator it);
+    void RemoveAt(Place p);
+    void GaveEntry(Place p);
+    template <typename F> void ForEachHint(F f);
 
-    Entries m_entries;
-    // The cursor is the last name it gave, not a place in the set: whatever comes and goes,
-    // the next name is the first one sorting after it. That is the entry at m_lastIt while it
-    // stays, and the name kept here once it has gone.
-    Entries::iterator m_lastIt = m_entries.end();
+    std::vector<Run> m_runs;
+    qsizetype m_count = 0;
+    // The cursor is the last name it gave, not a place: whatever comes and goes, the next
+    // name is the first one sorting after it. That is the entry at m_lastIt while it stays,
+    // and the name kept here once it has gone.
+    Place m_lastIt;
     std::optional<Entry> m_lastGiven;
     bool m_started = false;
     bool m_exhausted = true;
     // The first entry sorting after the last name given, kept up to date through every
     // change, so that moving on takes no search (the walk moves on after every entry).
-    Entries::iterator m_after = m_entries.end();
+    Place m_after{0, 0};
     // The entry given, added or looked up last: the walk asks for the kind of the entry it
     // was just given, or of the one its rename just added, so that one is found first.
-    mutable Entries::iterator m_recent = m_entries.end();
+    mutable Place m_recent;
     // The folder SeekPastFolder found last and its rank among the folders, so that the walk,
     // which seeks the 1st, 2nd, 3rd... folder in turn, does not count from the start each time.
-    Entries::iterator m_seekHint = m_entries.end();
+    Place m_seekHint;
     int m_seekHintRank = 0;
 };
