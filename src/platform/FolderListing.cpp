@@ -362,6 +362,12 @@ QStringList FolderListing::NamesAhead() const {
     return names;
 }
 
+void FolderListing::ShrinkToFit() {
+    for (Run& run : m_runs)
+        run.shrink_to_fit();
+    m_runs.shrink_to_fit();
+}
+
 void FolderListing::Exhaust() {
     m_exhausted = true;
 }

@@ -26,6 +26,10 @@ public:
     std::optional<Kind> Erase(QStringView name);
     std::optional<Kind> Find(QStringView name) const;
     qsizetype Count() const { return m_count; }
+    // Gives back the room the entries' storage grew into while they were added one by one
+    // (a folder read in): a rename takes one entry out before it puts one in, so a listing
+    // that only sees renames afterwards never needs it.
+    void ShrinkToFit();
 
     // The stored name of an entry of the given kind that matches name without regard to
     // case; the exact name when it is there, "" when there is none.

@@ -156,6 +156,7 @@ KeptFolderPtr LinuxFileSystem::Impl::ReadFolder(int fd, const struct stat& st, i
             kept->Listing.Insert(DecodeName(QByteArray::fromRawData(entry->d_name, size)), *kind);
     }
     ::closedir(dir);
+    kept->Listing.ShrinkToFit();
     keptFd = std::exchange(copy.Fd, -1);
     return kept;
 }
