@@ -109,6 +109,20 @@ int FolderListing::CompareRef(const NameRef& a, const NameRef& b, bool upperOnly
     return CompareRefs(a.Units, a.Size, a.Wide, b.Units, b.Size, b.Wide, upperOnly);
 }
 
+// A name shorter than four units is padded with zeros, which sort before every unit a name
+// holds but NUL: a key below another is then a name below the other, equal keys say nothing.
+quint64 FolderListing::KeyOf(const NameRef& name) {
+    quint64 key = 0;
+    for (qsizetype i = 0; i < 4; ++i) {
+        char16_t unit = 0;
+        if (i < name.Size)
+            unit = name.Wide ? UpperCode(static_cast<const char16_t*>(name.Units)[i])
+                             : UpperCode(static_cast<const unsigned char*>(name.Units)[i]);
+        key = (key << 16) | unit;
+    }
+    return key;
+}
+
 FolderListing::Place FolderListing::After(Place p) const {
     if (p.Index + 1 < qsizetype(m_runs[size_t(p.Run)].size()))
         return {p.Run, p.Index + 1};
@@ -118,9 +132,15 @@ FolderListing::Place FolderListing::After(Place p) const {
 // The first place whose entry does not sort before name (by the upper-cased form alone with
 // upperOnly), End() when there is none.
 FolderListing::Place FolderListing::LowerBound(const NameRef& name, bool upperOnly) const {
-    const auto run = std::partition_point(m_runs.begin(), m_runs.end(), [&](const Run& r) {
-        return CompareRef(r.back().Ref(), name, upperOnly) < 0;
-    });
+    const quint64 key = KeyOf(name);
+    const auto keyAt = std::partition_point(m_runKeys.begin(), m_runKeys.end(),
+                                            [&](quint64 k) { return k < key; });
+    // Runs from here on have a key at least the name's; those of an equal key are looked at.
+    auto run = m_runs.begin() + (keyAt - m_runKeys.begin());
+    for (auto k = keyAt; k != m_runKeys.end() && *k == key; ++k, ++run) {
+        if (CompareRef(run->back().Ref(), name, upperOnly) >= 0)
+            break;
+    }
     if (run == m_runs.end())
         return End();
     const auto entry = std::partition_point(run->begin(), run->end(), [&](const Entry& e) {
@@ -174,6 +194,7 @@ void FolderListing::InsertRef(const NameRef& name, Kind kind, const QString* sha
         if (m_runs.empty()) {
             // The end moves from {0, 0} to {1, 0}, and the end is all a hint can be here.
             m_runs.emplace_back();
+            m_runKeys.push_back(0);
             ForEachHint([&](Place& q) { q = End(); });
         }
         p = {qsizetype(m_runs.size()) - 1, qsizetype(m_runs.back().size())};
@@ -185,6 +206,8 @@ void FolderListing::InsertRef(const NameRef& name, Kind kind, const QString* sha
     else
         run.emplace(at, name, kind);
     ++m_count;
+    if (p.Index + 1 == qsizetype(run.size()))
+        m_runKeys[size_t(p.Run)] = KeyOf(name);
     ForEachHint([&](Place& q) {
         if (q.Run == p.Run && q.Index >= p.Index)
             ++q.Index;
@@ -196,6 +219,8 @@ void FolderListing::InsertRef(const NameRef& name, Kind kind, const QString* sha
                   std::make_move_iterator(run.begin() + half));
         m_runs[size_t(p.Run)] = std::move(first);
         m_runs.insert(m_runs.begin() + p.Run + 1, std::move(second));
+        m_runKeys.insert(m_runKeys.begin() + p.Run + 1, m_runKeys[size_t(p.Run)]);
+        m_runKeys[size_t(p.Run)] = KeyOf(m_runs[size_t(p.Run)].back().Ref());
         const qsizetype split = p.Run;
         auto move = [&](Place& q) {
             if (q.Run > split)
@@ -246,8 +271,12 @@ void FolderListing::RemoveAt(Place p) {
     run.erase(run.begin() + p.Index);
     --m_count;
     const bool emptied = run.empty();
-    if (emptied)
+    if (emptied) {
         m_runs.erase(m_runs.begin() + p.Run);
+        m_runKeys.erase(m_runKeys.begin() + p.Run);
+    } else if (p.Index == qsizetype(run.size())) {
+        m_runKeys[size_t(p.Run)] = KeyOf(run.back().Ref());
+    }
     ForEachHint([&](Place& q) {
         if (q.Run == p.Run && q.Index > p.Index)
             --q.Index;
@@ -366,6 +395,7 @@ void FolderListing::ShrinkToFit() {
     for (Run& run : m_runs)
         run.shrink_to_fit();
     m_runs.shrink_to_fit();
+    m_runKeys.shrink_to_fit();
 }
 
 void FolderListing::Exhaust() {

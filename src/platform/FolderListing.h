@@ -92,6 +92,7 @@ private:
 
     static NameRef RefOf(QStringView name);
     static int CompareRef(const NameRef& a, const NameRef& b, bool upperOnly);
+    static quint64 KeyOf(const NameRef& name);
     Place End() const { return {qsizetype(m_runs.size()), 0}; }
     const Entry& At(Place p) const { return m_runs[size_t(p.Run)][size_t(p.Index)]; }
     Place After(Place p) const;
@@ -103,6 +104,11 @@ private:
     template <typename F> void ForEachHint(F f);
 
     std::vector<Run> m_runs;
+    // The first four units, upper-cased, of the last name of each run, packed in order into one
+    // number: most steps of the search for a name's run are decided by these alone, without
+    // reaching into a run and the text of its last name (two cache misses a step in a large
+    // folder).
+    std::vector<quint64> m_runKeys;
     qsizetype m_count = 0;
     // The cursor is the last name it gave, not a place: whatever comes and goes, the next
     // name is the first one sorting after it. That is the entry at m_lastIt while it stays,
