@@ -212,7 +212,7 @@ void FolderListing::InsertRef(const NameRef& name, Kind kind, const QString* sha
         if (q.Run == p.Run && q.Index >= p.Index)
             ++q.Index;
     });
-    if (qsizetype(run.size()) > kRunLimit) {
+    if (qsizetype(run.size()) > m_runLimit) {
         const qsizetype half = qsizetype(run.size()) / 2;
         Run second(std::make_move_iterator(run.begin() + half), std::make_move_iterator(run.end()));
         Run first(std::make_move_iterator(run.begin()),

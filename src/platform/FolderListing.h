@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <compare>
 #include <optional>
 #include <vector>
@@ -16,6 +17,11 @@
 class FolderListing {
 public:
     enum class Kind : unsigned char { File, Folder, Link };
+
+    FolderListing() = default;
+    // A listing that cuts its entries into runs of at most runLimit (at least 2) instead of
+    // the usual 128: small runs make every change cut up or empty a run, for the tests.
+    explicit FolderListing(qsizetype runLimit) : m_runLimit(std::max<qsizetype>(runLimit, 2)) {}
 
     // Adds an entry, or changes the kind of the entry of that exact name.
     void Insert(const QString& name, Kind kind);
@@ -103,6 +109,7 @@ private:
     void GaveEntry(Place p);
     template <typename F> void ForEachHint(F f);
 
+    qsizetype m_runLimit = kRunLimit;
     std::vector<Run> m_runs;
     // The first four units, upper-cased, of the last name of each run, packed in order into one
     // number: most steps of the search for a name's run are decided by these alone, without

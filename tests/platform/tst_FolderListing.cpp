@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -276,5 +277,116 @@ TEST(FolderListingTest, CursorMatchesTheFirstNameAfterTheLastOneGivenUnderRandom
         }
     }
 }
+
+// A large folder walked the way a run walks it: every entry given is renamed (taken out, put
+// in under a new name sorting before or after it, now and then as a folder), entries further
+// on vanish in blocks and come back, kinds change, and subfolders are sought in turn. Enough
+// entries for the listing to cut them up, and to take whole stretches of them out, while the
+// cursor is on.
+class FolderListingRunsTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(FolderListingRunsTest, CursorMatchesTheModelWhileALargeFolderIsRenamedEntryByEntry) {
+    std::mt19937 rng(23);
+    FolderListing listing = GetParam() ? FolderListing(GetParam()) : FolderListing();
+    struct NameLess {
+        bool operator()(const QString& a, const QString& b) const {
+            return FolderListing::CompareNames(a, b) < 0;
+        }
+    };
+    std::map<QString, Kind, NameLess> model;
+    auto randomName = [&] {
+        static const char16_t letters[] = u"aAbBcC_ \u00e9";
+        QString name;
+        for (int i = std::uniform_int_distribution<int>(1, 9)(rng); i > 0; --i)
+            name += QChar(letters[std::uniform_int_distribution<int>(0, 8)(rng)]);
+        return name;
+    };
+    auto put = [&](const QString& name, Kind kind) {
+        listing.Insert(name, kind);
+        model[name] = kind;
+    };
+    for (int i = 0; i < 2000; ++i)
+        put(randomName(), i % 7 ? Kind::File : Kind::Folder);
+    ASSERT_EQ(listing.Count(), qsizetype(model.size()));
+
+    // The rank among the folders of the one sought count folders into the model, or none.
+    auto folderAt = [&](int count) {
+        auto folder = model.begin();
+        for (int seen = 0; folder != model.end(); ++folder) {
+            if (folder->second == Kind::Folder && ++seen == count)
+                break;
+        }
+        return folder;
+    };
+    std::optional<QString> last;
+    int step = 0;
+    for (QString name = listing.Start(); !name.isEmpty() && step < 6000;
+         name = listing.Next(), ++step) {
+        const auto expected = last ? model.upper_bound(*last) : model.begin();
+        ASSERT_NE(expected, model.end()) << step;
+        ASSERT_EQ(name, expected->first) << step;
+        last = name;
+        const int op = std::uniform_int_distribution<int>(0, 39)(rng);
+        if (op < 26) {
+            // Renamed: the new name may sort before or after the old one.
+            const auto kind = listing.Erase(name);
+            ASSERT_EQ(kind, model.at(name)) << step;
+            model.erase(name);
+            put(randomName(), op == 0 ? Kind::Folder : *kind);
+        } else if (op == 26 && step % 8 == 0) {
+            // A block of the names ahead goes, whole runs of entries with it.
+            const QStringList ahead = listing.NamesAhead();
+            for (qsizetype i = 0; i < std::min<qsizetype>(ahead.size(), 150); ++i) {
+                ASSERT_TRUE(listing.Erase(ahead[i]).has_value()) << step;
+                model.erase(ahead[i]);
+            }
+        } else if (op == 28 && step % 4 == 0) {
+            // Many names on either side of the cursor, which grow the stretch it stands in
+            // until it is cut up around it.
+            const QString stem = name.chopped(1);
+            for (int i = 0; i < 130; ++i)
+                put(stem + QChar(u" 0~"[std::uniform_int_distribution<int>(0, 2)(rng)]) +
+                        QString::number(std::uniform_int_distribution<int>(0, 9999)(rng)),
+                    Kind::File);
+        } else if (op <= 28) {
+            for (int i = 0; i < 20; ++i)
+                put(randomName(), i % 3 ? Kind::File : Kind::Folder);
+        } else if (op == 29) {
+            // The entry just given changes kind, which moves nothing.
+            put(name, model.at(name) == Kind::Folder ? Kind::File : Kind::Folder);
+        } else if (op <= 36 && model.at(name) == Kind::Folder) {
+            // The walk comes back from the folder just given and seeks past it, or past one
+            // it passed earlier.
+            int rank = 0;
+            for (auto it = model.begin(); it != model.end() && it->first != name; ++it)
+                rank += it->second == Kind::Folder;
+            const int count =
+                op < 36 ? rank + 1 : std::uniform_int_distribution<int>(1, rank + 1)(rng);
+            ASSERT_TRUE(listing.SeekPastFolder(count)) << step;
+            last = folderAt(count)->first;
+        }
+        ASSERT_EQ(listing.Count(), qsizetype(model.size())) << step;
+        if (step % 64 == 0) {
+            QStringList ahead;
+            for (auto it = model.upper_bound(*last); it != model.end(); ++it)
+                ahead.append(it->first);
+            ASSERT_EQ(listing.NamesAhead(), ahead) << step;
+        }
+    }
+    EXPECT_GT(step, 2000);
+    QStringList all;
+    int folders = 0;
+    for (const auto& entry : model) {
+        all.append(entry.first);
+        folders += entry.second == Kind::Folder;
+    }
+    EXPECT_EQ(AllNames(listing), all);
+    EXPECT_TRUE(listing.SeekPastFolder(folders));
+    EXPECT_FALSE(listing.SeekPastFolder(folders + 1));
+    EXPECT_EQ(listing.Next(), QString());
+}
+
+// Runs of the usual length, and short ones, which every few changes cut up or empty.
+INSTANTIATE_TEST_SUITE_P(RunLimits, FolderListingRunsTest, ::testing::Values(0, 3, 16));
 
 } // namespace
