@@ -19,37 +19,54 @@ const QString RunFileText = QStringLiteral("Path is one of the run's own files")
 using Paths::Normalised;
 using Paths::ParentOf;
 
-// The part of path below folder (both normalised), or nothing when it does not lie strictly
-// below it.
-std::optional<QString> Below(const QString& path, const QString& folder) {
+// Where the part of path below folder (both normalised) starts, or nothing when path does not
+// lie strictly below it.
+std::optional<qsizetype> BelowStart(const QString& path, const QString& folder) {
     const qsizetype start = folder == u"/" ? 1 : folder.size() + 1;
     if (path.size() <= start || !path.startsWith(folder) || path.at(start - 1) != u'/')
         return std::nullopt;
-    return path.mid(start);
+    return start;
 }
 
 using ChosenFolder = RestoreFolder;
 
-// path relative to the chosen folder. This look goes by the text alone (against the folder
-// as spelled and as resolved), so a record that points elsewhere is turned away before
-// anything outside is even looked at; the last component must be a name.
-std::optional<QString> RelativeInside(const QString& path, const ChosenFolder& chosen) {
+QString InFolder(const QString& folder, QStringView relative) {
+    QString path = folder;
+    if (folder != u"/")
+        path += u'/';
+    return path += relative;
+}
+
+// A record's path inside the chosen folder: spelled from the chosen folder as spelled, and the
+// part below it.
+struct Inside {
+    QString Path;
+    qsizetype Start = 0;
+    QStringView Relative() const { return QStringView(Path).mid(Start); }
+};
+
+// path inside the chosen folder. This look goes by the text alone (against the folder as
+// spelled and as resolved), so a record that points elsewhere is turned away before anything
+// outside is even looked at; the last component must be a name.
+std::optional<Inside> RelativeInside(const QString& path, const ChosenFolder& chosen) {
     if (!path.startsWith(u'/'))
         return std::nullopt;
     const QStringView name = QStringView(path).mid(path.lastIndexOf(u'/') + 1);
     if (name.isEmpty() || name == u"." || name == u"..")
         return std::nullopt;
+    // Nearly always normal already and below the folder as spelled: the path itself then.
     const QString normalised = Normalised(path);
-    if (std::optional<QString> relative = Below(normalised, chosen.Spelled))
-        return relative;
-    return Below(normalised, chosen.Real);
+    if (const std::optional<qsizetype> start = BelowStart(normalised, chosen.Spelled))
+        return Inside{normalised, *start};
+    const std::optional<qsizetype> start = BelowStart(normalised, chosen.Real);
+    if (!start)
+        return std::nullopt;
+    const QStringView relative = QStringView(normalised).mid(*start);
+    const QString spelled = InFolder(chosen.Spelled, relative);
+    return Inside{spelled, spelled.size() - relative.size()};
 }
 
-QString InFolder(const QString& folder, const QString& relative) {
-    return folder == u"/" ? folder + relative : folder + u'/' + relative;
-}
-
-bool IsRunFile(const QString& relative) {
+bool IsRunFile(QStringView relative) {
     return !relative.contains(u'/') && IsRunFileName(relative);
 }
 
@@ -69,7 +86,7 @@ RestoreFolder RestoreFolderOf(FileSystem& fs, const QString& chosenFolder) {
     } catch (const Failure&) {
         real = Normalised(chosenFolder);
     }
-    return RestoreFolder{Normalised(chosenFolder), real};
+    return RestoreFolder{Normalised(chosenFolder), real, {}};
 }
 
 std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
@@ -86,20 +103,24 @@ std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
     try {
         if (rec.CurrentFileName == rec.OriginalFileName)
             return std::nullopt;
-        const std::optional<QString> from = RelativeInside(rec.CurrentFileName, chosen);
-        const std::optional<QString> to = RelativeInside(rec.OriginalFileName, chosen);
+        const std::optional<Inside> from = RelativeInside(rec.CurrentFileName, chosen);
+        const std::optional<Inside> to = RelativeInside(rec.OriginalFileName, chosen);
         if (!from || !to)
             throw Failure(FailureNumber::PathFileAccess, OutsideText);
-        if (IsRunFile(*from) || IsRunFile(*to))
+        if (IsRunFile(from->Relative()) || IsRunFile(to->Relative()))
             throw Failure(FailureNumber::PathFileAccess, RunFileText);
-        if (*from == *to)
+        if (from->Relative() == to->Relative())
             return std::nullopt;
         if (beforeRename)
             beforeRename();
         if (journal)
-            journal->Intend(InFolder(chosen.Spelled, *from), InFolder(chosen.Spelled, *to));
+            journal->Intend(from->Path, to->Path);
         try {
-            fs.RenameBeneath(chosen.Spelled, *from, *to);
+            if (chosen.Held)
+                chosen.Held->Rename(from->Relative(), to->Relative());
+            else
+                fs.RenameBeneath(chosen.Spelled, from->Relative().toString(),
+                                 to->Relative().toString());
         } catch (...) {
             if (journal)
                 journal->Refused();
@@ -145,7 +166,7 @@ QString WrittenForFolder(FileSystem& fs, const std::vector<OriginalFile>& newest
     } catch (const Failure&) {
         real = Normalised(chosenFolder);
     }
-    const ChosenFolder chosen{Normalised(chosenFolder), real};
+    const ChosenFolder chosen{Normalised(chosenFolder), real, {}};
     // The common folder of every path; a relative path means no folder can be worked out.
     QString common;
     for (const OriginalFile& record : newestFirst) {

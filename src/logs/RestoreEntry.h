@@ -1,15 +1,16 @@
 #pragma once
 
 #include "platform/Failure.h"
+#include "platform/FileSystem.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class ErrorCollection;
-class FileSystem;
 class Journal;
 struct OriginalFile;
 
@@ -34,10 +35,13 @@ std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
                                   Journal* journal = nullptr);
 
 // The chosen folder of a restore run as spelled and as resolved, both normalised: what
-// TryRestore compares every record's paths with.
+// TryRestore compares every record's paths with. Held, when set, is the folder held for the
+// run's renames (FileSystem::HoldFolder of Spelled); without it every rename looks the folder
+// up by its path.
 struct RestoreFolder {
     QString Spelled;
     QString Real;
+    std::shared_ptr<FileSystem::HeldFolder> Held;
 };
 // chosenFolder as TryRestore resolves it (as spelled, when it cannot be resolved).
 RestoreFolder RestoreFolderOf(FileSystem& fs, const QString& chosenFolder);

@@ -56,3 +56,23 @@ void FileSystem::RenameBeneath(const QString& folder, const QString& oldRelative
     CheckWayBeneath(*this, folder, newRelative);
     Rename(folder + u'/' + oldRelative, folder + u'/' + newRelative);
 }
+
+namespace {
+
+class HeldByPath : public FileSystem::HeldFolder {
+public:
+    HeldByPath(FileSystem& fs, const QString& folder) : m_fs(fs), m_folder(folder) {}
+    void Rename(QStringView oldRelative, QStringView newRelative) override {
+        m_fs.RenameBeneath(m_folder, oldRelative.toString(), newRelative.toString());
+    }
+
+private:
+    FileSystem& m_fs;
+    const QString m_folder;
+};
+
+} // namespace
+
+std::unique_ptr<FileSystem::HeldFolder> FileSystem::HoldFolder(const QString& folder) {
+    return std::make_unique<HeldByPath>(*this, folder);
+}

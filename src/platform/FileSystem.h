@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class ListingCacheControl;
 
@@ -92,6 +93,18 @@ public:
     // by full paths, for file systems that only plan.
     virtual void RenameBeneath(const QString& folder, const QString& oldRelative,
                                const QString& newRelative);
+
+    // A folder held for many renames beneath it (a restore run's chosen folder): Rename is
+    // RenameBeneath of that folder. An implementation that can opens the folder once, when it
+    // is held, and renames beneath that very folder for as long as it is held, wherever its
+    // path leads meanwhile; every way below it is still looked up at each rename.
+    class HeldFolder {
+    public:
+        virtual ~HeldFolder() = default;
+        virtual void Rename(QStringView oldRelative, QStringView newRelative) = 0;
+    };
+    // The plain version holds the path and calls RenameBeneath.
+    virtual std::unique_ptr<HeldFolder> HoldFolder(const QString& folder);
 
     // Seams of a case-only rename (Rename, RenameBeneath) that goes through a temporary name.
     // BeforeFirstStep is told the temporary name before the entry takes it (a run journals

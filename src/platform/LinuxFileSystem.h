@@ -34,6 +34,7 @@ public:
     QString RealPath(const QString& path) override;
     void RenameBeneath(const QString& folder, const QString& oldRelative,
                        const QString& newRelative) override;
+    std::unique_ptr<HeldFolder> HoldFolder(const QString& folder) override;
     // RenameBeneath resolves its paths with openat2 where the kernel has it (Linux 5.6 and
     // later) and one component at a time otherwise; tests make it take the second way here.
     static void ResolveByComponents(bool always);

@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -46,23 +47,44 @@ Failure Outside() {
                    QStringLiteral("Path lies outside the chosen folder"));
 }
 
-// A descriptor that closes itself.
+// A descriptor of a folder on the way: closed when done, unless it is the held chosen folder
+// itself, which is lent.
 class Fd {
 public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
+    explicit Fd(int fd = -1, bool owned = true) : m_fd(fd), m_owned(owned) {}
     ~Fd() {
-        if (m_fd >= 0)
+        if (m_owned && m_fd >= 0)
             ::close(m_fd);
     }
-    Fd(Fd&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    Fd(Fd&& other) noexcept : m_fd(other.m_fd), m_owned(other.m_owned) { other.m_fd = -1; }
     Fd& operator=(Fd&& other) noexcept {
         std::swap(m_fd, other.m_fd);
+        std::swap(m_owned, other.m_owned);
         return *this;
     }
     int get() const { return m_fd; }
 
 private:
     int m_fd;
+    bool m_owned;
+};
+
+// A relative path taken apart at its last separator: the folders on the way (none when the
+// entry lies in the chosen folder itself) and the entry's name.
+struct Way {
+    bool HasFolders = false;
+    QStringView Folders;
+    QStringView Name;
+
+    explicit Way(QStringView relative) {
+        const qsizetype slash = relative.lastIndexOf(u'/');
+        HasFolders = slash >= 0;
+        Folders = HasFolders ? relative.left(slash) : QStringView();
+        Name = relative.mid(slash + 1);
+    }
+    bool SameFolders(const Way& other) const {
+        return HasFolders == other.HasFolders && Folders == other.Folders;
+    }
 };
 
 // Set once the kernel has said it has no openat2 (before Linux 5.6).
@@ -76,18 +98,22 @@ Failure WayFailure(int err) {
     return FailureFromErrno(err);
 }
 
-// The folder `parts` names below root, opened beneath it and never through a symbolic link.
-Fd OpenBeneath(int root, const QStringList& parts) {
-    if (parts.isEmpty())
-        return Fd(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+// The folder the way names below root, opened beneath it and never through a symbolic link;
+// root itself, lent, for an entry of root.
+Fd OpenBeneath(int root, const Way& way) {
+    if (!way.HasFolders)
+        return Fd(root, false);
     QByteArray relative;
-    for (const QString& part : parts) {
-        if (part.isEmpty() || part == u"." || part == u".." || !CanEncodeName(part))
-            throw Outside();
+    relative.reserve(way.Folders.size() + 16);
+    for (const QStringView part : way.Folders.tokenize(u'/')) {
         if (!relative.isEmpty())
             relative += '/';
-        relative += EncodeName(part);
+        if (part.isEmpty() || part == u"." || part == u".." || !AppendEncodedName(relative, part))
+            throw Outside();
     }
+    // An empty way ("/x" below root) is a way out, too.
+    if (relative.isEmpty())
+        throw Outside();
     if (!g_noOpenat2) {
         open_how how{};
         how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
@@ -103,9 +129,8 @@ Fd OpenBeneath(int root, const QStringList& parts) {
         g_noOpenat2 = true;
     }
     // Without openat2: one component at a time, each opened without following a link.
-    Fd folder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
-    for (const QString& part : parts) {
-        const QByteArray bytes = EncodeName(part);
+    Fd folder(root, false);
+    for (const QByteArray& bytes : relative.split('/')) {
         const int next = ::openat(folder.get(), bytes.constData(),
                                   O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
@@ -149,71 +174,62 @@ bool HoldsExactly(int folder, const QByteArray& name) {
     return DiskFolderHolds(folder, name).value_or(true);
 }
 
-} // namespace
-
-void LinuxFileSystem::ResolveByComponents(bool always) {
-    g_noOpenat2 = always;
-}
-
-void LinuxFileSystem::RenameBeneath(const QString& folder, const QString& oldRelative,
-                                    const QString& newRelative) {
-    if (!CanEncodeName(folder))
-        throw Numbered(FailureNumber::BadFileName);
-    const Fd root(::open(EncodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (root.get() < 0)
-        throw WayFailure(errno == ELOOP ? ENOENT : errno);
-
-    QStringList fromParts = oldRelative.split(u'/');
-    QStringList toParts = newRelative.split(u'/');
-    const QString fromName = fromParts.takeLast();
-    const QString toName = toParts.takeLast();
-    for (const QString* name : {&fromName, &toName}) {
-        if (name->isEmpty() || *name == u"." || *name == u"..")
+// The rename of oldRelative to newRelative beneath root, the descriptor of the chosen folder
+// (folder is its path, for the texts that name an entry).
+void RenameBeneathRoot(LinuxFileSystem& fs, int root, const QString& folder,
+                       QStringView oldRelative, QStringView newRelative) {
+    const Way fromWay(oldRelative);
+    const Way toWay(newRelative);
+    const QStringView fromName = fromWay.Name;
+    const QStringView toName = toWay.Name;
+    QByteArray fromBytes;
+    QByteArray toBytes;
+    for (const auto& [name, bytes] : {std::pair{fromName, &fromBytes}, {toName, &toBytes}}) {
+        if (name.isEmpty() || name == u"." || name == u"..")
             throw Outside();
-        if (!CanEncodeName(*name))
+        if (!AppendEncodedName(*bytes, name))
             throw Numbered(FailureNumber::BadFileName);
     }
-    const Fd from = OpenBeneath(root.get(), fromParts);
+    const Fd from = OpenBeneath(root, fromWay);
     // Nearly every restore keeps the entry in its folder: that folder is opened once, so both
     // names are taken in the very same folder.
-    const Fd toCopy = fromParts == toParts ? Fd() : OpenBeneath(root.get(), toParts);
-    const Fd& to = fromParts == toParts ? from : toCopy;
-    const QByteArray fromBytes = EncodeName(fromName);
-    const QByteArray toBytes = EncodeName(toName);
+    const bool sameWay = fromWay.SameFolders(toWay);
+    const Fd toCopy = sameWay ? Fd() : OpenBeneath(root, toWay);
+    const Fd& to = sameWay ? from : toCopy;
 
     int err = RenameNoReplace(from.get(), fromBytes.constData(), to.get(), toBytes.constData());
     if (err == EEXIST && fromName != toName && FolderListing::EqualIgnoringCase(fromName, toName) &&
         SameFolder(from.get(), to.get()) && !HoldsExactly(to.get(), toBytes)) {
         // Only the letter case changes, on a file system that ignores it: through a temporary
         // name, each step refusing to replace.
+        const FileSystem::CaseOnlySteps* steps = fs.CaseSteps;
         QByteArray temp;
         err = EEXIST;
         const QString fromFolder =
-            fromParts.isEmpty() ? folder : folder + u'/' + fromParts.join(u'/');
+            fromWay.HasFolders ? folder + u'/' + fromWay.Folders.toString() : folder;
         for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
             temp = ".dorvane-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
             // The temporary name is journaled before the entry takes it.
-            if (CaseSteps && CaseSteps->BeforeFirstStep)
-                CaseSteps->BeforeFirstStep(fromFolder + u'/' + fromName,
-                                           fromFolder + u'/' + DecodeName(temp),
-                                           fromFolder + u'/' + toName);
+            if (steps && steps->BeforeFirstStep)
+                steps->BeforeFirstStep(fromFolder + u'/' + fromName.toString(),
+                                       fromFolder + u'/' + DecodeName(temp),
+                                       fromFolder + u'/' + toName.toString());
             err = RenameNoReplace(from.get(), fromBytes.constData(), from.get(), temp.constData());
         }
-        if (err == 0 && CaseSteps && CaseSteps->BetweenSteps)
-            CaseSteps->BetweenSteps(fromFolder + u'/' + DecodeName(temp));
+        if (err == 0 && steps && steps->BetweenSteps)
+            steps->BetweenSteps(fromFolder + u'/' + DecodeName(temp));
         if (err == 0) {
             err = RenameNoReplace(from.get(), temp.constData(), to.get(), toBytes.constData());
             if (err != 0 && RenameNoReplace(from.get(), temp.constData(), from.get(),
                                             fromBytes.constData()) != 0) {
                 Failure failure = FailureFromErrno(err);
-                fromParts.append(DecodeName(temp));
                 failure.Text += QStringLiteral(" (the entry is left as \"%1\")")
-                                    .arg(folder + u'/' + fromParts.join(u'/'));
+                                    .arg(fromFolder + u'/' + DecodeName(temp));
                 throw failure;
             }
         }
     }
-    ForgetListings();
+    fs.ForgetListings();
     if (err == 0)
         return;
     if (err == EEXIST)
@@ -225,4 +241,54 @@ void LinuxFileSystem::RenameBeneath(const QString& folder, const QString& oldRel
         throw Numbered(FailureNumber::PathNotFound);
     }
     throw FailureFromErrno(err);
+}
+
+// The chosen folder's descriptor, opened by its path (a link to it is followed, as a folder
+// chosen through a link is meant); a failure to open it is the failure of every rename.
+int OpenChosenFolder(const QString& folder) {
+    if (!CanEncodeName(folder))
+        throw Numbered(FailureNumber::BadFileName);
+    const int root = ::open(EncodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0)
+        throw WayFailure(errno == ELOOP ? ENOENT : errno);
+    return root;
+}
+
+// The chosen folder opened once for a whole restore: every rename goes beneath this very
+// folder, so a folder renamed, or swapped for a link, at its path meanwhile leads nowhere
+// else; the ways below it are looked up again at every rename.
+class HeldBeneath : public FileSystem::HeldFolder {
+public:
+    HeldBeneath(LinuxFileSystem& fs, const QString& folder, int root)
+        : m_fs(fs), m_folder(folder), m_root(root) {}
+    void Rename(QStringView oldRelative, QStringView newRelative) override {
+        RenameBeneathRoot(m_fs, m_root.get(), m_folder, oldRelative, newRelative);
+    }
+
+private:
+    LinuxFileSystem& m_fs;
+    const QString m_folder;
+    const Fd m_root;
+};
+
+} // namespace
+
+void LinuxFileSystem::ResolveByComponents(bool always) {
+    g_noOpenat2 = always;
+}
+
+void LinuxFileSystem::RenameBeneath(const QString& folder, const QString& oldRelative,
+                                    const QString& newRelative) {
+    const Fd root(OpenChosenFolder(folder));
+    RenameBeneathRoot(*this, root.get(), folder, oldRelative, newRelative);
+}
+
+std::unique_ptr<FileSystem::HeldFolder> LinuxFileSystem::HoldFolder(const QString& folder) {
+    try {
+        return std::make_unique<HeldBeneath>(*this, folder, OpenChosenFolder(folder));
+    } catch (const Failure&) {
+        // A folder that cannot be opened now is looked up at every rename, each failing as a
+        // single rename does.
+        return FileSystem::HoldFolder(folder);
+    }
 }

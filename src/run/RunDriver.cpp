@@ -373,8 +373,10 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
     std::optional<Failure> ended;
     try {
         const JournaledCaseSteps caseSteps(m_files, journal.get());
-        // The chosen folder is resolved once for the run, not for every record.
-        const RestoreFolder chosen = RestoreFolderOf(m_files, m_settings.Path);
+        // The chosen folder is resolved once for the run, not for every record, and held open
+        // for its renames: each goes beneath that very folder.
+        RestoreFolder chosen = RestoreFolderOf(m_files, m_settings.Path);
+        chosen.Held = m_files.HoldFolder(chosen.Spelled);
         for (bool firstPass = true; !pending.empty() && !stopped && !cancelled; firstPass = false) {
             std::vector<size_t> taken;
             bool progress = false;
