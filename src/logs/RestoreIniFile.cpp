@@ -1,4 +1,5 @@
 #include "logs/RestoreIniFile.h"
+#include "logs/CurrentPaths.h"
 #include "logs/FileCollection.h"
 #include "logs/Journal.h"
 #include "platform/Failure.h"
@@ -7,7 +8,6 @@
 
 #include <QSet>
 
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -33,27 +33,14 @@ QString UnescapedPath(const QString& field, qsizetype column, const QString& fil
     return *path;
 }
 
-// Two entries can never stand under one path at once. Replayed from the oldest line (the
-// last) on, a line's current path is taken by its entry until a later line renames that
-// entry away, or a folder above it; a line naming a current path still taken cannot have
-// been written by a run.
+// A file whose records put two entries under one path at once cannot have been written by a
+// run.
 void CheckCurrentPathsOnce(const std::vector<OriginalFile>& records, const QString& fileName) {
-    const qsizetype count = qsizetype(records.size());
-    // Ordered, so that a folder's rename frees every path below it at once.
-    std::map<QString, qsizetype> takenBy;
-    for (qsizetype i = count - 1; i >= 0; --i) {
-        const OriginalFile& record = records[size_t(i)];
-        takenBy.erase(record.OriginalFileName);
-        const QString below = record.OriginalFileName + u'/';
-        takenBy.erase(takenBy.lower_bound(below),
-                      takenBy.lower_bound(record.OriginalFileName + u'0'));
-        const auto [seen, added] = takenBy.emplace(record.CurrentFileName, i + 1);
-        if (!added)
-            throw DamagedRestoreFile(fileName, seen->second,
-                                     QStringLiteral("its current path stands on line %1 as well, "
-                                                    "and no rename between the two frees it")
-                                         .arg(i + 1));
-    }
+    if (const auto lines = FirstCurrentPathTakenTwice(records))
+        throw DamagedRestoreFile(fileName, lines->first,
+                                 QStringLiteral("its current path stands on line %1 as well, "
+                                                "and no rename between the two frees it")
+                                     .arg(lines->second));
 }
 
 } // namespace
