@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -26,37 +29,90 @@ protected:
     void TearDown() override { LinuxFileSystem::ResolveByComponents(false); }
 };
 
-TEST_P(RenameBeneathTest, RenamesInsideAndRefusesEveryWayOut) {
+const Case kCases[] = {
+    {"a", "b", 0},
+    {"sub/x", "sub/y", 0},
+    {"sub/y", "moved", 0},
+    {"taken1", "taken2", 58},
+    {"missing", "c", 53},
+    {"nodir/x", "sub/z", 76},
+    {"file/x", "sub/z", 76},
+    {"link/victim", "sub/v", 75},
+    {"sub/w", "link/w", 75},
+    {"sub/../a", "c", 75},
+    {"sub/./w", "c", 75},
+    {"deep/hop/victim", "c", 75},
+    {"linkfile", "linkfile2", 0},
+};
+
+// Renames every case of the table with rename(root, from, to), in order, and checks the
+// answers and that nothing outside moved.
+void RenameTheCases(const std::function<void(const QString& root, const QString& from,
+                                             const QString& to)>& rename) {
     TempTree outside{"victim", "dir/", "dir/inner"};
-    const Case cases[] = {
-        {"a", "b", 0},
-        {"sub/x", "sub/y", 0},
-        {"sub/y", "moved", 0},
-        {"taken1", "taken2", 58},
-        {"missing", "c", 53},
-        {"nodir/x", "sub/z", 76},
-        {"file/x", "sub/z", 76},
-        {"link/victim", "sub/v", 75},
-        {"sub/w", "link/w", 75},
-        {"sub/../a", "c", 75},
-        {"sub/./w", "c", 75},
-        {"deep/hop/victim", "c", 75},
-        {"linkfile", "linkfile2", 0},
-    };
     TempTree tree{"a", "sub/", "sub/x", "sub/w", "taken1", "taken2", "file", "deep/"};
     tree.MakeLink("link", outside.Bytes("").chopped(1));
     tree.MakeLink("deep/hop", outside.Bytes("").chopped(1));
     tree.MakeLink("linkfile", outside.Bytes("victim"));
     const auto outsideBefore = outside.Snapshot();
-    LinuxFileSystem fs;
     const QString root = tree.Root().chopped(1);
-    for (const Case& c : cases) {
+    for (const Case& c : kCases) {
         const int number = FailureNumberOf(
-            [&] { fs.RenameBeneath(root, QString::fromUtf8(c.from), QString::fromUtf8(c.to)); });
+            [&] { rename(root, QString::fromUtf8(c.from), QString::fromUtf8(c.to)); });
         EXPECT_EQ(number, c.number) << c.from << " -> " << c.to;
     }
     EXPECT_EQ(outside.Snapshot(), outsideBefore);
     EXPECT_TRUE(tree.Exists("moved") && tree.Exists("b") && tree.Exists("linkfile2"));
+}
+
+TEST_P(RenameBeneathTest, RenamesInsideAndRefusesEveryWayOut) {
+    LinuxFileSystem fs;
+    RenameTheCases([&](const QString& root, const QString& from, const QString& to) {
+        fs.RenameBeneath(root, from, to);
+    });
+}
+
+// A folder held for a restore answers every case as its path does.
+TEST_P(RenameBeneathTest, AHeldFolderRenamesAsItsPath) {
+    LinuxFileSystem fs;
+    std::unique_ptr<FileSystem::HeldFolder> held;
+    RenameTheCases([&](const QString& root, const QString& from, const QString& to) {
+        if (!held)
+            held = fs.HoldFolder(root);
+        held->Rename(from, to);
+    });
+}
+
+// The chosen folder renamed while it is held, and a link to a folder outside put at its path:
+// the renames stay in the folder that was chosen, and nothing outside moves.
+TEST_P(RenameBeneathTest, AHeldFolderSwappedForALinkKeepsItsRenamesInside) {
+    TempTree outside{"a", "sub/", "sub/x"};
+    TempTree tree{"chosen/", "chosen/a", "chosen/sub/", "chosen/sub/x"};
+    const auto outsideBefore = outside.Snapshot();
+    LinuxFileSystem fs;
+    const std::unique_ptr<FileSystem::HeldFolder> held = fs.HoldFolder(tree.Path("chosen"));
+    held->Rename(u"a"_s, u"b"_s);
+    ASSERT_EQ(::rename(tree.Bytes("chosen").constData(), tree.Bytes("chosen.moved").constData()),
+              0);
+    tree.MakeLink("chosen", outside.Bytes("").chopped(1));
+    held->Rename(u"b"_s, u"a"_s);
+    held->Rename(u"sub/x"_s, u"sub/y"_s);
+    EXPECT_EQ(outside.Snapshot(), outsideBefore);
+    EXPECT_TRUE(tree.Exists("chosen.moved/a") && tree.Exists("chosen.moved/sub/y"));
+    EXPECT_FALSE(tree.Exists("chosen.moved/b") || tree.Exists("chosen.moved/sub/x"));
+}
+
+// A folder that cannot be opened when it is held fails each rename as its path would, and is
+// looked up again at the next.
+TEST_P(RenameBeneathTest, AHeldFolderMissingFailsEachRenameAsItsPath) {
+    TempTree tree{"a"};
+    LinuxFileSystem fs;
+    const std::unique_ptr<FileSystem::HeldFolder> held = fs.HoldFolder(tree.Path("later"));
+    EXPECT_EQ(FailureNumberOf([&] { held->Rename(u"a"_s, u"b"_s); }),
+              FailureNumberOf([&] { fs.RenameBeneath(tree.Path("later"), u"a"_s, u"b"_s); }));
+    tree.Make({"later/", "later/a"});
+    EXPECT_EQ(FailureNumberOf([&] { held->Rename(u"a"_s, u"b"_s); }), 0);
+    EXPECT_TRUE(tree.Exists("later/b"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, RenameBeneathTest, testing::Values(false, true),
