@@ -4,6 +4,7 @@
 #include "logs/Journal.h"
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"
+#include "platform/NameCodec.h"
 #include "platform/TextEscapes.h"
 
 #include <QSet>
@@ -64,28 +65,30 @@ void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& o
 }
 
 void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {
-    QStringList lines = fs.ReadTextLines(fileName);
-
     // Every line is checked before the first record is added, so a damaged file adds nothing.
+    // The lines come as bytes and each path is made text on its own: a tab is one byte of
+    // its own in UTF-8, never part of a longer sequence.
     std::vector<OriginalFile> records;
-    records.reserve(size_t(lines.size()));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        // Each line goes once it is read, so that the file is not held twice over.
-        const QString text = std::exchange(lines[i], QString());
-        const qsizetype line = i + 1;
+    qsizetype line = 0;
+    fs.ReadTextLineBytes(fileName, [&](const QByteArray& text) {
+        ++line;
         if (text.isEmpty())
             throw DamagedRestoreFile(fileName, line, QStringLiteral("the line is empty"));
         // Only the first tab separates the two paths; a written path holds none of its own.
-        const qsizetype tab = text.indexOf(u'\t');
+        const qsizetype tab = text.indexOf('\t');
         if (tab < 0)
             throw DamagedRestoreFile(
                 fileName, line,
                 QStringLiteral("the line has no tab between the earlier and the current path"));
+        const QString earlier = DecodeName(QByteArray::fromRawData(text.constData(), tab));
+        const QString current =
+            DecodeName(QByteArray::fromRawData(text.constData() + tab + 1, text.size() - tab - 1));
         OriginalFile record;
-        record.OriginalFileName = UnescapedPath(text.left(tab), 1, fileName, line);
-        record.CurrentFileName = UnescapedPath(text.mid(tab + 1), tab + 2, fileName, line);
+        record.OriginalFileName = UnescapedPath(earlier, 1, fileName, line);
+        // Columns count the text's units, as the line reads.
+        record.CurrentFileName = UnescapedPath(current, earlier.size() + 2, fileName, line);
         records.push_back(std::move(record));
-    }
+    });
     CheckCurrentPathsOnce(records, fileName);
     // Records held already stand for renames of their own; the file's cannot share their
     // current paths.

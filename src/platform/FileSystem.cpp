@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 #include "platform/Failure.h"
+#include "platform/NameCodec.h"
 
 int FileSystem::EntryAttributes(const QString& folderPath, const QString& name) {
     return Attributes(folderPath + name);
@@ -14,6 +15,11 @@ bool FileSystem::SeekPastFolder(const QString& folderPath, int count) {
             return true;
     }
     return false;
+}
+
+void FileSystem::ReadTextLineBytes(const QString& path, const LineBytesSink& take) {
+    for (const QString& line : ReadTextLines(path))
+        take(EncodeName(line));
 }
 
 void FileSystem::WriteTextLinesFrom(const QString& path, const LineSource& next) {

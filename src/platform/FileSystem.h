@@ -57,6 +57,12 @@ public:
     // refused with Failure 75 naming the file and the line. Writing replaces the file
     // atomically: a failed write leaves the earlier file whole.
     virtual QStringList ReadTextLines(const QString& path) = 0;
+    // ReadTextLines, each line handed to take as its bytes (the UTF-8 of the disk, a name's
+    // bytes in NameCodec's sense) rather than gathered as text: for a long file read once.
+    // The whole file is checked before the first line is handed over. The plain version
+    // hands over the lines of ReadTextLines.
+    using LineBytesSink = std::function<void(const QByteArray& line)>;
+    virtual void ReadTextLineBytes(const QString& path, const LineBytesSink& take);
     virtual void WriteTextLines(const QString& path, const QStringList& lines) = 0;
 
     // Hands out the lines of a text file one at a time: puts the next line into line (which

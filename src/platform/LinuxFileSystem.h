@@ -29,6 +29,7 @@ public:
     void Rename(const QString& oldPath, const QString& newPath) override;
     void DeleteFile(const QString& path) override;
     QStringList ReadTextLines(const QString& path) override;
+    void ReadTextLineBytes(const QString& path, const LineBytesSink& take) override;
     void WriteTextLines(const QString& path, const QStringList& lines) override;
     void WriteTextLinesFrom(const QString& path, const LineSource& next) override;
     QString RealPath(const QString& path) override;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 // Text files: read whole and checked line by line, written to a temporary file beside the
 // old one that is renamed over it once every line is on disk.
@@ -93,7 +95,11 @@ bool ReadAll(int fd, QByteArray& data, int& err) {
 }
 } // namespace
 
-QStringList LinuxFileSystem::ReadTextLines(const QString& path) {
+namespace {
+
+// The bytes of a text file, read whole and checked line by line; each line's start and
+// length go to line.
+template <typename Line> QByteArray ReadCheckedText(const QString& path, Line&& line) {
     // Not following a symbolic link: a text file is read where it lies, never from a device
     // or a file elsewhere that a link in the chosen folder points to.
     const int fd = ::open(EncodePath(path).constData(),
@@ -116,31 +122,53 @@ QStringList LinuxFileSystem::ReadTextLines(const QString& path) {
     if (!read)
         throw FailureFromErrno(err);
 
-    QStringList lines;
+    qsizetype lines = 0;
     qsizetype start = 0;
     const qsizetype size = data.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char c = data.at(i);
         if (c == '\r') {
             if (i + 1 >= size || data.at(i + 1) != '\n')
-                throw DamagedTextFailure(path, lines.size() + 1,
+                throw DamagedTextFailure(path, lines + 1,
                                          QStringLiteral("a carriage return without a line feed"));
-            lines.append(DecodeName(data.mid(start, i - start)));
+            line(start, i - start);
+            ++lines;
             ++i;
             start = i + 1;
         } else if (c == '\n') {
-            throw DamagedTextFailure(path, lines.size() + 1,
+            throw DamagedTextFailure(path, lines + 1,
                                      QStringLiteral("a line feed without a carriage return"));
         } else if (c == '\0') {
-            throw DamagedTextFailure(path, lines.size() + 1,
+            throw DamagedTextFailure(path, lines + 1,
                                      QStringLiteral("a NUL byte, which is not text"));
         }
     }
     if (start < size)
-        throw DamagedTextFailure(path, lines.size() + 1,
+        throw DamagedTextFailure(path, lines + 1,
                                  QStringLiteral("the last line has no line end (the file "
                                                 "may have been cut short)"));
+    return data;
+}
+
+} // namespace
+
+QStringList LinuxFileSystem::ReadTextLines(const QString& path) {
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    const QByteArray data = ReadCheckedText(
+        path, [&](qsizetype start, qsizetype length) { spans.emplace_back(start, length); });
+    QStringList lines;
+    lines.reserve(qsizetype(spans.size()));
+    for (const auto& [start, length] : spans)
+        lines.append(DecodeName(data.mid(start, length)));
     return lines;
+}
+
+void LinuxFileSystem::ReadTextLineBytes(const QString& path, const LineBytesSink& take) {
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    const QByteArray data = ReadCheckedText(
+        path, [&](qsizetype start, qsizetype length) { spans.emplace_back(start, length); });
+    for (const auto& [start, length] : spans)
+        take(QByteArray::fromRawData(data.constData() + start, length));
 }
 
 void LinuxFileSystem::WriteTextLines(const QString& path, const QStringList& lines) {
