@@ -331,6 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DamageCase{"/x\t/recorded\r\n", 14, 1, "recorded already"},
                     DamageCase{"/a\\x\t/b\r\n", 9, 1, "backslash at column 3"},
                     DamageCase{"/a\t/b\\\r\n", 8, 1, "backslash at column 6"},
+                    // Columns count characters, not bytes: "\xc3\xa9" is one.
+                    DamageCase{"/\xc3\xa9\t/b\\x\r\n", 10, 1, "backslash at column 6"},
                     DamageCase{"\t/b\r\n", 5, 1, "empty"}, DamageCase{"/a\t\r\n", 5, 1, "empty"},
                     DamageCase{"/a\t/b\n", 6, 1, "line feed"},
                     DamageCase{"/a\t/b\r\n/c\0\t/d\r\n", 15, 2, "NUL"},
