@@ -64,7 +64,7 @@ void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& o
     renamedFiles.Append(oldPath, newPath);
 }
 
-void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {
+std::vector<OriginalFile> ReadRestoreRecords(FileSystem& fs, const QString& fileName) {
     // Every line is checked before the first record is added, so a damaged file adds nothing.
     // The lines come as bytes and each path is made text on its own: a tab is one byte of
     // its own in UTF-8, never part of a longer sequence.
@@ -90,6 +90,11 @@ void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString
         records.push_back(std::move(record));
     });
     CheckCurrentPathsOnce(records, fileName);
+    return records;
+}
+
+void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {
+    std::vector<OriginalFile> records = ReadRestoreRecords(fs, fileName);
     // Records held already stand for renames of their own; the file's cannot share their
     // current paths.
     if (renamedFiles.Count() > 0) {

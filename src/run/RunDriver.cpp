@@ -323,18 +323,18 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
 
     // The lines stand newest first: undone in file order, the renames are undone in exactly
     // the reverse of the order they were made in.
+    // The run holds no records of its own yet, so the file's are all there is to check.
+    std::vector<OriginalFile> records;
     try {
-        ReadRestoreFile(m_files, RenamedFiles, restoreFile);
+        records = ReadRestoreRecords(m_files, restoreFile);
     } catch (Failure& failure) {
         // A restore file gone since it was found is named, like a damaged one.
         if (failure.Path.isEmpty())
             failure.Path = restoreFile;
         throw;
     }
-    std::vector<OriginalFile> records;
-    records.reserve(size_t(RenamedFiles.Count()));
-    for (const OriginalFile& record : RenamedFiles.Values())
-        records.push_back(record);
+    for (const OriginalFile& record : records)
+        RenamedFiles.Append(record);
 
     // Records written for another path of the tree (a stick mounted under another name) are
     // mapped onto the chosen folder; the usual confinement then holds.
