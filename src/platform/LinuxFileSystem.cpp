@@ -184,6 +184,18 @@ void LinuxFileSystem::TrustKeptListings(bool trusted) {
         d->CloseSlots();
 }
 
+quint64 LinuxFileSystem::ListingStamp(const QString& folderPath) {
+    // What FetchUnchecked would serve without reading the folder.
+    if (!d->TrustKept)
+        return 0;
+    for (const FolderSlot& slot : d->Slots) {
+        if (!slot.Path.isEmpty() && slot.Path == folderPath && slot.Kept)
+            return slot.Kept->StillKept ? slot.Kept->Stamp : 0;
+    }
+    const auto it = d->PathIndex.constFind(folderPath);
+    return it != d->PathIndex.cend() && it.value()->StillKept ? it.value()->Stamp : 0;
+}
+
 void LinuxFileSystem::CheckWritable(const QString& path) {
     CheckFileWritable(EncodePath(path));
 }

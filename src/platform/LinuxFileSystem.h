@@ -45,6 +45,7 @@ public:
     QStringList NamesAhead() override;
     void ForgetListings() override;
     void TrustKeptListings(bool trusted) override;
+    quint64 ListingStamp(const QString& folderPath) override;
 
     void CheckWritable(const QString& path) override;
     bool IgnoresCase(const QString& folderPath) override;

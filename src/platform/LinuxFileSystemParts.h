@@ -62,6 +62,9 @@ struct KeptFolder {
     bool TimesMovedByOwnChange = false;
     // Cleared when the listing is dropped; a cursor may still walk what it held.
     bool StillKept = true;
+    // Taken anew from Impl::LastStamp when the folder is read and at every change to the
+    // listing, so that no two states of any kept listing share one (ListingStamp).
+    quint64 Stamp = 0;
 };
 
 using KeptFolderPtr = std::shared_ptr<KeptFolder>;
@@ -146,6 +149,8 @@ struct LinuxFileSystem::Impl {
     QByteArray NewName;
     // Set while a run is on: kept listings are then served without asking the disk.
     bool TrustKept = false;
+    // The last stamp given to a kept listing.
+    quint64 LastStamp = 0;
 
     ~Impl() { CloseSlots(); }
 

@@ -90,6 +90,7 @@ KeptFolderPtr LinuxFileSystem::Impl::Read(const QString& folderPath, int& keptFd
 // The listing of the folder open as fd (which it closes), whose times st holds.
 KeptFolderPtr LinuxFileSystem::Impl::ReadFolder(int fd, const struct stat& st, int& keptFd) {
     auto kept = std::make_shared<KeptFolder>();
+    kept->Stamp = ++LastStamp;
     kept->Id = FolderId{st.st_dev, st.st_ino};
     kept->Times = FolderTimes::Of(st);
 
@@ -195,6 +196,7 @@ std::optional<Kind> LinuxFileSystem::Impl::NoteRemoved(const FolderAndName& spli
     if (!kept)
         return std::nullopt;
     kept->TimesMovedByOwnChange = true;
+    kept->Stamp = ++LastStamp;
     return kept->Listing.Erase(split.Name);
 }
 
@@ -216,6 +218,7 @@ void LinuxFileSystem::Impl::NoteAdded(const QString& path, const FolderAndName& 
         kind = KindOf(st.st_mode);
     }
     kept->TimesMovedByOwnChange = true;
+    kept->Stamp = ++LastStamp;
     if (kind)
         kept->Listing.Insert(split.Name, *kind);
 }

@@ -23,4 +23,14 @@ public:
     // folder, brought up to date with the run's own changes, may then be served without
     // looking whether another program changed the folder.
     virtual void TrustKeptListings(bool trusted) = 0;
+
+    // While kept listings are trusted: a number that stays the same for as long as the listing
+    // StartListing(folderPath) would serve stays the same, and changes with every entry added,
+    // removed or changed in it and whenever the folder is read afresh. 0 when nothing is kept
+    // of the folder under that path, or the listings are not trusted: the next listing may
+    // then differ from any earlier one.
+    virtual quint64 ListingStamp(const QString& folderPath) {
+        (void)folderPath;
+        return 0;
+    }
 };

@@ -68,12 +68,61 @@ private:
     QHash<QString, QString> m_names;
 };
 
+// The walk of a folder settled in an earlier pass, whose kept listing is as it was then: every
+// entry would keep its name again with nothing to tell, so only what the walk does around the
+// entries is done, in the same order: the stop asked before each, the count after it, and the
+// walk of each subfolder.
+void WalkSettledFolder(const QString& folderPath, const SettledFolder& folder, RenameRun& run) {
+    RunProgress* const progress = run.Progress;
+    if (progress)
+        progress->SetFolder(folderPath);
+    qsizetype done = 0;
+    // Deals with the entries up to `end`; false when a stop was asked for after one of them.
+    const auto dealWith = [&](qsizetype end) {
+        if (!run.StopRequested && !progress) {
+            done = end;
+            return true;
+        }
+        while (done < end) {
+            if (run.StopRequested && (*run.StopRequested)())
+                throw RunStopped{};
+            ++done;
+            if (progress && progress->EntryDone())
+                return false;
+        }
+        return true;
+    };
+    for (const auto& [before, name] : folder.Subfolders) {
+        if (!dealWith(before + 1))
+            return;
+        ProcessFolder(folderPath + name + u'/', run);
+        if (progress) {
+            if (progress->Cancelled())
+                return;
+            progress->SetFolder(folderPath);
+        }
+    }
+    dealWith(folder.Entries);
+}
+
 } // namespace
 
 void ProcessFolder(const QString& folderPath, RenameRun& run) {
+    if (run.Folders) {
+        const auto it = run.Folders->find(folderPath);
+        if (it != run.Folders->end() && it->second.Stamp == run.Cache->ListingStamp(folderPath)) {
+            WalkSettledFolder(folderPath, it->second, run);
+            return;
+        }
+    }
     FileSystem& fs = run.Files;
     int subfolders = 0;
     QString name = fs.StartListing(folderPath);
+    // While every entry keeps its name with nothing to tell, what the walk meets is noted for
+    // the next passes.
+    const quint64 stamp = run.Folders ? run.Cache->ListingStamp(folderPath) : 0;
+    bool quiet = stamp != 0;
+    SettledFolder learned;
     FolderAhead ahead(name, folderPath, run);
     FolderSiblings siblings(run);
     RunProgress* const progress = run.Progress;
@@ -84,11 +133,15 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
             continue;
         if (run.StopRequested && (*run.StopRequested)())
             throw RunStopped{};
-        name = ProcessFile(name, folderPath, run);
+        name = ProcessFile(name, folderPath, run, quiet ? &quiet : nullptr);
+        if (quiet)
+            ++learned.Entries;
         // A stop asked for ends the walk here, every rename made so far recorded.
         if (progress && progress->EntryDone())
             return;
         if (fs.EntryAttributes(folderPath, name) & FileSystem::DirectoryBit) {
+            if (quiet)
+                learned.Subfolders.emplace_back(learned.Entries - 1, name);
             ProcessFolder(folderPath + name + u'/', run);
             if (progress) {
                 if (progress->Cancelled())
@@ -98,6 +151,15 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
             ++subfolders;
             SeekSubfolder(folderPath, subfolders, run);
         }
+    }
+    if (!run.Folders)
+        return;
+    // Settled only if nothing changed the listing while the walk was in the folder.
+    if (quiet && run.Cache->ListingStamp(folderPath) == stamp) {
+        learned.Stamp = stamp;
+        (*run.Folders)[folderPath] = std::move(learned);
+    } else {
+        run.Folders->erase(folderPath);
     }
 }
 

@@ -124,32 +124,55 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
     return name;
 }
 
-void TellSummary(const QString& result, const QString& folderPath, const RenameRun& run,
-                 const FolderLimits& limits, bool gaveUp) {
+// What the summary tells of an entry once the rules are done with it.
+struct EntryEnd {
+    bool GaveUp = false;
+    bool TooLong = false;
+    bool Invalid = false;
+    bool Told() const { return GaveUp || TooLong || Invalid; }
+};
+
+EntryEnd EndOf(const QString& result, const RenameRun& run, const FolderLimits& limits,
+               bool gaveUp) {
     const int maxLength = run.Settings.MaxLengthOfFileName;
-    const bool tooLong = (maxLength > 0 && result.size() > maxLength) || !limits.PathFits(result);
-    const bool invalid =
-        !IsValidForTarget(result, TargetRulesOf(run.Settings)) || !limits.NoTwin(result);
-    if (!gaveUp && !tooLong && !invalid)
+    EntryEnd end;
+    end.GaveUp = gaveUp;
+    end.TooLong = (maxLength > 0 && result.size() > maxLength) || !limits.PathFits(result);
+    end.Invalid = !IsValidForTarget(result, TargetRulesOf(run.Settings)) || !limits.NoTwin(result);
+    return end;
+}
+
+void TellSummary(const QString& result, const QString& folderPath, const RenameRun& run,
+                 const EntryEnd& end) {
+    if (!end.Told())
         return;
     NameSummary& summary = *run.Summary;
     const QString path = PathOf(folderPath, result);
-    if (gaveUp)
+    if (end.GaveUp)
         summary.KeptNoUsableName.append(path);
-    if (tooLong)
+    if (end.TooLong)
         summary.StillTooLong.append(path);
-    if (invalid)
+    if (end.Invalid)
         summary.StillInvalid.append(path);
 }
 
 } // namespace
 
-QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& run) {
+QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& run, bool* quiet) {
     const FolderLimits limits(folderPath, run);
     bool gaveUp = false;
     const QString result = WorkOutName(name, folderPath, run, limits, gaveUp);
-    if (run.Summary)
-        TellSummary(result, folderPath, run, limits, gaveUp);
+    EntryEnd end;
+    end.GaveUp = gaveUp;
+    // An entry that keeps its name is asked what the summary would tell of it in every pass:
+    // a folder of such entries alone is settled.
+    if (run.Summary || (quiet && *quiet && result == name)) {
+        end = EndOf(result, run, limits, gaveUp);
+        if (run.Summary)
+            TellSummary(result, folderPath, run, end);
+    }
+    if (quiet && (result != name || end.Told()))
+        *quiet = false;
     // The first entry to bear a name keeps it; a twin after it is left to the summary.
     if (run.Siblings) {
         const QString key = CaseTwinKey(result);

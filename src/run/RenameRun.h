@@ -5,6 +5,9 @@
 #include <QString>
 
 #include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 class RenameSettings;
 class FileSystem;
@@ -25,6 +28,23 @@ struct RunStopped {};
 // again: the later passes of a run mostly meet names the first pass gave.
 using SettledNames = QSet<QString>;
 
+// A folder the walk went through with every entry keeping its name and nothing to tell of
+// it: walked again while its kept listing is as it was then, it would come to the same. The
+// walk then goes through it by what it learned here, without listing or working out a name.
+struct SettledFolder {
+    // The folder's ListingStamp when the walk was done with it.
+    quint64 Stamp = 0;
+    // The entries the walk dealt with, and each subfolder with the number of entries dealt
+    // with before it, in walk order.
+    qsizetype Entries = 0;
+    std::vector<std::pair<qsizetype, QString>> Subfolders;
+};
+
+// The settled folders of a run by path, kept over all its passes. A node map: the walk goes
+// through a settled folder by its entry here while the walks of its subfolders add and remove
+// theirs.
+using SettledFolders = std::unordered_map<QString, SettledFolder>;
+
 // What one rename run works with: the settings it reads, the file system it renames on, the
 // records it adds to and the chosen folder it walks.
 struct RenameRun {
@@ -39,6 +59,9 @@ struct RenameRun {
     // Kept over all passes of the run (the settings do not change while it is on); none, when
     // null.
     SettledNames* Settled = nullptr;
+    // Kept over all passes of the run when the file system tells its listings' stamps; none,
+    // when null.
+    SettledFolders* Folders = nullptr;
     // The controls of the file system's kept listings, which tell the names of the folder
     // listed ahead of the walk; none, when null.
     ListingCacheControl* Cache = nullptr;

@@ -224,6 +224,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
     std::optional<Failure> passFailure;
     bool stopped = false;
     SettledNames settled;
+    SettledFolders settledFolders;
     try {
         const JournaledCaseSteps caseSteps(m_files, journal.get());
         std::optional<ProposalWorker> worker;
@@ -251,6 +252,8 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
                           }};
             run.Settled = &settled;
             run.Cache = m_files.CacheControl();
+            if (SkipSettledFolders && run.Cache)
+                run.Folders = &settledFolders;
             run.Worker = worker ? &*worker : nullptr;
             // The last pass meets every entry under the name it keeps.
             if (pass == PassCount)

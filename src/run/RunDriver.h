@@ -98,6 +98,10 @@ public:
     // Whether a rename run may hand names to a helper thread to work out ahead of the walk
     // (on a machine with a core to spare); off, the walk works every name out itself.
     bool WorkAhead = true;
+    // Whether a pass goes through a folder that an earlier pass found settled, and that is
+    // unchanged since, without working its entries out again (the outcome is the same); off,
+    // every pass works out every entry.
+    bool SkipSettledFolders = true;
     // Runs just before each restore's rename: a seam for tests.
     std::function<void()> BeforeRestoreRename;
 
