@@ -108,19 +108,20 @@ void WalkSettledFolder(const QString& folderPath, const SettledFolder& folder, R
 } // namespace
 
 void ProcessFolder(const QString& folderPath, RenameRun& run) {
-    if (run.Folders) {
+    FileSystem& fs = run.Files;
+    int subfolders = 0;
+    QString name = fs.StartListing(folderPath);
+    // The listing started shows whether the folder is still as an earlier pass left it.
+    const quint64 stamp = run.Folders ? run.Cache->ListingStamp(folderPath) : 0;
+    if (stamp != 0) {
         const auto it = run.Folders->find(folderPath);
-        if (it != run.Folders->end() && it->second.Stamp == run.Cache->ListingStamp(folderPath)) {
+        if (it != run.Folders->end() && it->second.Stamp == stamp) {
             WalkSettledFolder(folderPath, it->second, run);
             return;
         }
     }
-    FileSystem& fs = run.Files;
-    int subfolders = 0;
-    QString name = fs.StartListing(folderPath);
     // While every entry keeps its name with nothing to tell, what the walk meets is noted for
     // the next passes.
-    const quint64 stamp = run.Folders ? run.Cache->ListingStamp(folderPath) : 0;
     bool quiet = stamp != 0;
     SettledFolder learned;
     FolderAhead ahead(name, folderPath, run);

@@ -30,7 +30,8 @@ using SettledNames = QSet<QString>;
 
 // A folder the walk went through with every entry keeping its name and nothing to tell of
 // it: walked again while its kept listing is as it was then, it would come to the same. The
-// walk then goes through it by what it learned here, without listing or working out a name.
+// walk then goes through it by what it learned here, without reading its entries from the
+// listing or working out a name.
 struct SettledFolder {
     // The folder's ListingStamp when the walk was done with it.
     quint64 Stamp = 0;

@@ -1,0 +1,409 @@
+// A pass that meets a folder an earlier pass found settled goes through it without working its
+// entries out again. Every case here is run twice on copies of one fixture tree, once so and
+// once with every entry worked out in every pass, and the two must not differ in anything a
+// user or a test sees: the renames and their order, the records, the summary, the progress
+// counts, the stop checks and the tree left behind.
+
+#include "settings/RenameSettings.h"
+#include "settings/CharSetSnapshot.h"
+#include "platform/FileSystem.h"
+#include "platform/LinuxFileSystem.h"
+#include "platform/ListingCache.h"
+#include "run/RunDriver.h"
+#include "run/RunHost.h"
+#include "run/RunProgress.h"
+#include "support/QtPrinters.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QMap>
+
+#include <functional>
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The disk, with the entries read from listings counted by pass: a pass that goes through a
+// settled folder starts its listing, and reads no entry of it.
+class CountingFileSystem : public FileSystem {
+public:
+    explicit CountingFileSystem(LinuxFileSystem& disk) : m_disk(disk) {}
+
+    QString StartListing(const QString& p) override {
+        m_listing = p;
+        return m_disk.StartListing(p);
+    }
+    QString NextName() override {
+        ++Reads[Pass][m_listing];
+        return m_disk.NextName();
+    }
+    bool SeekPastFolder(const QString& p, int count) override {
+        m_listing = p;
+        return m_disk.SeekPastFolder(p, count);
+    }
+    int Attributes(const QString& p) override { return m_disk.Attributes(p); }
+    int EntryAttributes(const QString& folder, const QString& name) override {
+        ++Reads[Pass][folder];
+        return m_disk.EntryAttributes(folder, name);
+    }
+    QString FindPlainFile(const QString& p) override { return m_disk.FindPlainFile(p); }
+    void Rename(const QString& from, const QString& to) override {
+        m_disk.CaseSteps = CaseSteps;
+        m_disk.Rename(from, to);
+    }
+    void DeleteFile(const QString& p) override { m_disk.DeleteFile(p); }
+    QStringList ReadTextLines(const QString& p) override { return m_disk.ReadTextLines(p); }
+    void WriteTextLines(const QString& p, const QStringList& lines) override {
+        m_disk.WriteTextLines(p, lines);
+    }
+    void WriteTextLinesFrom(const QString& p, const LineSource& next) override {
+        m_disk.WriteTextLinesFrom(p, next);
+    }
+    void CheckWritable(const QString& p) override { m_disk.CheckWritable(p); }
+    bool IgnoresCase(const QString& p) override { return m_disk.IgnoresCase(p); }
+    QString RealPath(const QString& p) override { return m_disk.RealPath(p); }
+    ListingCacheControl* CacheControl() override { return m_disk.CacheControl(); }
+    void RenameBeneath(const QString& folder, const QString& from, const QString& to) override {
+        m_disk.RenameBeneath(folder, from, to);
+    }
+
+    int Pass = 0;
+    // By pass and folder path.
+    QMap<QString, int> Reads[4];
+
+private:
+    LinuxFileSystem& m_disk;
+    QString m_listing;
+};
+
+// Tells the test when each pass starts (the run asks for the chosen folder then).
+class PassHost : public FolderHost {
+public:
+    PassHost(QString folder, const RunProgress& progress, CountingFileSystem& files)
+        : FolderHost(std::move(folder)), m_progress(progress), m_files(files) {}
+    QString FolderListPath() override {
+        const int pass = m_progress.Pass;
+        if (pass != m_files.Pass) {
+            m_files.Pass = pass;
+            DoneBefore[pass] = m_progress.EntriesDone;
+            if (BeforePass)
+                BeforePass(pass);
+        }
+        return Folder;
+    }
+
+    std::function<void(int pass)> BeforePass;
+    qint64 DoneBefore[4] = {};
+
+private:
+    const RunProgress& m_progress;
+    CountingFileSystem& m_files;
+};
+
+// Everything a run shows of itself, with paths below the chosen folder.
+struct Seen {
+    QStringList Renames;
+    QString RestoreFile;
+    QStringList KeptNoUsableName;
+    QStringList StillTooLong;
+    QStringList StillInvalid;
+    qint64 DoneBefore[4] = {};
+    qint64 Done = 0;
+    int StopChecks = 0;
+    int Pass = 0;
+    RunOutcome::Kind Result = RunOutcome::Kind::Failed;
+    int RenameCount = 0;
+    bool Cancelled = false;
+    QStringList Entries;
+    // By pass and folder path below the chosen folder ("" for the chosen folder itself).
+    QMap<QString, int> Reads[4];
+    int ReadsIn(int pass) const {
+        int sum = 0;
+        for (const int reads : Reads[pass])
+            sum += reads;
+        return sum;
+    }
+};
+
+void ExpectSame(const Seen& skipping, const Seen& working) {
+    EXPECT_EQ(skipping.Renames, working.Renames);
+    EXPECT_EQ(skipping.RestoreFile, working.RestoreFile);
+    EXPECT_EQ(skipping.KeptNoUsableName, working.KeptNoUsableName);
+    EXPECT_EQ(skipping.StillTooLong, working.StillTooLong);
+    EXPECT_EQ(skipping.StillInvalid, working.StillInvalid);
+    for (int pass = 1; pass <= 3; ++pass)
+        EXPECT_EQ(skipping.DoneBefore[pass], working.DoneBefore[pass]) << "pass " << pass;
+    EXPECT_EQ(skipping.Done, working.Done);
+    EXPECT_EQ(skipping.StopChecks, working.StopChecks);
+    EXPECT_EQ(skipping.Pass, working.Pass);
+    EXPECT_EQ(skipping.Result, working.Result);
+    EXPECT_EQ(skipping.RenameCount, working.RenameCount);
+    EXPECT_EQ(skipping.Cancelled, working.Cancelled);
+    EXPECT_EQ(skipping.Entries, working.Entries);
+}
+
+struct RunSetUp {
+    std::function<void(RenameSettings&)> Settings;
+    // Called at the start of each pass with the tree and the run's file system.
+    std::function<void(int pass, TempTree&, LinuxFileSystem&)> BeforePass;
+    // Called at every stop check with its count (from 1) and the progress: true stops the run.
+    std::function<bool(int check, RunProgress&)> Stop;
+};
+
+Seen RunOnce(std::initializer_list<const char*> paths, bool skip, const RunSetUp& setUp = {}) {
+    TempTree tree(paths);
+    const QString root = tree.Root();
+    RenameSettings settings;
+    SetDefaultConfig(settings);
+    settings.Path = root.chopped(1);
+    if (setUp.Settings)
+        setUp.Settings(settings);
+    LinuxFileSystem disk;
+    CountingFileSystem files(disk);
+    RunProgress progress;
+    PassHost host(settings.Path, progress, files);
+    if (setUp.BeforePass)
+        host.BeforePass = [&](int pass) { setUp.BeforePass(pass, tree, disk); };
+    CharSetSnapshot snapshot;
+    RunDriver driver(settings, files, snapshot, host);
+    driver.SkipSettledFolders = skip;
+    driver.Progress = &progress;
+    Seen seen;
+    const auto relative = [&](const QString& path) { return path.mid(root.size()); };
+    const auto relatives = [&](const QStringList& paths) {
+        QStringList out;
+        for (const QString& path : paths)
+            out << relative(path);
+        return out;
+    };
+    driver.Renamed = [&](const QString& from, const QString& to) {
+        seen.Renames << QString::number(progress.Pass) + u' ' + relative(from) + u" -> "_s +
+                            relative(to);
+    };
+    driver.StopRequested = [&] {
+        ++seen.StopChecks;
+        return setUp.Stop && setUp.Stop(seen.StopChecks, progress);
+    };
+
+    const RunOutcome outcome = driver.Button1_Click();
+    EXPECT_FALSE(outcome.Error) << outcome.Error->what();
+    seen.RestoreFile = QString::fromUtf8(tree.Read("restore.ini")).replace(root, u"<root>/"_s);
+    seen.KeptNoUsableName = relatives(outcome.Names.KeptNoUsableName);
+    seen.StillTooLong = relatives(outcome.Names.StillTooLong);
+    seen.StillInvalid = relatives(outcome.Names.StillInvalid);
+    for (int pass = 1; pass <= 3; ++pass) {
+        seen.DoneBefore[pass] = host.DoneBefore[pass];
+        for (auto it = files.Reads[pass].cbegin(); it != files.Reads[pass].cend(); ++it)
+            seen.Reads[pass][relative(it.key())] = it.value();
+    }
+    seen.Done = progress.EntriesDone;
+    seen.Pass = progress.Pass;
+    seen.Result = outcome.Result;
+    seen.RenameCount = outcome.RenameCount;
+    seen.Cancelled = outcome.Cancelled;
+    seen.Entries = tree.Entries();
+    return seen;
+}
+
+struct TreeCase {
+    const char* Name;
+    std::initializer_list<const char*> Paths;
+    std::function<void(RenameSettings&)> Settings;
+    // Whether the run tells something in its summary.
+    bool Told;
+};
+
+// Settled folders beside folders of renames, at every depth; a folder whose entry the rules
+// change in two passes running; entries the summary tells of; folders with dots under real
+// extensions; case twins.
+const TreeCase kTrees[] = {
+    {"Mixed",
+     {"Good One.txt", "Kept/", "Kept/Fine.txt", "Kept/deep_er/", "Kept/deep_er/x_y.txt",
+      "Kept/Also Fine/", "Kept/Also Fine/Z.txt", "Kept/Zed.txt", "to_fix/", "to_fix/a_b.txt",
+      "to_fix/Settled Inside/", "to_fix/Settled Inside/Plain.txt", "Settled/", "Settled/Plain.txt",
+      "Settled/Empty/", "error.txt"},
+     {},
+     false},
+    {"SettledOnlyByTheThirdPass",
+     {"Inner/", "Inner/a very long title with xyz (parens inside) and more words", "Inner/Calm.txt",
+      "Inner/Calm/", "Inner/Calm/Quiet.txt", "Calm/", "Calm/Quiet.txt"},
+     {},
+     false},
+    {"Summary",
+     {"Sub/", "Sub/x.txt", "Sub/X.txt", "Sub/Song.verylongext", "Sub/NUL", "Sub/Deep/",
+      "Sub/Deep/Long Song (live).mp3", "Calm/", "Calm/Ok.txt", "Short.mp3"},
+     [](RenameSettings& s) {
+         s.ChangeCase = 5;
+         s.MaxLengthOfFileName = 8;
+         s.MaxPathLength = 14;
+         s.CaseInsensitiveNames = 1;
+     },
+     true},
+    {"RealExtensions",
+     {"Vol.2/", "Vol.2/Fine.txt", "vol_3.x/", "vol_3.x/Fine.txt", "Calm.d/", "Calm.d/a.b/",
+      "Calm.d/a.b/Ok.txt"},
+     [](RenameSettings& s) { s.RealExtensions = 1; },
+     false},
+    {"CaseTwins",
+     {"Folder/", "Folder/Song Title.mp3", "Folder/song title.mp3", "Folder/Other/",
+      "Folder/Other/A.txt", "Folder/Other/B.txt"},
+     [](RenameSettings& s) {
+         s.ChangeCase = 5;
+         s.CaseInsensitiveNames = 1;
+     },
+     false},
+};
+
+void PrintTo(const TreeCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class SettledTreeTest : public testing::TestWithParam<TreeCase> {};
+
+TEST_P(SettledTreeTest, GoesThroughSettledFoldersWithTheSameOutcome) {
+    const TreeCase& c = GetParam();
+    const RunSetUp setUp{c.Settings, {}, {}};
+    const Seen skipping = RunOnce(c.Paths, true, setUp);
+    const Seen working = RunOnce(c.Paths, false, setUp);
+    ExpectSame(skipping, working);
+    EXPECT_EQ(skipping.Result, RunOutcome::Kind::Renamed);
+    EXPECT_EQ(!skipping.KeptNoUsableName.isEmpty() || !skipping.StillTooLong.isEmpty() ||
+                  !skipping.StillInvalid.isEmpty(),
+              c.Told);
+    EXPECT_EQ(skipping.Reads[1], working.Reads[1]) << "the first pass reads every entry";
+    EXPECT_LT(skipping.ReadsIn(3), working.ReadsIn(3))
+        << "the last pass went through some settled folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, SettledTreeTest, testing::ValuesIn(kTrees),
+                         [](const testing::TestParamInfo<TreeCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+// A folder whose entry only the third pass finds settled is worked through in the third pass.
+TEST(SettledFolderTest, AFolderRenamedInTheSecondPassIsWorkedAgainInTheThird) {
+    const std::initializer_list<const char*> paths = {
+        "Inner/", "Inner/a very long title with xyz (parens inside) and more words",
+        "Inner/Calm.txt"};
+    const Seen skipping = RunOnce(paths, true);
+    ExpectSame(skipping, RunOnce(paths, false));
+    ASSERT_EQ(skipping.Renames.size(), 2) << skipping.Renames.join(u'\n').toStdString();
+    EXPECT_TRUE(skipping.Renames[0].startsWith(u"1 Inner/a very long"_s));
+    EXPECT_TRUE(skipping.Renames[1].startsWith(u"2 Inner/A Very Long"_s));
+    // The chosen folder is settled from the first pass on, "Inner/" only after the second:
+    // the later passes read only the entries of "Inner/", the third as many as the second.
+    for (const int pass : {2, 3}) {
+        EXPECT_FALSE(skipping.Reads[pass].contains(QString())) << "pass " << pass;
+        EXPECT_GE(skipping.Reads[pass].value(u"Inner/"_s), 4) << "pass " << pass;
+    }
+}
+
+// Between passes the tree changes: through the run's own file system (the kept listing is
+// brought up to date, so it is no longer what settled the folder), or by another program,
+// told through the listings forgotten (every folder is read afresh) or not told at all. The
+// walk must see exactly what it sees when it works every entry out.
+struct ChangeCase {
+    const char* Name;
+    int Pass;
+    std::function<void(TempTree&, LinuxFileSystem&)> Change;
+    // The rename the change must bring about, "" for none.
+    const char* Rename;
+};
+
+const ChangeCase kChanges[] = {
+    {"RenamedThroughTheRun", 3,
+     [](TempTree& tree, LinuxFileSystem& files) {
+         files.Rename(tree.Path("Settled/Plain.txt"), tree.Path("Settled/plain_again.txt"));
+     },
+     "3 Settled/plain_again.txt -> Settled/Plain Again.txt"},
+    {"RenamedThroughTheRunInTheSecondPass", 2,
+     [](TempTree& tree, LinuxFileSystem& files) {
+         files.Rename(tree.Path("Settled/Empty"), tree.Path("Settled/no_longer"));
+     },
+     "2 Settled/no_longer -> Settled/No Longer"},
+    {"AddedByAnotherProgramAndListingsForgotten", 3,
+     [](TempTree& tree, LinuxFileSystem& files) {
+         tree.MakeFile("Settled/new_comer.txt");
+         files.ForgetListings();
+     },
+     "3 Settled/new_comer.txt -> Settled/New Comer.txt"},
+    {"FolderAddedByAnotherProgramAndListingsForgotten", 2,
+     [](TempTree& tree, LinuxFileSystem& files) {
+         tree.MakeFile("Settled/Empty/late_one.txt");
+         files.ForgetListings();
+     },
+     "2 Settled/Empty/late_one.txt -> Settled/Empty/Late One.txt"},
+    {"AddedByAnotherProgramUntold", 3,
+     [](TempTree& tree, LinuxFileSystem&) { tree.MakeFile("Settled/unseen_one.txt"); }, ""},
+    {"RemovedByAnotherProgramUntold", 2,
+     [](TempTree& tree, LinuxFileSystem&) {
+         ASSERT_EQ(::unlink(tree.Bytes("Settled/Plain.txt").constData()), 0);
+     },
+     ""},
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class ChangedBetweenPassesTest : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangedBetweenPassesTest, TheWalkSeesWhatItSeesWorkingEveryEntry) {
+    const ChangeCase& c = GetParam();
+    const std::initializer_list<const char*> paths = {
+        "Settled/", "Settled/Plain.txt", "Settled/Empty/", "Settled/Zed.txt", "fix_me.txt"};
+    RunSetUp setUp;
+    setUp.BeforePass = [&](int pass, TempTree& tree, LinuxFileSystem& files) {
+        if (pass == c.Pass)
+            c.Change(tree, files);
+    };
+    const Seen skipping = RunOnce(paths, true, setUp);
+    const Seen working = RunOnce(paths, false, setUp);
+    ExpectSame(skipping, working);
+    if (*c.Rename) {
+        EXPECT_TRUE(skipping.Renames.contains(QString::fromUtf8(c.Rename)))
+            << skipping.Renames.join(u'\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedBetweenPassesTest, testing::ValuesIn(kChanges),
+                         [](const testing::TestParamInfo<ChangeCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+// A stop, or a cancel from the progress dialog, at every stop check of a run ends it at the
+// same entry, with the same counts and records, whether settled folders are gone through or
+// worked again.
+TEST(SettledFolderTest, StopsAndCancelsEndTheRunAtTheSameEntry) {
+    const std::initializer_list<const char*> paths = {
+        "a_b.txt",      "Calm/", "Calm/One.txt", "Calm/Two/", "Calm/Two/Three.txt",
+        "Calm/Zed.txt", "d_e/",  "d_e/F.txt",    "Z.txt"};
+    const int checks = RunOnce(paths, true).StopChecks;
+    ASSERT_EQ(checks, RunOnce(paths, false).StopChecks);
+    ASSERT_GT(checks, 20);
+    for (const bool cancel : {false, true}) {
+        for (int at = 1; at <= checks; ++at) {
+            SCOPED_TRACE(testing::Message() << (cancel ? "cancel" : "stop") << " at " << at);
+            RunSetUp setUp;
+            setUp.Stop = [&](int check, RunProgress& progress) {
+                if (check != at)
+                    return false;
+                if (cancel)
+                    progress.CancelRequested = true;
+                return !cancel;
+            };
+            const Seen skipping = RunOnce(paths, true, setUp);
+            ExpectSame(skipping, RunOnce(paths, false, setUp));
+            EXPECT_EQ(skipping.Result,
+                      cancel ? RunOutcome::Kind::Renamed : RunOutcome::Kind::Stopped);
+            EXPECT_EQ(skipping.Cancelled, cancel);
+        }
+    }
+}
+
+} // namespace
