@@ -38,6 +38,17 @@ public:
     std::vector<std::chrono::steady_clock::time_point> PassStarts;
 };
 
+// Marks when the restore file starts to be written, which ends the last pass's walk.
+class MarkingFileSystem : public LinuxFileSystem {
+public:
+    void WriteTextLinesFrom(const QString& path, const LineSource& next) override {
+        if (WriteStart == std::chrono::steady_clock::time_point())
+            WriteStart = std::chrono::steady_clock::now();
+        LinuxFileSystem::WriteTextLinesFrom(path, next);
+    }
+    std::chrono::steady_clock::time_point WriteStart;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +65,7 @@ int main(int argc, char** argv) {
     settings.Path = QString::fromUtf8(absolute ? absolute : root.c_str());
     std::free(absolute);
     BenchHost host(settings.Path);
-    LinuxFileSystem files;
+    MarkingFileSystem files;
     CharSetSnapshot snapshot;
 
     auto switchedOn = [](const char* variable) {
@@ -75,6 +86,7 @@ int main(int argc, char** argv) {
         }
         settings.RestoreFileNames = 1;
         host.PassStarts.clear();
+        files.WriteStart = {};
         sync();
     }
 
@@ -121,5 +133,11 @@ int main(int argc, char** argv) {
     // The walk's own thread: what it waits for besides its CPU time is the disk.
     std::printf(" s; walk thread user %.3f s, system %.3f s\n", threadEnd.first - threadStart.first,
                 threadEnd.second - threadStart.second);
+    // The last stage split: the last pass's walk, and the restore file written after it.
+    if (marks.size() >= 3 && files.WriteStart > marks[marks.size() - 2])
+        std::printf(
+            "  last pass %.3f s, restore file and after %.3f s\n",
+            std::chrono::duration<double>(files.WriteStart - marks[marks.size() - 2]).count(),
+            std::chrono::duration<double>(end - files.WriteStart).count());
     return 0;
 }
