@@ -31,20 +31,22 @@ using SettledNames = QSet<QString>;
 // A folder the walk went through with every entry keeping its name and nothing to tell of
 // it: walked again while its kept listing is as it was then, it would come to the same. The
 // walk then goes through it by what it learned here, without reading its entries from the
-// listing or working out a name.
+// listing or working out a name. Of the folder's path, only its length (the whole-path limit)
+// and whether it is the chosen folder (whose run files are left out) bear on such a walk.
 struct SettledFolder {
-    // The folder's ListingStamp when the walk was done with it.
-    quint64 Stamp = 0;
+    qsizetype PathUnits = 0;
+    bool Chosen = false;
     // The entries the walk dealt with, and each subfolder with the number of entries dealt
     // with before it, in walk order.
     qsizetype Entries = 0;
     std::vector<std::pair<qsizetype, QString>> Subfolders;
 };
 
-// The settled folders of a run by path, kept over all its passes. A node map: the walk goes
-// through a settled folder by its entry here while the walks of its subfolders add and remove
-// theirs.
-using SettledFolders = std::unordered_map<QString, SettledFolder>;
+// The settled folders of a run by the ListingStamp their listing had when the walk was done
+// with them, kept over all its passes: no two states of any listing share a stamp, and a
+// folder renamed since keeps its own. A node map: the walk goes through a settled folder by
+// its entry here while the walks of its subfolders add theirs.
+using SettledFolders = std::unordered_map<quint64, SettledFolder>;
 
 // What one rename run works with: the settings it reads, the file system it renames on, the
 // records it adds to and the chosen folder it walks.
