@@ -113,11 +113,9 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
     QString name = fs.StartListing(folderPath);
     // The listing started shows whether the folder is still as an earlier pass left it.
     const quint64 stamp = run.Folders ? run.Cache->ListingStamp(folderPath) : 0;
-    const bool chosen = folderPath == run.RootFolder;
     if (stamp != 0) {
         const auto it = run.Folders->find(stamp);
-        if (it != run.Folders->end() && it->second.PathUnits == folderPath.size() &&
-            it->second.Chosen == chosen) {
+        if (it != run.Folders->end() && it->second.PathUnits == folderPath.size()) {
             WalkSettledFolder(folderPath, it->second, run);
             return;
         }
@@ -158,7 +156,6 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
     // Settled only if nothing changed the listing while the walk was in the folder.
     if (quiet && run.Cache->ListingStamp(folderPath) == stamp) {
         learned.PathUnits = folderPath.size();
-        learned.Chosen = chosen;
         learned.Subfolders.shrink_to_fit();
         (*run.Folders)[stamp] = std::move(learned);
     }

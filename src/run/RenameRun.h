@@ -31,11 +31,11 @@ using SettledNames = QSet<QString>;
 // A folder the walk went through with every entry keeping its name and nothing to tell of
 // it: walked again while its kept listing is as it was then, it would come to the same. The
 // walk then goes through it by what it learned here, without reading its entries from the
-// listing or working out a name. Of the folder's path, only its length (the whole-path limit)
-// and whether it is the chosen folder (whose run files are left out) bear on such a walk.
+// listing or working out a name. Of the folder's path only its length bears on such a walk:
+// the whole-path limit, and whether it is the chosen folder (whose run files are left out),
+// the one folder of the run with a path that short.
 struct SettledFolder {
     qsizetype PathUnits = 0;
-    bool Chosen = false;
     // The entries the walk dealt with, and each subfolder with the number of entries dealt
     // with before it, in walk order.
     qsizetype Entries = 0;

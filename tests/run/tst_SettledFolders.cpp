@@ -22,6 +22,7 @@
 
 #include <QMap>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -311,16 +312,20 @@ struct ChangeCase {
     const char* Name;
     int Pass;
     std::function<void(TempTree&, LinuxFileSystem&)> Change;
-    // The rename the change must bring about, "" for none.
+    // The start of a rename the change must bring about, "" for none.
     const char* Rename;
 };
+
+// The whole-path limit: 18 units for a name below the chosen folder leaves room for every
+// entry of the fixture, "Settled/Plain.txt" being the longest.
+constexpr int kPathLimit = 18;
 
 const ChangeCase kChanges[] = {
     {"RenamedThroughTheRun", 3,
      [](TempTree& tree, LinuxFileSystem& files) {
          files.Rename(tree.Path("Settled/Plain.txt"), tree.Path("Settled/plain_again.txt"));
      },
-     "3 Settled/plain_again.txt -> Settled/Plain Again.txt"},
+     "3 Settled/plain_again.txt -> "},
     {"RenamedThroughTheRunInTheSecondPass", 2,
      [](TempTree& tree, LinuxFileSystem& files) {
          files.Rename(tree.Path("Settled/Empty"), tree.Path("Settled/no_longer"));
@@ -331,13 +336,26 @@ const ChangeCase kChanges[] = {
          tree.MakeFile("Settled/new_comer.txt");
          files.ForgetListings();
      },
-     "3 Settled/new_comer.txt -> Settled/New Comer.txt"},
+     "3 Settled/new_comer.txt -> "},
     {"FolderAddedByAnotherProgramAndListingsForgotten", 2,
      [](TempTree& tree, LinuxFileSystem& files) {
-         tree.MakeFile("Settled/Empty/late_one.txt");
+         tree.MakeFile("Settled/Empty/a_b");
          files.ForgetListings();
      },
-     "2 Settled/Empty/late_one.txt -> Settled/Empty/Late One.txt"},
+     "2 Settled/Empty/a_b -> Settled/Empty/A B"},
+    // A settled folder renamed (its own listing unchanged) is gone through again under its
+    // new name as long as the whole-path limit holds its entries as it did; a longer path
+    // has its entries cut.
+    {"SettledFolderRenamedThroughTheRun", 3,
+     [](TempTree& tree, LinuxFileSystem& files) {
+         files.Rename(tree.Path("Settled"), tree.Path("Settlex"));
+     },
+     ""},
+    {"SettledFolderRenamedToALongerPath", 3,
+     [](TempTree& tree, LinuxFileSystem& files) {
+         files.Rename(tree.Path("Settled"), tree.Path("Settled Now"));
+     },
+     "3 Settled Now/Plain.txt -> "},
     {"AddedByAnotherProgramUntold", 3,
      [](TempTree& tree, LinuxFileSystem&) { tree.MakeFile("Settled/unseen_one.txt"); }, ""},
     {"RemovedByAnotherProgramUntold", 2,
@@ -358,6 +376,7 @@ TEST_P(ChangedBetweenPassesTest, TheWalkSeesWhatItSeesWorkingEveryEntry) {
     const std::initializer_list<const char*> paths = {
         "Settled/", "Settled/Plain.txt", "Settled/Empty/", "Settled/Zed.txt", "fix_me.txt"};
     RunSetUp setUp;
+    setUp.Settings = [](RenameSettings& s) { s.MaxPathLength = kPathLimit; };
     setUp.BeforePass = [&](int pass, TempTree& tree, LinuxFileSystem& files) {
         if (pass == c.Pass)
             c.Change(tree, files);
@@ -366,7 +385,9 @@ TEST_P(ChangedBetweenPassesTest, TheWalkSeesWhatItSeesWorkingEveryEntry) {
     const Seen working = RunOnce(paths, false, setUp);
     ExpectSame(skipping, working);
     if (*c.Rename) {
-        EXPECT_TRUE(skipping.Renames.contains(QString::fromUtf8(c.Rename)))
+        const QString rename = QString::fromUtf8(c.Rename);
+        EXPECT_TRUE(std::any_of(skipping.Renames.cbegin(), skipping.Renames.cend(),
+                                [&](const QString& made) { return made.startsWith(rename); }))
             << skipping.Renames.join(u'\n').toStdString();
     }
 }
