@@ -174,10 +174,32 @@ bool HoldsExactly(int folder, const QByteArray& name) {
     return DiskFolderHolds(folder, name).value_or(true);
 }
 
+// The folder a held restore renamed in last, kept open: a restore undoes the renames of one
+// folder one after another, and opening the way again for each costs as much as the rename.
+// The descriptor is the folder itself, reached beneath the chosen folder without a link when
+// it was opened, so a link swapped in at its path later cannot lead a rename out through it;
+// renames through it stay in that one folder. It is let go when a rename of the restore's own
+// moves its path or a folder above it, so that a path is never taken for another folder's.
+struct LastFolder {
+    QString Folders;
+    Fd Folder;
+
+    void Forget() {
+        Folder = Fd();
+        Folders.clear();
+    }
+    // Whether the path relative lies at or above the kept folder's path.
+    bool LiesAtOrAbove(QStringView relative) const {
+        return Folder.get() >= 0 && (Folders == relative || (Folders.startsWith(relative) &&
+                                                             Folders.at(relative.size()) == u'/'));
+    }
+};
+
 // The rename of oldRelative to newRelative beneath root, the descriptor of the chosen folder
 // (folder is its path, for the texts that name an entry).
 void RenameBeneathRoot(LinuxFileSystem& fs, int root, const QString& folder,
-                       QStringView oldRelative, QStringView newRelative) {
+                       QStringView oldRelative, QStringView newRelative,
+                       LastFolder* last = nullptr) {
     const Way fromWay(oldRelative);
     const Way toWay(newRelative);
     const QStringView fromName = fromWay.Name;
@@ -190,7 +212,24 @@ void RenameBeneathRoot(LinuxFileSystem& fs, int root, const QString& folder,
         if (!AppendEncodedName(*bytes, name))
             throw Numbered(FailureNumber::BadFileName);
     }
-    const Fd from = OpenBeneath(root, fromWay);
+    Fd opened;
+    if (!last || !fromWay.HasFolders || last->Folder.get() < 0 || last->Folders != fromWay.Folders)
+        opened = OpenBeneath(root, fromWay);
+    if (last && fromWay.HasFolders && opened.get() >= 0) {
+        last->Folders = fromWay.Folders.toString();
+        last->Folder = std::move(opened);
+    }
+    const Fd from = last && fromWay.HasFolders ? Fd(last->Folder.get(), false) : std::move(opened);
+    // Whatever the rename's end, the kept folder goes when its path may name another now.
+    struct ForgetMoved {
+        LastFolder* Last;
+        QStringView From;
+        QStringView To;
+        ~ForgetMoved() {
+            if (Last && (Last->LiesAtOrAbove(From) || Last->LiesAtOrAbove(To)))
+                Last->Forget();
+        }
+    } forgetMoved{last, oldRelative, newRelative};
     // Nearly every restore keeps the entry in its folder: that folder is opened once, so both
     // names are taken in the very same folder.
     const bool sameWay = fromWay.SameFolders(toWay);
@@ -256,19 +295,21 @@ int OpenChosenFolder(const QString& folder) {
 
 // The chosen folder opened once for a whole restore: every rename goes beneath this very
 // folder, so a folder renamed, or swapped for a link, at its path meanwhile leads nowhere
-// else; the ways below it are looked up again at every rename.
+// else; the ways below it are looked up again at every rename, but for the folder renamed in
+// last (LastFolder).
 class HeldBeneath : public FileSystem::HeldFolder {
 public:
     HeldBeneath(LinuxFileSystem& fs, const QString& folder, int root)
         : m_fs(fs), m_folder(folder), m_root(root) {}
     void Rename(QStringView oldRelative, QStringView newRelative) override {
-        RenameBeneathRoot(m_fs, m_root.get(), m_folder, oldRelative, newRelative);
+        RenameBeneathRoot(m_fs, m_root.get(), m_folder, oldRelative, newRelative, &m_last);
     }
 
 private:
     LinuxFileSystem& m_fs;
     const QString m_folder;
     const Fd m_root;
+    LastFolder m_last;
 };
 
 } // namespace

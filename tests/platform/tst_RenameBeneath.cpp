@@ -102,6 +102,40 @@ TEST_P(RenameBeneathTest, AHeldFolderSwappedForALinkKeepsItsRenamesInside) {
     EXPECT_FALSE(tree.Exists("chosen.moved/b") || tree.Exists("chosen.moved/sub/x"));
 }
 
+// The folder renamed in last stays open for the next rename in it. A link swapped in at its
+// path meanwhile leads nowhere: the rename stays in that folder. A rename of the held folder's
+// own that moves the folder, or one above it, lets it go: its old path then fails as any
+// missing path does, and its new one is the folder.
+TEST_P(RenameBeneathTest, AHeldFolderKeepsTheLastFolderOnlyWhileItsPathNamesIt) {
+    TempTree outside{"x", "y"};
+    TempTree tree{"chosen/",         "chosen/up/",      "chosen/up/sub/", "chosen/up/sub/a",
+                  "chosen/up/sub/b", "chosen/up/sub/c", "chosen/up/sub/d"};
+    const auto outsideBefore = outside.Snapshot();
+    LinuxFileSystem fs;
+    const std::unique_ptr<FileSystem::HeldFolder> held = fs.HoldFolder(tree.Path("chosen"));
+    held->Rename(u"up/sub/a"_s, u"up/sub/x"_s);
+    ASSERT_EQ(::rename(tree.Bytes("chosen/up/sub").constData(),
+                       tree.Bytes("chosen/up/sub.moved").constData()),
+              0);
+    tree.MakeLink("chosen/up/sub", outside.Bytes("").chopped(1));
+    held->Rename(u"up/sub/x"_s, u"up/sub/a"_s);
+    EXPECT_EQ(outside.Snapshot(), outsideBefore);
+    EXPECT_TRUE(tree.Exists("chosen/up/sub.moved/a"));
+    ASSERT_EQ(::unlink(tree.Bytes("chosen/up/sub").constData()), 0);
+
+    // The restore's own renames: the folder above, then the folder itself.
+    held->Rename(u"up/sub.moved/b"_s, u"up/sub.moved/y"_s);
+    held->Rename(u"up"_s, u"top"_s);
+    EXPECT_EQ(FailureNumberOf([&] { held->Rename(u"up/sub.moved/c"_s, u"up/sub.moved/z"_s); }), 76);
+    held->Rename(u"top/sub.moved/c"_s, u"top/sub.moved/z"_s);
+    held->Rename(u"top/sub.moved"_s, u"top/sub"_s);
+    EXPECT_EQ(FailureNumberOf([&] { held->Rename(u"top/sub.moved/d"_s, u"top/sub.moved/w"_s); }),
+              76);
+    held->Rename(u"top/sub/d"_s, u"top/sub/w"_s);
+    EXPECT_EQ(tree.Names("chosen/top/sub"), (QList<QByteArray>{"a", "w", "y", "z"}));
+    EXPECT_EQ(outside.Snapshot(), outsideBefore);
+}
+
 // A folder that cannot be opened when it is held fails each rename as its path would, and is
 // looked up again at the next.
 TEST_P(RenameBeneathTest, AHeldFolderMissingFailsEachRenameAsItsPath) {
