@@ -37,6 +37,11 @@ bool IsAffected(const QString& name, const RenameSettings& s) {
 QString FilterExtension(const QString& extension, const CharSet& set) {
     if (extension.size() <= 1)
         return extension;
+    // Most extensions lose nothing. The dot is a unit of its own, so the whole extension is
+    // filtered as it is: when it comes back as long, it is handed back shared, and neither the
+    // part after the dot nor the dot and that part together are made again.
+    if (FilterFunnyChars(extension, set).size() == extension.size())
+        return extension;
     const QString kept = FilterFunnyChars(extension.mid(1), set);
     return kept.isEmpty() ? QString() : QChar(u'.') + kept;
 }
