@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <array>
 #include <utility>
 
 namespace {
@@ -79,21 +80,52 @@ QString LCase(QString text) {
     return MapUnits(std::move(text), LowerUnit);
 }
 
+namespace {
+
+// InitCaps walks a name with one bit of state: whether the next letter "a" to "z" is raised.
+// A space sets it, such a letter clears it, any other unit leaves it as it is. For an ASCII
+// unit the unit written and the next state are looked up at once: the state (0 or 0x80) and
+// the unit together index the table, whose entry is the unit written with the next state in
+// its top bit.
+constexpr std::array<unsigned char, 256> kInitCapsSteps = [] {
+    std::array<unsigned char, 256> steps{};
+    for (unsigned state = 0; state < 2; ++state) {
+        for (char16_t u = 0; u < 0x80; ++u) {
+            const char16_t lower = u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u | 0x20) : u;
+            const bool letter = lower >= u'a' && lower <= u'z';
+            const bool capitalise = state != 0 && letter;
+            const unsigned next = lower == u' ' || (state != 0 && !letter);
+            const unsigned written = capitalise ? lower - 0x20u : lower;
+            steps[(state << 7) | u] = static_cast<unsigned char>(written | (next << 7));
+        }
+    }
+    return steps;
+}();
+
+} // namespace
+
 QString InitCaps(QString text) {
     // One loop for every text: a path that did ASCII texts 64 units at a time with bitmaps
     // gained nothing on BM_GroupsAndCase (bench/bm_NameAnalysis: 1,640 ns with it, 1,570
-    // without) nor on BM_ProposeNameDefaults, and was taken out.
-    // The flag is kept without a branch on the unit: words start at no predictable place, and
-    // a branch per space or letter would be mispredicted at nearly every word.
-    unsigned capitaliseNext = 1;
+    // without) nor on BM_ProposeNameDefaults, and was taken out. The table for ASCII units
+    // takes InitCaps from about 1,320 instructions a name of BM_ProposeNameDefaults to 640
+    // (callgrind), the pipeline from 7,920 to 7,250.
+    // A unit outside ASCII is lowered by QChar, and may come out as an ASCII letter (the
+    // Kelvin sign gives "k"); it is then raised as any letter would be.
+    unsigned state = 0x80;
     for (QChar& c : text) {
-        const char16_t lower = LowerUnit(c).unicode();
-        const unsigned letter = static_cast<char16_t>(lower - u'a') < 26;
-        const unsigned space = lower == u' ';
-        const unsigned capitalise = capitaliseNext & letter;
-        capitaliseNext = space | (capitaliseNext & (letter ^ 1));
-        // Upper case of "a" to "z" is 0x20 below.
-        c = QChar(static_cast<char16_t>(lower - (capitalise << 5)));
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            const unsigned step = kInitCapsSteps[state | u];
+            c = QChar(static_cast<char16_t>(step & 0x7f));
+            state = step & 0x80;
+            continue;
+        }
+        const char16_t lower = c.toLower().unicode();
+        const bool letter = static_cast<char16_t>(lower - u'a') < 26;
+        const bool capitalise = state != 0 && letter;
+        state = (lower == u' ' || (state != 0 && !letter)) ? 0x80 : 0;
+        c = QChar(static_cast<char16_t>(capitalise ? lower - 0x20 : lower));
     }
     return text;
 }

@@ -250,6 +250,15 @@ TEST(InitCaps, GivesWhatGoingUnitByUnitGives) {
         ASSERT_EQ(InitCaps(text), InitCapsUnitByUnit(text)) << '"' << text.toStdString() << '"';
         const QString mixed = text + QStringLiteral("\u00C9 \u0130x");
         ASSERT_EQ(InitCaps(mixed), InitCapsUnitByUnit(mixed)) << '"' << mixed.toStdString() << '"';
+        // Units outside ASCII inside the text: one lowered to an ASCII letter (the Kelvin sign),
+        // a combining mark, lone surrogates and a pair, each between ASCII units.
+        QString odd = text;
+        const QChar others[] = {QChar(0x212A), QChar(0x0301), QChar(0xD800),
+                                QChar(0xDC80), QChar(0x00C9), QChar(0x0130)};
+        for (qsizetype at = 0; at < odd.size(); at += 7)
+            odd.insert(at, others[(at / 7) % std::size(others)]);
+        odd += QString::fromUcs4(U"\U0001F600a b");
+        ASSERT_EQ(InitCaps(odd), InitCapsUnitByUnit(odd)) << '"' << odd.toStdString() << '"';
     }
 }
 
