@@ -193,6 +193,18 @@ template <typename Report> QString Filter(QString text, const CharSet& set, Repo
 
 } // namespace
 
+bool KeepsCommonUnits(const CharSet& set) {
+    const QString& list = set.OnlyInclude ? set.OnlyIncludeChars : set.ExcludeChars;
+    return VerdictsOf(list, set.OnlyInclude, set.IgnoreCase > 0).commonStay;
+}
+
+bool HoldsOnlyCommonUnits(QStringView text) {
+    unsigned char common = 1;
+    for (QChar c : text)
+        common &= Verdicts::IsCommon(c);
+    return common != 0;
+}
+
 QString FilterFunnyChars(QString text, const CharSet& set) {
     return Filter(std::move(text), set, [](int) {});
 }

@@ -3,6 +3,7 @@
 #include "charset/CharSet.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 
@@ -22,3 +23,10 @@ QString FilterFunnyChars(QString text, const CharSet& set);
 // last to first.
 QString FilterFunnyCharsReporting(QString text, const CharSet& set,
                                   const std::function<void(int)>& removed);
+
+// Whether `set` keeps every one of the units most names are made of alone: ASCII letters and
+// digits, the space, "(", ")" and "-". A text made of those alone (HoldsOnlyCommonUnits) then
+// comes out of the filter as it went in, and nothing is reported removed. For running several
+// short texts through one set without setting the filter up for each.
+bool KeepsCommonUnits(const CharSet& set);
+bool HoldsOnlyCommonUnits(QStringView text);

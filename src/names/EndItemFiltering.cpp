@@ -26,10 +26,18 @@ void ShiftEndItems(int pos, EndItemsContainer& nameEnds) {
 }
 
 void EndItemsContainer::RemoveFunnyEnds(const CharSet& set) {
+    // Most items are a few common units that the set keeps: those are known to stay whole
+    // without setting the filter up for each, and so is such a body below. Together about
+    // 7,250 instructions a name of BM_ProposeNameDefaults to 6,890 (callgrind).
+    const bool commonStay = KeepsCommonUnits(set);
+    const auto staysWhole = [commonStay](const QString& text) {
+        return commonStay && HoldsOnlyCommonUnits(text);
+    };
     int shift = 0;
     for (EndItem& item : m_items) {
         item.Start -= shift;
-        item.Text = FilterFunnyChars(std::move(item.Text), set);
+        if (!staysWhole(item.Text))
+            item.Text = FilterFunnyChars(std::move(item.Text), set);
         const int oldLength = item.Length;
         item.Length = static_cast<int>(item.Text.size());
         shift += oldLength - item.Length;
@@ -43,9 +51,11 @@ void EndItemsContainer::RemoveFunnyEnds(const CharSet& set) {
     for (EndItem& item : m_nItems) {
         item.Start -= shift;
         const int start = item.Start;
-        item.Text = FilterFunnyCharsReporting(std::move(item.Text), set, [this, start](int pos) {
-            ShiftList(start + pos - 1, m_items);
-        });
+        if (!staysWhole(item.Text))
+            item.Text =
+                FilterFunnyCharsReporting(std::move(item.Text), set, [this, start](int pos) {
+                    ShiftList(start + pos - 1, m_items);
+                });
         const int oldLength = item.Length;
         item.Length = static_cast<int>(item.Text.size());
         shift += oldLength - item.Length;
@@ -55,6 +65,8 @@ void EndItemsContainer::RemoveFunnyEnds(const CharSet& set) {
 QString FilterFunnyChars(QString text, const CharSet& set, EndItemsContainer* adjustEnds) {
     if (!adjustEnds)
         return FilterFunnyChars(std::move(text), set);
+    if (HoldsOnlyCommonUnits(text) && KeepsCommonUnits(set))
+        return text;
     return FilterFunnyCharsReporting(std::move(text), set,
                                      [adjustEnds](int pos) { ShiftEndItems(pos, *adjustEnds); });
 }

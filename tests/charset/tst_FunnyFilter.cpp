@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -230,6 +231,56 @@ TEST(FilterFunnyCharsReporting, ACallbackFilteringThroughAnotherListLeavesTheFil
     });
     EXPECT_EQ(result, u"aaa"_s);
     EXPECT_EQ(reported, (std::vector<int>{4, 2}));
+}
+
+// The short way around the filter: a set that keeps the common units is told apart from one that
+// does not, and a text of common units alone then goes through the filter whole, as the filter
+// itself would hand it back. Random texts mix in what is not common: other ASCII, letters outside
+// ASCII, a combining mark, lone surrogates, a pair, the name codec's escaped bytes.
+TEST(KeepsCommonUnits, TellsWhenTheFilterLeavesATextOfCommonUnitsWhole) {
+    const QString common = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ()-"_s;
+    const QString others = u"._[]{}@+'\u00E9\u00C9\u0301"_s + QChar(0xD800) + QChar(0xDC80) +
+                           QChar(0xDCFF) + QString::fromUcs4(U"\U0001F600");
+    CharSet withoutHyphen = Include(common, 0);
+    withoutHyphen.OnlyIncludeChars.remove(u'-');
+    const std::vector<std::pair<CharSet, bool>> sets = {
+        {DefaultLiteral(), true},
+        {Include(common, 0), true},
+        {Include(common.toUpper() + u"0123456789 ()-"_s, 1), true},
+        {Include(common.toUpper() + u"0123456789 ()-"_s, 0), false},
+        {withoutHyphen, false},
+        {Exclude(u"@."_s, 0), true},
+        {Exclude(u" "_s, 0), false},
+        {Exclude(u"Q"_s, 1), false},
+        {Exclude(QString(), 0), true},
+    };
+    std::mt19937 random(2112u);
+    for (const auto& [set, keeps] : sets) {
+        EXPECT_EQ(KeepsCommonUnits(set), keeps)
+            << set.OnlyIncludeChars.toStdString() << " / " << set.ExcludeChars.toStdString();
+        EXPECT_EQ(FilterFunnyChars(common, set) == common, keeps);
+        for (int i = 0; i < 400; ++i) {
+            QString text;
+            const int length = std::uniform_int_distribution<int>(0, 24)(random);
+            const bool onlyCommon = i % 2 == 0;
+            for (int k = 0; k < length; ++k) {
+                const QString& from = onlyCommon || k % 3 != 0 ? common : others;
+                text +=
+                    from.at(std::uniform_int_distribution<qsizetype>(0, from.size() - 1)(random));
+            }
+            bool holds = true;
+            for (QChar c : text)
+                holds = holds && common.contains(c);
+            ASSERT_EQ(HoldsOnlyCommonUnits(text), holds) << text.toStdString();
+            if (!(holds && keeps))
+                continue;
+            std::vector<int> reported;
+            EXPECT_EQ(
+                FilterFunnyCharsReporting(text, set, [&](int pos) { reported.push_back(pos); }),
+                text);
+            EXPECT_TRUE(reported.empty());
+        }
+    }
 }
 
 } // namespace
