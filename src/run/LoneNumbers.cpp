@@ -6,6 +6,10 @@
 
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The text that ends a word beginning with `next`, the character after the word's space.
@@ -40,9 +44,44 @@ qsizetype FindTerminator(QStringView text, qsizetype from, QStringView terminato
 // the 0-based index of the space that starts the next word holding a digit or opening a group,
 // given the space at `from` that starts a word; -1 when no such word follows. Most units are
 // neither digit nor opening bracket, so the loop rarely leaves early and its branch predicts.
+//
+// Eight units at a time, blocks that hold neither a digit nor an opening bracket are passed
+// over first; the unit-by-unit loop starts at the first block that holds one, with the last
+// space before it found by looking back. FindLoneNumbers took about 1,670 instructions a name
+// of BM_ProposeNameDefaults with the unit-by-unit loop alone, 1,380 with this (callgrind); the
+// same blocks tested by a plain loop came to 1,870.
 qsizetype NextWordThatMatters(QStringView text, qsizetype from, bool squareAndCurlyOpen) {
-    qsizetype lastSpace = from;
-    for (qsizetype i = from; i < text.size(); ++i) {
+    const qsizetype n = text.size();
+    qsizetype start = from;
+#ifdef __SSE2__
+    const char16_t* units = text.utf16();
+    const __m128i zero = _mm_set1_epi16(u'0');
+    const __m128i digitsAfterZero = _mm_set1_epi16(9);
+    const __m128i nothing = _mm_setzero_si128();
+    const __m128i parenthesis = _mm_set1_epi16(u'(');
+    // With square and curly brackets out of play, "(" stands in for them.
+    const __m128i square = _mm_set1_epi16(squareAndCurlyOpen ? u'[' : u'(');
+    const __m128i curly = _mm_set1_epi16(squareAndCurlyOpen ? u'{' : u'(');
+    while (start >= 0 && start + 8 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + start));
+        __m128i stops =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(v, zero), digitsAfterZero), nothing);
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi16(v, parenthesis));
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi16(v, square));
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi16(v, curly));
+        if (_mm_movemask_epi8(stops) != 0)
+            break;
+        start += 8;
+    }
+#endif
+    // The space the loop below would have kept on reaching `start`: the last one after `from`
+    // and before `start`, or `from` itself.
+    qsizetype lastSpace = start - 1;
+    while (lastSpace > from && text[lastSpace] != u' ')
+        --lastSpace;
+    if (lastSpace < from)
+        lastSpace = from;
+    for (qsizetype i = start; i < n; ++i) {
         const char16_t u = text[i].unicode();
         const bool digit = static_cast<char16_t>(u - u'0') < 10;
         const bool opens = u == u'(' || (squareAndCurlyOpen && (u == u'[' || u == u'{'));

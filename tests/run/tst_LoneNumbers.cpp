@@ -141,6 +141,28 @@ std::vector<Found> ScanWordByWord(const QString& body, const RenameSettings& set
     return found;
 }
 
+// FindLoneNumbers against the word-by-word scan; answers whether the body held a lone number.
+bool ScansAsWordByWord(const QString& body, const RenameSettings& settings) {
+    QString expectedRest;
+    std::vector<QString> expectedTexts;
+    const std::vector<Found> expected = ScanWordByWord(body, settings, expectedRest, expectedTexts);
+    EntryContext entry;
+    const QString rest = FindLoneNumbers(body, settings, entry);
+
+    const std::string what =
+        '"' + body.toStdString() + "\" ChangeBracket " + std::to_string(settings.ChangeBracket);
+    EXPECT_EQ(rest, expectedRest) << what;
+    const EndItems& items = entry.NameEnds.NItems();
+    EXPECT_EQ(items.Count(), static_cast<int>(expected.size())) << what;
+    for (int k = 0; k < items.Count() && k < static_cast<int>(expected.size()); ++k) {
+        const size_t at = static_cast<size_t>(k);
+        EXPECT_EQ(items.Item(k).Start, expected[at].start) << what;
+        EXPECT_EQ(items.Item(k).Length, expected[at].length) << what;
+        EXPECT_EQ(items.Item(k).Text, expectedTexts[at]) << what;
+    }
+    return items.Count() > 0;
+}
+
 TEST(FindLoneNumbers, GivesWhatAWordByWordScanGives) {
     static constexpr std::array<const char16_t*, 24> tokens = {
         u"Song",  u"07", u"2003", u"(2003)", u"[01]",    u"{7}", u"(Disc", u"2)",
@@ -163,30 +185,66 @@ TEST(FindLoneNumbers, GivesWhatAWordByWordScanGives) {
             body += u' ';
         RenameSettings settings;
         settings.ChangeBracket = static_cast<qint16>(below(2));
-
-        QString expectedRest;
-        std::vector<QString> expectedTexts;
-        const std::vector<Found> expected =
-            ScanWordByWord(body, settings, expectedRest, expectedTexts);
-        EntryContext entry;
-        const QString rest = FindLoneNumbers(body, settings, entry);
-
-        const std::string what =
-            '"' + body.toStdString() + "\" ChangeBracket " + std::to_string(settings.ChangeBracket);
-        ASSERT_EQ(rest, expectedRest) << what;
-        const EndItems& items = entry.NameEnds.NItems();
-        ASSERT_EQ(items.Count(), static_cast<int>(expected.size())) << what;
-        for (int k = 0; k < items.Count(); ++k) {
-            const size_t at = static_cast<size_t>(k);
-            ASSERT_EQ(items.Item(k).Start, expected[at].start) << what;
-            ASSERT_EQ(items.Item(k).Length, expected[at].length) << what;
-            ASSERT_EQ(items.Item(k).Text, expectedTexts[at]) << what;
-        }
-        withItems += items.Count() > 0;
+        const bool held = ScansAsWordByWord(body, settings);
+        if (testing::Test::HasFailure())
+            return;
+        withItems += held;
     }
     // The generator must reach names with numbers in them as well as names without.
     EXPECT_GT(withItems, 1000);
     EXPECT_LT(withItems, 4500);
+}
+
+// Long stretches without a digit or an opening bracket, which the scan passes over several
+// units at a time: the numbers and brackets after them stand at every place in a block of
+// eight, right after a space, inside a word, at the very end; units outside ASCII and lone
+// surrogates stand among the letters.
+TEST(FindLoneNumbers, GivesWhatAWordByWordScanGivesPastLongWords) {
+    const QString letters =
+        QStringLiteral("abcdefghij\u00E9\u0301-_.)]}") + QChar(0xD800) + QChar(0xDC80);
+    // A group is one number only when looked at from its opening bracket on, also when that
+    // stands a block or more before the number.
+    static constexpr std::array<const char16_t*, 12> stops = {u"7",
+                                                              u"(",
+                                                              u"[",
+                                                              u"{",
+                                                              u"(12)",
+                                                              u"[v2]",
+                                                              u"x9",
+                                                              u"{3}",
+                                                              u"(a",
+                                                              u"(.         1)",
+                                                              u"[          2]",
+                                                              u"{            3}"};
+    std::mt19937 random(8888u);
+    const auto below = [&random](int n) {
+        return std::uniform_int_distribution<int>(0, n - 1)(random);
+    };
+    int withItems = 0;
+    for (int i = 0; i < 3000; ++i) {
+        QString body;
+        const int words = 1 + below(6);
+        for (int w = 0; w < words; ++w) {
+            if (w > 0)
+                body += u' ';
+            const int length = below(20);
+            for (int k = 0; k < length; ++k)
+                body += letters.at(below(static_cast<int>(letters.size())));
+            if (below(3) == 0) {
+                if (below(2) == 0)
+                    body += u' ';
+                body += QString::fromUtf16(stops[static_cast<size_t>(below(stops.size()))]);
+            }
+        }
+        RenameSettings settings;
+        settings.ChangeBracket = static_cast<qint16>(below(2));
+        const bool held = ScansAsWordByWord(body, settings);
+        if (testing::Test::HasFailure())
+            return;
+        withItems += held;
+    }
+    EXPECT_GT(withItems, 300);
+    EXPECT_LT(withItems, 2700);
 }
 
 } // namespace
