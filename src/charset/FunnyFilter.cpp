@@ -5,6 +5,10 @@
 #include <array>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Which 16-bit units a list holds. ASCII units are answered from a bitmap; any other unit is
@@ -198,11 +202,56 @@ bool KeepsCommonUnits(const CharSet& set) {
     return VerdictsOf(list, set.OnlyInclude, set.IgnoreCase > 0).commonStay;
 }
 
+#ifdef __SSE2__
+namespace {
+
+// Which of eight units IsCommon accepts, all bits of a unit's lane set for one it does: a
+// saturating subtraction leaves 0 exactly for the units at most 25 above "a" (case bit set)
+// or 9 above "0".
+__m128i CommonLanes(__m128i v) {
+    const __m128i nothing = _mm_setzero_si128();
+    const __m128i fromA =
+        _mm_sub_epi16(_mm_or_si128(v, _mm_set1_epi16(0x20)), _mm_set1_epi16(u'a'));
+    const __m128i from0 = _mm_sub_epi16(v, _mm_set1_epi16(u'0'));
+    __m128i common =
+        _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(fromA, _mm_set1_epi16(25)), nothing),
+                     _mm_cmpeq_epi16(_mm_subs_epu16(from0, _mm_set1_epi16(9)), nothing));
+    common = _mm_or_si128(common, _mm_cmpeq_epi16(v, _mm_set1_epi16(u' ')));
+    common = _mm_or_si128(common, _mm_cmpeq_epi16(v, _mm_set1_epi16(u'(')));
+    common = _mm_or_si128(common, _mm_cmpeq_epi16(v, _mm_set1_epi16(u')')));
+    return _mm_or_si128(common, _mm_cmpeq_epi16(v, _mm_set1_epi16(u'-')));
+}
+
+} // namespace
+#endif
+
 bool HoldsOnlyCommonUnits(QStringView text) {
+    const QChar* units = text.data();
+    const qsizetype n = text.size();
+#ifdef __SSE2__
+    // Eight units at a time. The last block ends at the text's end and may overlap the one
+    // before it; a text shorter than a block is tested in a block filled up with "a".
+    // BM_ProposeNameDefaults: about 490 instructions a name in this test unit by unit, 370 so
+    // (callgrind).
+    if (n < 8) {
+        QChar padded[8] = {u'a', u'a', u'a', u'a', u'a', u'a', u'a', u'a'};
+        std::copy(units, units + n, padded);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
+        return _mm_movemask_epi8(CommonLanes(v)) == 0xffff;
+    }
+    __m128i all = _mm_set1_epi16(-1);
+    for (qsizetype block = 0; block < n; block += 8) {
+        const qsizetype at = std::min(block, n - 8);
+        all = _mm_and_si128(
+            all, CommonLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at))));
+    }
+    return _mm_movemask_epi8(all) == 0xffff;
+#else
     unsigned char common = 1;
-    for (QChar c : text)
-        common &= Verdicts::IsCommon(c);
+    for (qsizetype i = 0; i < n; ++i)
+        common &= Verdicts::IsCommon(units[i]);
     return common != 0;
+#endif
 }
 
 QString FilterFunnyChars(QString text, const CharSet& set) {
