@@ -1,7 +1,12 @@
 #include "run/TextRules.h"
 #include "names/MapUnits.h"
 
+#include <algorithm>
 #include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -9,6 +14,25 @@ namespace {
 // without stopping at the first pair, which lets the compiler test several units at once;
 // most names hold no pair at all.
 bool HoldsPair(const QChar* units, qsizetype n, char16_t unit) {
+#ifdef __SSE2__
+    // Eight pairs at a time: the units at i and at i + 1 loaded side by side. The last block
+    // ends at the text's end and may overlap the one before it. CollapseRuns took about 425
+    // instructions a name of BM_ProposeNameDefaults (its two calls) with the loop below
+    // alone, 330 so (callgrind).
+    if (n >= 9) {
+        const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
+        __m128i pairs = _mm_setzero_si128();
+        for (qsizetype block = 0; block + 1 < n; block += 8) {
+            const qsizetype at = std::min(block, n - 9);
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+            const __m128i second =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at + 1));
+            pairs = _mm_or_si128(pairs, _mm_and_si128(_mm_cmpeq_epi16(first, wanted),
+                                                      _mm_cmpeq_epi16(second, wanted)));
+        }
+        return _mm_movemask_epi8(pairs) != 0;
+    }
+#endif
     unsigned pairs = 0;
     for (qsizetype i = 1; i < n; ++i)
         pairs |= static_cast<unsigned>(units[i - 1].unicode() == unit) &

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 using Rule = QString (*)(const QString&);
@@ -66,5 +68,29 @@ INSTANTIATE_TEST_SUITE_P(
                     RuleCase{"ChangeBrackets", kBrackets, u"}{][", u")()("},
                     RuleCase{"ChangeBrackets", kBrackets, u"Song [Live]", u"Song (Live)"},
                     RuleCase{"ChangeBrackets", kBrackets, u"", u""}));
+
+// The collapsing rules give what replacing two by one until no pair is left gives, on random
+// texts long and short, the pairs at every place of a block of eight and at the very end; units
+// that share a byte with the space or the underscore, lone surrogates and other spaces stand
+// among them.
+TEST(CollapseRuns, GivesWhatReplacingPairsUntilNoneIsLeftGives) {
+    const QString units = QStringLiteral("  __a.\u00A0\u3000") + QChar(0x2020) + QChar(0x205F) +
+                          QChar(0x5F5F) + QChar(0xD800) + QChar(0xDC20);
+    std::mt19937 random(4242u);
+    for (int i = 0; i < 4000; ++i) {
+        QString text;
+        const int length = std::uniform_int_distribution<int>(0, 40)(random);
+        for (int k = 0; k < length; ++k)
+            text += units.at(std::uniform_int_distribution<qsizetype>(0, units.size() - 1)(random));
+        for (const auto& [rule, unit] :
+             {std::pair<Rule, QChar>{kSpaces, u' '}, std::pair<Rule, QChar>{kUnderscores, u'_'}}) {
+            QString expected = text;
+            const QString pair(2, unit);
+            while (expected.contains(pair))
+                expected.replace(pair, QString(unit));
+            ASSERT_EQ(rule(text), expected) << '"' << text.toStdString() << '"';
+        }
+    }
+}
 
 } // namespace
