@@ -294,6 +294,11 @@ std::optional<FolderListing::Kind> FolderListing::Find(QStringView name) const {
     return At(p).EntryKind;
 }
 
+QString FolderListing::StoredName(QStringView name) const {
+    const Place p = FindExact(name);
+    return p == End() ? QString() : At(p).Name;
+}
+
 QString FolderListing::FindIgnoringCase(const QString& name, Kind kind) const {
     const NameRef ref = RefOf(name);
     Place found;

@@ -31,6 +31,8 @@ public:
     // Removes the entry of that exact name; answers its kind, nothing when there was none.
     std::optional<Kind> Erase(QStringView name);
     std::optional<Kind> Find(QStringView name) const;
+    // The stored name of the entry of that exact name, sharing its text; "" when there is none.
+    QString StoredName(QStringView name) const;
     qsizetype Count() const { return m_count; }
     // Gives back the room the entries' storage grew into while they were added one by one
     // (a folder read in): a rename takes one entry out before it puts one in, so a listing

@@ -134,6 +134,14 @@ int LinuxFileSystem::EntryAttributes(const QString& folderPath, const QString& n
     return Attributes(folderPath + name);
 }
 
+QString LinuxFileSystem::KeptName(const QString& folderPath, const QString& name) {
+    if (d->Cursor && d->Cursor->StillKept && !d->CursorPath.isEmpty() && d->CursorPath == folderPath) {
+        if (QString kept = d->Cursor->Listing.StoredName(name); !kept.isEmpty())
+            return kept;
+    }
+    return name;
+}
+
 QString LinuxFileSystem::FindPlainFile(const QString& path) {
     // Finding a file lists its folder, which abandons the listing in progress.
     d->Cursor.reset();

@@ -46,6 +46,7 @@ public:
     void ForgetListings() override;
     void TrustKeptListings(bool trusted) override;
     quint64 ListingStamp(const QString& folderPath) override;
+    QString KeptName(const QString& folderPath, const QString& name) override;
 
     void CheckWritable(const QString& path) override;
     bool IgnoresCase(const QString& folderPath) override;

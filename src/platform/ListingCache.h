@@ -33,4 +33,12 @@ public:
         (void)folderPath;
         return 0;
     }
+
+    // The name of an entry of the folder being listed (StartListing(folderPath)) as the kept
+    // listing holds it, sharing its text; name itself when nothing of it is kept there. A
+    // name the run holds on to for as long as the listing is kept then costs nothing more.
+    virtual QString KeptName(const QString& folderPath, const QString& name) {
+        (void)folderPath;
+        return name;
+    }
 };

@@ -34,7 +34,7 @@ public:
         names.removeIf([&](const QString& name) { return IsRunFile(folderPath, name, run); });
         if (names.isEmpty())
             return;
-        m_folder = run.Worker->Offer(names);
+        m_folder = run.Worker->Offer(names, run.SettledLater != nullptr);
         run.Ahead = m_folder.get();
     }
     ~FolderAhead() {

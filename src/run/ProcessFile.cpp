@@ -3,6 +3,7 @@
 #include "logs/RestoreIniFile.h"
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"
+#include "platform/ListingCache.h"
 #include "platform/UnitCase.h"
 #include "run/NameSummary.h"
 #include "run/ProposalWorker.h"
@@ -59,6 +60,17 @@ struct FolderLimits {
     bool Take(const QString& name) const { return PathFits(name) && NoTwin(name); }
 };
 
+// Notes newName, the name an entry was just renamed to, for the run's settled names when the
+// helper found that the rules leave it as it is. What the helper did not tell is left to the
+// pass that meets the entry: worked out here, between renames, it cost the walk more than
+// there. The kept listing's copy of the name is noted, which the later passes hand out anyway.
+void NoteSettledNewName(const QString& newName, const QString& folderPath, RenameRun& run,
+                        std::optional<bool> settled) {
+    if (!settled || !*settled)
+        return;
+    run.SettledLater->push_back(run.Cache ? run.Cache->KeptName(folderPath, newName) : newName);
+}
+
 // The name the entry bears after the rules and the collision loop; gaveUp is set when a new
 // name was wanted and none could be had.
 QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& run,
@@ -77,8 +89,12 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
     // once the new name turns out to be taken.
     std::optional<NameProposal> proposal;
     QString newName;
+    // Whether the rules leave newName as it is, when the helper worked that out too.
+    std::optional<bool> newNameSettled;
     if (asFile && run.Ahead) {
-        newName = run.Ahead->Take(name);
+        ProposedName ahead = run.Ahead->TakeProposed(name);
+        newName = std::move(ahead.NewName);
+        newNameSettled = ahead.Settled;
     } else {
         proposal = ProposeName(name, run.Settings, kind);
         newName = proposal->NewName;
@@ -118,6 +134,10 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
         }
         if (run.Renamed)
             run.Renamed(oldPath, newPath);
+        // The rules' own name for the entry, fitted as a file's: whether the later pass would
+        // find it settled is told by the same test as above, here or on the helper.
+        if (attempt == 0 && asFile && run.SettledLater)
+            NoteSettledNewName(w, folderPath, run, newNameSettled);
         return w;
     }
     gaveUp = true;

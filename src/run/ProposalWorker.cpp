@@ -28,13 +28,15 @@ void PauseWhileSpinning() {
 
 } // namespace
 
-FolderProposals::FolderProposals(const QStringList& names, const RenameSettings& settings)
-    : m_settings(settings), m_slots(size_t(names.size())), m_workLeft(m_slots.size()) {
+FolderProposals::FolderProposals(const QStringList& names, const RenameSettings& settings,
+                                 bool tellSettled)
+    : m_settings(settings), m_tellSettled(tellSettled), m_slots(size_t(names.size())),
+      m_workLeft(m_slots.size()) {
     for (size_t i = 0; i < m_slots.size(); ++i)
         m_slots[i].Name = names.at(qsizetype(i));
 }
 
-QString FolderProposals::Take(const QString& name) {
+ProposedName FolderProposals::TakeProposed(const QString& name) {
     const size_t end = std::min(m_slots.size(), m_walkAt + kLookAhead);
     for (size_t i = m_walkAt; i < end; ++i) {
         Slot& slot = m_slots[i];
@@ -49,10 +51,14 @@ QString FolderProposals::Take(const QString& name) {
             PauseWhileSpinning();
         if (!slot.Worked)
             break;
-        return std::move(slot.NewName);
+        ProposedName taken{std::move(slot.NewName), std::nullopt};
+        if (const int settled = slot.Settled.load(std::memory_order_acquire);
+            settled != SettledUnknown)
+            taken.Settled = settled == SettledYes;
+        return taken;
     }
     // Worked out here; the rules meet the same failure, if any, as they did on the helper.
-    return ProposeName(name, m_settings).NewName;
+    return {ProposeName(name, m_settings).NewName, std::nullopt};
 }
 
 bool FolderProposals::WorkOutNextName() {
@@ -64,7 +70,11 @@ bool FolderProposals::WorkOutNextName() {
         if (!slot.Progress.compare_exchange_strong(expected, Working, std::memory_order_acq_rel))
             continue;
         Work(slot, m_settings);
+        // The walk may take the new name from here on; the helper works on with a copy.
+        const QString newName = m_tellSettled && slot.Worked ? slot.NewName : QString();
         slot.Progress.store(Done, std::memory_order_release);
+        if (!newName.isNull() && newName != slot.Name)
+            WorkOutSettled(slot, newName, m_settings);
         return true;
     }
     return false;
@@ -76,6 +86,16 @@ void FolderProposals::Work(Slot& slot, const RenameSettings& settings) {
         slot.Worked = true;
     } catch (...) {
         // Left to the walk, which works the name out again and meets the failure itself.
+    }
+}
+
+void FolderProposals::WorkOutSettled(Slot& slot, const QString& newName,
+                                     const RenameSettings& settings) {
+    try {
+        const bool settled = ProposeName(newName, settings).NewName == newName;
+        slot.Settled.store(settled ? SettledYes : SettledNo, std::memory_order_release);
+    } catch (...) {
+        // Not known: the pass that meets the new name works it out, failure and all.
     }
 }
 
@@ -104,8 +124,9 @@ bool ProposalWorker::Worthwhile() {
     return std::thread::hardware_concurrency() >= 2;
 }
 
-std::shared_ptr<FolderProposals> ProposalWorker::Offer(const QStringList& names) {
-    auto folder = std::make_shared<FolderProposals>(names, m_settings);
+std::shared_ptr<FolderProposals> ProposalWorker::Offer(const QStringList& names,
+                                                       bool tellSettled) {
+    auto folder = std::make_shared<FolderProposals>(names, m_settings, tellSettled);
     // A folder of a few names is left to the walk, which reaches its first name at once: the
     // helper would win a name or two at the cost of being woken, or of spinning for the next
     // folder (on 20,000 folders of two files it spun in 30 % of the run's samples for a gain

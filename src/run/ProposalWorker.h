@@ -7,38 +7,59 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 class RenameSettings;
+
+// A new name worked out ahead, and whether the rules leave that new name as it is
+// (ProposeName(NewName).NewName == NewName), when that was worked out too.
+struct ProposedName {
+    QString NewName;
+    std::optional<bool> Settled;
+};
 
 // The new names of one folder's entries, worked out ahead by a ProposalWorker while the walk
 // renames. The walk takes them in listing order; each name is worked out exactly once, by
 // the worker or, when the walk gets there first, by the walk itself.
 class FolderProposals {
 public:
-    FolderProposals(const QStringList& names, const RenameSettings& settings);
+    // With tellSettled, the helper also works out whether each new name is settled.
+    FolderProposals(const QStringList& names, const RenameSettings& settings,
+                    bool tellSettled = false);
 
     // ProposeName(name, settings).NewName. A name the folder was not listed with (an entry a
     // rename brought in) is worked out here.
-    QString Take(const QString& name);
+    QString Take(const QString& name) { return TakeProposed(name).NewName; }
+    // The same, with whether the new name is settled when the helper has worked that out by
+    // then: never for a name worked out here, where it is left to whoever needs it.
+    ProposedName TakeProposed(const QString& name);
+    // Whether the helper was given the folder.
+    bool Offered() const { return m_offered; }
 
 private:
     friend class ProposalWorker;
     enum State : int { Pending, Working, Done, TakenOver };
+    enum Settledness : int { SettledUnknown, SettledNo, SettledYes };
     struct Slot {
         QString Name;
         QString NewName;
         // Whether NewName holds the result (the rules threw otherwise).
         bool Worked = false;
+        // Whether NewName is settled (SettledNo, SettledYes), told after Done: the walk does
+        // not wait for it.
+        std::atomic<int> Settled{SettledUnknown};
         std::atomic<int> Progress{Pending};
     };
 
     // Works out the next pending name the walk has not reached; false when none is left.
     bool WorkOutNextName();
     static void Work(Slot& slot, const RenameSettings& settings);
+    static void WorkOutSettled(Slot& slot, const QString& newName, const RenameSettings& settings);
 
     const RenameSettings& m_settings;
+    const bool m_tellSettled;
     std::vector<Slot> m_slots;
     // Where the walk looks first: just past the name it took last.
     size_t m_walkAt = 0;
@@ -67,8 +88,8 @@ public:
     // Hands a folder's names to the helper; the walk takes their new names from the answer
     // and calls Leave(folder) when it is done with the folder. A folder of fewer than
     // kLeastOffered names is not given to the helper: the answer works each name out as the
-    // walk takes it.
-    std::shared_ptr<FolderProposals> Offer(const QStringList& names);
+    // walk takes it. With tellSettled the helper also tells which new names are settled.
+    std::shared_ptr<FolderProposals> Offer(const QStringList& names, bool tellSettled = false);
     void Leave(FolderProposals& folder);
     static constexpr qsizetype kLeastOffered = 4;
 

@@ -62,6 +62,10 @@ struct RenameRun {
     // Kept over all passes of the run (the settings do not change while it is on); none, when
     // null.
     SettledNames* Settled = nullptr;
+    // When a later pass follows: the new names of this pass's renames that the rules leave as
+    // they are, to go into Settled once the pass is done (one by one between renames, the set's
+    // lookups missed the cache); none, when null.
+    std::vector<QString>* SettledLater = nullptr;
     // Kept over all passes of the run when the file system tells its listings' stamps; none,
     // when null.
     SettledFolders* Folders = nullptr;

@@ -251,6 +251,9 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
                                   Renamed(oldPath, newPath);
                           }};
             run.Settled = &settled;
+            std::vector<QString> settledLater;
+            if (pass < PassCount)
+                run.SettledLater = &settledLater;
             run.Cache = m_files.CacheControl();
             if (SkipSettledFolders && run.Cache)
                 run.Folders = &settledFolders;
@@ -261,11 +264,13 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
             run.Progress = Progress;
             run.RenameJournal = journal.get();
             run.StopRequested = StopRequested ? &StopRequested : nullptr;
-            // The second pass meets every entry the first one renamed, each most likely
-            // settled now: room for all of them at once spares growing the set step by step.
-            if (pass == 2)
-                settled.reserve(settled.size() + outcome.RenameCount);
             ProcessFolder(root, run);
+            // The second pass meets every entry the first one renamed, each most likely
+            // settled then: room for all of them at once spares growing the set step by step.
+            if (pass == 1)
+                settled.reserve(settled.size() + outcome.RenameCount);
+            for (QString& name : settledLater)
+                settled.insert(std::move(name));
         }
     } catch (const RunStopped&) {
         stopped = true;

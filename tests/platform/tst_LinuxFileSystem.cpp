@@ -337,6 +337,27 @@ TEST(LinuxCacheTest, TheListingInProgressGoesOnAfterTheRenamedEntry) {
     EXPECT_EQ(fs.NextName(), QString());
 }
 
+// The run keeps the new names it found settled as the listing's own copies: no second copy
+// of each name for as long as the listing is kept.
+TEST(LinuxCacheTest, KeptNameSharesTheTextOfTheListingsEntry) {
+    TempTree tree{"a", "b", "Sub/", "Sub/s"};
+    LinuxFileSystem fs;
+    ASSERT_EQ(fs.StartListing(tree.Root()), u"Sub"_s);
+    fs.Rename(tree.Path("a"), tree.Path("zz"));
+    const QString newName = u"zz"_s;
+    const QString kept = fs.KeptName(tree.Root(), newName);
+    EXPECT_EQ(kept, newName);
+    EXPECT_FALSE(kept.isSharedWith(newName));
+    EXPECT_EQ(fs.NextName(), u"b"_s);
+    const QString given = fs.NextName();
+    ASSERT_EQ(given, newName);
+    EXPECT_TRUE(given.isSharedWith(kept));
+    // A name not in the listing, or asked of a folder not being listed, comes back as it is.
+    const QString missing = u"gone"_s;
+    EXPECT_TRUE(fs.KeptName(tree.Root(), missing).isSharedWith(missing));
+    EXPECT_TRUE(fs.KeptName(tree.Path("Sub/"), newName).isSharedWith(newName));
+}
+
 TEST(LinuxCacheTest, ChangesMadeByOthersAreSeen) {
     TempTree tree{"a", "F/"};
     LinuxFileSystem fs;

@@ -40,7 +40,10 @@ struct Walk {
     ProposalWorker& worker;
     std::mt19937& rng;
     bool slowWalk;
+    // Whether the helper is asked which new names are settled as well.
+    bool tellSettled = false;
     int folders = 0;
+    int toldSettled = 0;
 
     // Walks one folder the way the run does: takes its names in order, passes over some,
     // asks for some never offered, and walks a subfolder now and then.
@@ -49,7 +52,7 @@ struct Walk {
         QStringList listed;
         for (int i = std::uniform_int_distribution<int>(0, 25)(rng); i > 0; --i)
             listed << RandomName(rng);
-        const auto proposals = worker.Offer(listed);
+        const auto proposals = worker.Offer(listed, tellSettled);
         for (const QString& name : listed) {
             const int pick = std::uniform_int_distribution<int>(0, 19)(rng);
             if (pick == 0)
@@ -59,21 +62,33 @@ struct Walk {
             const QString asked = pick == 2 ? RandomName(rng) : name;
             if (slowWalk)
                 std::this_thread::sleep_for(std::chrono::microseconds(20));
-            ASSERT_EQ(proposals->Take(asked), ProposeName(asked, settings).NewName)
+            const ProposedName taken = proposals->TakeProposed(asked);
+            ASSERT_EQ(taken.NewName, ProposeName(asked, settings).NewName)
                 << asked.toStdString() << " in folder " << folders;
+            // A new name told settled is one the rules leave as it is, and one told not is
+            // one they change: the run keeps the first kind and works the second out again.
+            ASSERT_TRUE(tellSettled || !taken.Settled);
+            if (taken.Settled) {
+                ++toldSettled;
+                ASSERT_EQ(*taken.Settled,
+                          ProposeName(taken.NewName, settings).NewName == taken.NewName)
+                    << taken.NewName.toStdString() << " from " << asked.toStdString();
+            }
         }
         worker.Leave(*proposals);
     }
 };
 
-// Walks folders of random names and checks every name it takes against the rules.
-void WalkChecked(unsigned seed, bool waitsForTheDisk, int folders) {
+// Walks folders of random names and checks every name it takes against the rules; answers
+// how many new names the helper told settled or not.
+int WalkChecked(unsigned seed, bool waitsForTheDisk, int folders, bool tellSettled = false) {
     const RenameSettings settings = RunDefaults();
     std::mt19937 rng(seed);
     ProposalWorker worker(settings);
-    Walk walk{settings, worker, rng, waitsForTheDisk};
+    Walk walk{settings, worker, rng, waitsForTheDisk, tellSettled};
     while (walk.folders < folders)
         walk.Folder(0);
+    return walk.toldSettled;
 }
 
 TEST(ProposalWorkerTest, GivesWhatTheRulesGiveWithAQuickWalk) {
@@ -82,6 +97,12 @@ TEST(ProposalWorkerTest, GivesWhatTheRulesGiveWithAQuickWalk) {
 
 TEST(ProposalWorkerTest, GivesWhatTheRulesGiveWithAWalkThatWaitsForTheDisk) {
     WalkChecked(7, true, 60);
+}
+
+TEST(ProposalWorkerTest, TellsWhichNewNamesAreSettledAsTheRulesDo) {
+    // The slow walk leaves the helper time to tell; the quick one takes names as it works.
+    EXPECT_GT(WalkChecked(11, true, 60, true), 0);
+    WalkChecked(12, false, 300, true);
 }
 
 TEST(ProposalWorkerTest, EndsWithFoldersNeitherTakenNorLeft) {
