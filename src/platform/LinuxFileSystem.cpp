@@ -135,7 +135,8 @@ int LinuxFileSystem::EntryAttributes(const QString& folderPath, const QString& n
 }
 
 QString LinuxFileSystem::KeptName(const QString& folderPath, const QString& name) {
-    if (d->Cursor && d->Cursor->StillKept && !d->CursorPath.isEmpty() && d->CursorPath == folderPath) {
+    if (d->Cursor && d->Cursor->StillKept && !d->CursorPath.isEmpty() &&
+        d->CursorPath == folderPath) {
         if (QString kept = d->Cursor->Listing.StoredName(name); !kept.isEmpty())
             return kept;
     }

@@ -124,8 +124,7 @@ bool ProposalWorker::Worthwhile() {
     return std::thread::hardware_concurrency() >= 2;
 }
 
-std::shared_ptr<FolderProposals> ProposalWorker::Offer(const QStringList& names,
-                                                       bool tellSettled) {
+std::shared_ptr<FolderProposals> ProposalWorker::Offer(const QStringList& names, bool tellSettled) {
     auto folder = std::make_shared<FolderProposals>(names, m_settings, tellSettled);
     // A folder of a few names is left to the walk, which reaches its first name at once: the
     // helper would win a name or two at the cost of being woken, or of spinning for the next
