@@ -342,18 +342,19 @@ TEST(LinuxCacheTest, TheListingInProgressGoesOnAfterTheRenamedEntry) {
 TEST(LinuxCacheTest, KeptNameSharesTheTextOfTheListingsEntry) {
     TempTree tree{"a", "b", "Sub/", "Sub/s"};
     LinuxFileSystem fs;
-    ASSERT_EQ(fs.StartListing(tree.Root()), u"Sub"_s);
+    ASSERT_EQ(fs.StartListing(tree.Root()), u"a"_s);
     fs.Rename(tree.Path("a"), tree.Path("zz"));
-    const QString newName = u"zz"_s;
+    const QString newName = QString::fromLatin1("zz");
     const QString kept = fs.KeptName(tree.Root(), newName);
     EXPECT_EQ(kept, newName);
     EXPECT_FALSE(kept.isSharedWith(newName));
     EXPECT_EQ(fs.NextName(), u"b"_s);
+    EXPECT_EQ(fs.NextName(), u"Sub"_s);
     const QString given = fs.NextName();
     ASSERT_EQ(given, newName);
     EXPECT_TRUE(given.isSharedWith(kept));
     // A name not in the listing, or asked of a folder not being listed, comes back as it is.
-    const QString missing = u"gone"_s;
+    const QString missing = QString::fromLatin1("gone");
     EXPECT_TRUE(fs.KeptName(tree.Root(), missing).isSharedWith(missing));
     EXPECT_TRUE(fs.KeptName(tree.Path("Sub/"), newName).isSharedWith(newName));
 }
