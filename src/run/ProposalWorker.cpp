@@ -43,6 +43,12 @@ ProposedName FolderProposals::TakeProposed(const QString& name) {
         if (slot.Name != name)
             continue;
         m_walkAt = i + 1;
+        // Neither the walk nor the helper reads a taken slot's names again: let the listed
+        // name go now, so that a large folder does not hold every old name until it is left.
+        struct LetNameGo {
+            Slot& Taken;
+            ~LetNameGo() { Taken.Name = QString(); }
+        } letGo{slot};
         int expected = Pending;
         if (slot.Progress.compare_exchange_strong(expected, TakenOver, std::memory_order_acq_rel))
             break;
@@ -70,10 +76,12 @@ bool FolderProposals::WorkOutNextName() {
         if (!slot.Progress.compare_exchange_strong(expected, Working, std::memory_order_acq_rel))
             continue;
         Work(slot, m_settings);
-        // The walk may take the new name from here on; the helper works on with a copy.
-        const QString newName = m_tellSettled && slot.Worked ? slot.NewName : QString();
+        // The walk may take the new name, and let the slot's names go, from here on; the
+        // helper works on with a copy.
+        const QString newName =
+            m_tellSettled && slot.Worked && slot.NewName != slot.Name ? slot.NewName : QString();
         slot.Progress.store(Done, std::memory_order_release);
-        if (!newName.isNull() && newName != slot.Name)
+        if (!newName.isNull())
             WorkOutSettled(slot, newName, m_settings);
         return true;
     }
