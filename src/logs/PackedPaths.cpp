@@ -1,7 +1,7 @@
 #include "logs/PackedPaths.h"
+#include "platform/NameCodec.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -11,91 +11,6 @@ namespace {
 constexpr qsizetype FirstBlock = qsizetype(1) << 10;
 constexpr qsizetype LargestBlock = qsizetype(1) << 18;
 constexpr qsizetype MostBytes = 0xFFFF;
-
-// The bytes of units written at out, which has room for three bytes a unit (a pair of units
-// takes four), answering where they end.
-char* PackUnits(QStringView text, char* out) {
-    const char16_t* units = text.utf16();
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        // Four units at a time while they are ASCII, as nearly all of a path is.
-        while (i + 4 <= n) {
-            quint64 four;
-            std::memcpy(&four, units + i, sizeof four);
-            if ((four & 0xFF80FF80FF80FF80ull) != 0)
-                break;
-            out[0] = char(units[i]);
-            out[1] = char(units[i + 1]);
-            out[2] = char(units[i + 2]);
-            out[3] = char(units[i + 3]);
-            out += 4;
-            i += 4;
-        }
-        if (i == n)
-            break;
-        const char16_t u = units[i];
-        if (u < 0x80) {
-            *out++ = char(u);
-        } else if (u < 0x800) {
-            *out++ = char(0xC0 | (u >> 6));
-            *out++ = char(0x80 | (u & 0x3F));
-        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
-            const char32_t code = QChar::surrogateToUcs4(u, units[i + 1]);
-            ++i;
-            *out++ = char(0xF0 | (code >> 18));
-            *out++ = char(0x80 | ((code >> 12) & 0x3F));
-            *out++ = char(0x80 | ((code >> 6) & 0x3F));
-            *out++ = char(0x80 | (code & 0x3F));
-        } else {
-            // Any other unit, a lone surrogate among them, in three bytes.
-            *out++ = char(0xE0 | (u >> 12));
-            *out++ = char(0x80 | ((u >> 6) & 0x3F));
-            *out++ = char(0x80 | (u & 0x3F));
-        }
-    }
-    return out;
-}
-
-// The units of bytes that PackUnits wrote, written at out (never more units than bytes),
-// answering where they end.
-char16_t* UnpackUnits(const char* bytes, qsizetype size, char16_t* out) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    const auto* end = p + size;
-    while (p < end) {
-        while (end - p >= 4) {
-            quint32 four;
-            std::memcpy(&four, p, sizeof four);
-            if ((four & 0x80808080u) != 0)
-                break;
-            out[0] = p[0];
-            out[1] = p[1];
-            out[2] = p[2];
-            out[3] = p[3];
-            out += 4;
-            p += 4;
-        }
-        if (p == end)
-            break;
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            *out++ = b;
-            ++p;
-        } else if (b < 0xE0) {
-            *out++ = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
-            p += 2;
-        } else if (b < 0xF0) {
-            *out++ = char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-            p += 3;
-        } else {
-            const char32_t code = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
-                                  (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-            *out++ = QChar::highSurrogate(code);
-            *out++ = QChar::lowSurrogate(code);
-            p += 4;
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -156,7 +71,7 @@ std::optional<std::pair<quint64, quint16>> PackedPaths::PackText(QStringView tex
     if (text.size() > MostBytes)
         return std::nullopt;
     char* const start = Room(3 * text.size());
-    const qsizetype bytes = PackUnits(text, start) - start;
+    const qsizetype bytes = EncodeWholeUnits(text, start) - start;
     if (bytes > MostBytes)
         return std::nullopt;
     const quint64 where = Here();
@@ -167,7 +82,7 @@ std::optional<std::pair<quint64, quint16>> PackedPaths::PackText(QStringView tex
 void PackedPaths::WriteFolder(quint32 folder, char16_t* out) const {
     for (quint32 k = folder; k != 0;) {
         const Folder& f = m_folders[k - 1];
-        UnpackUnits(At(f.NameWhere), f.NameBytes, out + UnitsOf(f.Parent));
+        DecodeWholeUnits(At(f.NameWhere), f.NameBytes, out + UnitsOf(f.Parent));
         out[f.Units - 1] = u'/';
         k = f.Parent;
     }
@@ -242,8 +157,8 @@ std::optional<PackedPaths::Ref> PackedPaths::Pack(QStringView original, QStringV
     if (originalPart.size() > MostBytes || currentPart.size() > MostBytes)
         return std::nullopt;
     char* const start = Room(3 * (originalPart.size() + currentPart.size()));
-    char* const middle = PackUnits(originalPart, start);
-    char* const end = PackUnits(currentPart, middle);
+    char* const middle = EncodeWholeUnits(originalPart, start);
+    char* const end = EncodeWholeUnits(currentPart, middle);
     if (middle - start > MostBytes || end - middle > MostBytes)
         return std::nullopt;
     const Ref ref{Here(), folder, quint16(middle - start), quint16(end - middle)};
@@ -257,9 +172,10 @@ void PackedPaths::Unpack(const Ref& ref, QString& original, QString& current) co
     original.resize(folderUnits + ref.OriginalBytes);
     char16_t* const o = reinterpret_cast<char16_t*>(original.data());
     WriteFolder(ref.Folder, o);
-    original.truncate(UnpackUnits(bytes, ref.OriginalBytes, o + folderUnits) - o);
+    original.truncate(DecodeWholeUnits(bytes, ref.OriginalBytes, o + folderUnits) - o);
     current.resize(folderUnits + ref.CurrentBytes);
     char16_t* const c = reinterpret_cast<char16_t*>(current.data());
     std::copy_n(reinterpret_cast<const char16_t*>(original.constData()), folderUnits, c);
-    current.truncate(UnpackUnits(bytes + ref.OriginalBytes, ref.CurrentBytes, c + folderUnits) - c);
+    current.truncate(
+        DecodeWholeUnits(bytes + ref.OriginalBytes, ref.CurrentBytes, c + folderUnits) - c);
 }

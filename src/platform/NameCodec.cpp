@@ -95,12 +95,18 @@ QString DecodeName(const QByteArray& bytes) {
 
 namespace {
 
+// What the encoder makes of a unit that no byte of a name stands for: a NUL, or a stray
+// surrogate outside the escaped bytes' range.
+enum class Strays {
+    Refuse,  // the encoding fails (answers null)
+    Replace, // a NUL as it is, a surrogate as U+FFFD
+    Keep,    // every unit as it is, each stray surrogate (escaped bytes too) in three bytes
+};
+
 // The UTF-8 form of units[0..n) written at out, which has room for three bytes a unit (a
-// pair of units takes four), answering where it ends. A stray surrogate that stands for an
-// undecodable byte gives that byte back. A unit without a byte form (a NUL, any other stray
-// surrogate) makes the strict form answer null; the lenient one writes the NUL as it is and
-// U+FFFD for the surrogate.
-template <bool Strict> char* EncodeUnits(const char16_t* units, qsizetype n, char* out) {
+// pair of units takes four), answering where it ends. But for Strays::Keep, a stray surrogate
+// that stands for an undecodable byte gives that byte back.
+template <Strays Mode> char* EncodeUnits(const char16_t* units, qsizetype n, char* out) {
     for (qsizetype i = 0; i < n; ++i) {
         // Four units at a time while they are ASCII and not NUL, as nearly all of a path is:
         // run_rename library took 1.85 s with it and 1.95 s without (three runs each), a
@@ -109,7 +115,8 @@ template <bool Strict> char* EncodeUnits(const char16_t* units, qsizetype n, cha
             quint64 four;
             std::memcpy(&four, units + i, sizeof four);
             const bool ascii = (four & 0xFF80FF80FF80FF80ull) == 0;
-            const bool nul = ((four - 0x0001000100010001ull) & ~four & 0x8000800080008000ull) != 0;
+            const bool nul = Mode != Strays::Keep &&
+                             ((four - 0x0001000100010001ull) & ~four & 0x8000800080008000ull) != 0;
             if (!ascii || nul)
                 break;
             out[0] = char(units[i]);
@@ -123,7 +130,7 @@ template <bool Strict> char* EncodeUnits(const char16_t* units, qsizetype n, cha
             break;
         const char16_t u = units[i];
         if (u < 0x80) {
-            if (Strict && u == 0)
+            if (Mode == Strays::Refuse && u == 0)
                 return nullptr;
             *out++ = char(u);
             continue;
@@ -132,12 +139,12 @@ template <bool Strict> char* EncodeUnits(const char16_t* units, qsizetype n, cha
         if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
             code = QChar::surrogateToUcs4(u, units[i + 1]);
             ++i;
-        } else if (QChar::isSurrogate(u)) {
+        } else if (QChar::isSurrogate(u) && Mode != Strays::Keep) {
             if (u >= EscapeBase + 0x80 && u <= EscapeBase + 0xFF) {
                 *out++ = char(u - EscapeBase);
                 continue;
             }
-            if (Strict)
+            if (Mode == Strays::Refuse)
                 return nullptr;
             code = 0xFFFD;
         }
@@ -165,7 +172,7 @@ QByteArray EncodeName(const QString& name) {
         return name.toLatin1();
 
     QByteArray bytes(n * 3, Qt::Uninitialized);
-    char* const end = EncodeUnits<false>(units, n, bytes.data());
+    char* const end = EncodeUnits<Strays::Replace>(units, n, bytes.data());
     bytes.truncate(end - bytes.constData());
     return bytes;
 }
@@ -225,11 +232,54 @@ bool AppendEncodedName(QByteArray& bytes, QStringView name) {
     const qsizetype start = bytes.size();
     // The size is cut back afterwards, which keeps the room for the next name.
     bytes.resize(start + n * 3);
-    char* const end = EncodeUnits<true>(units, n, bytes.data() + start);
+    char* const end = EncodeUnits<Strays::Refuse>(units, n, bytes.data() + start);
     if (!end) {
         bytes.resize(start);
         return false;
     }
     bytes.resize(end - bytes.constData());
     return true;
+}
+
+char* EncodeWholeUnits(QStringView text, char* out) {
+    return EncodeUnits<Strays::Keep>(text.utf16(), text.size(), out);
+}
+
+char16_t* DecodeWholeUnits(const char* bytes, qsizetype size, char16_t* out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const auto* end = p + size;
+    while (p < end) {
+        while (end - p >= 4) {
+            quint32 four;
+            std::memcpy(&four, p, sizeof four);
+            if ((four & 0x80808080u) != 0)
+                break;
+            out[0] = p[0];
+            out[1] = p[1];
+            out[2] = p[2];
+            out[3] = p[3];
+            out += 4;
+            p += 4;
+        }
+        if (p == end)
+            break;
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            *out++ = b;
+            ++p;
+        } else if (b < 0xE0) {
+            *out++ = char16_t(((b & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (b < 0xF0) {
+            *out++ = char16_t(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            p += 3;
+        } else {
+            const char32_t code = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) |
+                                  (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            *out++ = QChar::highSurrogate(code);
+            *out++ = QChar::lowSurrogate(code);
+            p += 4;
+        }
+    }
+    return out;
 }

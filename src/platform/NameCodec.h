@@ -36,3 +36,11 @@ qsizetype EncodedNameSize(QStringView name);
 // Appends the bytes EncodeName gives for name to bytes, in place, without a block of its own.
 // Answers false, leaving bytes as it was, when CanEncodeName would refuse name.
 bool AppendEncodedName(QByteArray& bytes, QStringView name);
+
+// A lossless byte form of any text, for keeping names packed in memory, not for the disk: UTF-8,
+// with every stray surrogate (the escaped bytes among them) and every NUL kept as a unit of its
+// own (a surrogate in three bytes). EncodeWholeUnits writes it at out, which has room for three
+// bytes a unit, and answers where it ends; DecodeWholeUnits gives back the very units from the
+// bytes EncodeWholeUnits wrote, at out (never more units than bytes), answering where they end.
+char* EncodeWholeUnits(QStringView text, char* out);
+char16_t* DecodeWholeUnits(const char* bytes, qsizetype size, char16_t* out);
