@@ -177,9 +177,14 @@ QString LinuxFileSystem::RealPath(const QString& path) {
 }
 
 void LinuxFileSystem::ForgetListings() {
-    for (auto& [id, kept] : d->ById)
-        kept->StillKept = false;
-    d->ById.clear();
+    // A restore forgets after each of its renames, most often with nothing kept: clear() would
+    // wipe every bucket the map grew to in an earlier run, on every call. Swapping in an empty
+    // map gives that room back once.
+    if (!d->ById.empty()) {
+        for (auto& [id, kept] : d->ById)
+            kept->StillKept = false;
+        decltype(d->ById)().swap(d->ById);
+    }
     d->ByPath.clear();
     d->PathIndex.clear();
     d->CursorPath.clear();
