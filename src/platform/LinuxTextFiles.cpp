@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -122,26 +124,34 @@ template <typename Line> QByteArray ReadCheckedText(const QString& path, Line&& 
     if (!read)
         throw FailureFromErrno(err);
 
+    // Line by line, each searched with memchr (a restore file of 100,000 records is some 25 MB):
+    // the first stray line feed or NUL before the line's carriage return is the fault told.
     qsizetype lines = 0;
     qsizetype start = 0;
     const qsizetype size = data.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = data.at(i);
-        if (c == '\r') {
-            if (i + 1 >= size || data.at(i + 1) != '\n')
-                throw DamagedTextFailure(path, lines + 1,
-                                         QStringLiteral("a carriage return without a line feed"));
-            line(start, i - start);
-            ++lines;
-            ++i;
-            start = i + 1;
-        } else if (c == '\n') {
-            throw DamagedTextFailure(path, lines + 1,
-                                     QStringLiteral("a line feed without a carriage return"));
-        } else if (c == '\0') {
+    const char* const bytes = data.constData();
+    auto find = [&](char c, qsizetype from, qsizetype to) {
+        const void* at = std::memchr(bytes + from, c, size_t(to - from));
+        return at ? static_cast<const char*>(at) - bytes : to;
+    };
+    while (start < size) {
+        const qsizetype end = find('\r', start, size);
+        const qsizetype feed = find('\n', start, end);
+        const qsizetype nul = find('\0', start, std::min(feed, end));
+        if (nul < std::min(feed, end))
             throw DamagedTextFailure(path, lines + 1,
                                      QStringLiteral("a NUL byte, which is not text"));
-        }
+        if (feed < end)
+            throw DamagedTextFailure(path, lines + 1,
+                                     QStringLiteral("a line feed without a carriage return"));
+        if (end == size)
+            break;
+        if (end + 1 >= size || bytes[end + 1] != '\n')
+            throw DamagedTextFailure(path, lines + 1,
+                                     QStringLiteral("a carriage return without a line feed"));
+        line(start, end - start);
+        ++lines;
+        start = end + 2;
     }
     if (start < size)
         throw DamagedTextFailure(path, lines + 1,

@@ -773,7 +773,12 @@ INSTANTIATE_TEST_SUITE_P(Files, LinuxDamagedTextTest,
                                          DamageCase{"a\r\nb\rc\r\n", 8, 2, "carriage return"},
                                          DamageCase{"a\r\nb\0c\r\n", 8, 2, "NUL"},
                                          DamageCase{"a\r\nb\r\nhalf", 10, 3, "no line end"},
-                                         DamageCase{"a\r\n\r", 4, 2, "carriage return"}));
+                                         DamageCase{"a\r\n\r", 4, 2, "carriage return"},
+                                         // Two faults in one line: the first one is told.
+                                         DamageCase{"a\0b\nc\r\n", 8, 1, "NUL"},
+                                         DamageCase{"a\nb\0\r\n", 7, 1, "line feed"},
+                                         DamageCase{"a\r\nb\0c", 6, 2, "NUL"},
+                                         DamageCase{"a\r\nb\nc", 6, 2, "line feed"}));
 
 TEST(LinuxTextFileTest, AFailedWriteLeavesTheEarlierFileWhole) {
     TempTree tree{"F/"};
