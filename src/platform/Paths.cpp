@@ -2,6 +2,10 @@
 
 #include <QStringList>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Paths {
 
 FolderAndName Split(QStringView path) {
@@ -38,23 +42,46 @@ QString NameOf(const QString& path) {
 
 namespace {
 
-// Whether path is absolute and holds no empty, "." or ".." component and no trailing
-// separator ("/" alone included): such a path is its own normalised form.
-bool IsNormal(QStringView path) {
-    if (path.size() == 1)
-        return path.front() == u'/';
-    if (path.isEmpty() || path.front() != u'/' || path.back() == u'/')
-        return false;
-    qsizetype start = 1;
-    for (;;) {
-        const qsizetype end = path.indexOf(u'/', start);
-        const QStringView part = path.mid(start, end < 0 ? -1 : end - start);
-        if (part.isEmpty() || part == u"." || part == u"..")
-            return false;
-        if (end < 0)
-            return true;
-        start = end + 1;
+// The first '/' of units[from, size), or size.
+qsizetype NextSlash(const char16_t* units, qsizetype from, qsizetype size) {
+#ifdef __SSE2__
+    const __m128i slash = _mm_set1_epi16(u'/');
+    for (; from + 8 <= size; from += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, slash)))
+            return from + __builtin_ctz(unsigned(mask)) / 2;
     }
+#endif
+    while (from < size && units[from] != u'/')
+        ++from;
+    return from;
+}
+
+// Whether path is absolute and holds no empty, "." or ".." component and no trailing
+// separator ("/" alone included): such a path is its own normalised form. A restore asks this
+// of two paths of every record, so it goes from separator to separator without a view or a
+// comparison per component.
+bool IsNormal(QStringView path) {
+    const qsizetype size = path.size();
+    if (size == 1)
+        return path.front() == u'/';
+    if (size == 0 || path.front() != u'/' || path.back() == u'/')
+        return false;
+    const char16_t* units = path.utf16();
+    // Every separator has a unit after it, the last unit being none.
+    for (qsizetype slash = 0; slash < size; slash = NextSlash(units, slash + 1, size)) {
+        const char16_t first = units[slash + 1];
+        if (first == u'/')
+            return false;
+        if (first == u'.') {
+            const char16_t second = slash + 2 < size ? units[slash + 2] : u'/';
+            if (second == u'/')
+                return false;
+            if (second == u'.' && (slash + 3 == size || units[slash + 3] == u'/'))
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace

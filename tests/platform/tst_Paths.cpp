@@ -49,10 +49,24 @@ INSTANTIATE_TEST_SUITE_P(
 // they are; a "." or ".." component anywhere, or a separator at the end, is taken out.
 TEST(PathsTest, NormalisedTellsDotNamesFromDotComponents) {
     const std::pair<const char16_t*, const char16_t*> cases[] = {
-        {u"/a/...", u"/a/..."}, {u"/.../b", u"/.../b"}, {u"/a/..b", u"/a/..b"},
-        {u"/a/b..", u"/a/b.."}, {u"/.a/b.", u"/.a/b."}, {u"/a/.", u"/a"},
-        {u"/a/..", u"/"},       {u"/./a", u"/a"},       {u"/a//b", u"/a/b"},
-        {u"/a/b/.", u"/a/b"},   {u"a/b", u"/a/b"},      {u"/a/b/..", u"/a"},
+        {u"/a/...", u"/a/..."},
+        {u"/.../b", u"/.../b"},
+        {u"/a/..b", u"/a/..b"},
+        {u"/a/b..", u"/a/b.."},
+        {u"/.a/b.", u"/.a/b."},
+        {u"/a/.", u"/a"},
+        {u"/a/..", u"/"},
+        {u"/./a", u"/a"},
+        {u"/a//b", u"/a/b"},
+        {u"/a/b/.", u"/a/b"},
+        {u"a/b", u"/a/b"},
+        {u"/a/b/..", u"/a"},
+        // Long components, the separators on either side of 8-unit boundaries.
+        {u"/abcdefghij/klmnop/./q", u"/abcdefghij/klmnop/q"},
+        {u"/abcdefghijklmno/..", u"/"},
+        {u"/abcdefg//hijklmnopq", u"/abcdefg/hijklmnopq"},
+        {u"/abcdefghijklmno/.x/abcdefg/..y", u"/abcdefghijklmno/.x/abcdefg/..y"},
+        {u"/abcdefghijklmnopqrstuvw/", u"/abcdefghijklmnopqrstuvw"},
     };
     for (const auto& [path, normalised] : cases)
         EXPECT_EQ(Paths::Normalised(QString::fromUtf16(path)), QString::fromUtf16(normalised))
