@@ -111,9 +111,11 @@ int FolderListing::CompareRef(const NameRef& a, const NameRef& b, bool upperOnly
 
 // A name shorter than four units is padded with zeros, which sort before every unit a name
 // holds but NUL: a key below another is then a name below the other, equal keys say nothing.
-quint64 FolderListing::KeyOf(const NameRef& name) {
+// From a later unit on, the same for the four units from there, which sort the same way among
+// names whose first units are the same upper-cased.
+quint64 FolderListing::KeyOf(const NameRef& name, qsizetype from) {
     quint64 key = 0;
-    for (qsizetype i = 0; i < 4; ++i) {
+    for (qsizetype i = from; i < from + 4; ++i) {
         char16_t unit = 0;
         if (i < name.Size)
             unit = name.Wide ? UpperCode(static_cast<const char16_t*>(name.Units)[i])
@@ -176,6 +178,102 @@ void FolderListing::Insert(QStringView name, Kind kind) {
 
 void FolderListing::InsertLatin1(QLatin1String name, Kind kind) {
     InsertRef(NameRef{name.data(), name.size(), false}, kind, nullptr);
+}
+
+void FolderListing::InsertAll(std::vector<NewEntry>& entries) {
+    // A listing that holds entries or has a cursor going has hints to keep up to date.
+    if (!m_runs.empty() || m_started) {
+        for (const NewEntry& entry : entries)
+            Insert(entry.Name, entry.EntryKind);
+        entries.clear();
+        return;
+    }
+    const size_t count = entries.size();
+    if (count == 0)
+        return;
+    // Listing order, ties (only exact twins tie) by the order given, so that the last of
+    // twins is the one kept.
+    auto before = [&](quint32 a, quint32 b) {
+        const int c = CompareNames(entries[a].Name, entries[b].Name);
+        return c != 0 ? c < 0 : a < b;
+    };
+    // A small folder, the usual one, is sorted in place without keys or room of its own.
+    constexpr size_t kSmall = 24;
+    if (count <= kSmall) {
+        quint32 order[kSmall];
+        size_t kept = 0;
+        for (quint32 i = 0; i < count; ++i) {
+            size_t at = kept;
+            while (at > 0 && before(i, order[at - 1]))
+                --at;
+            std::copy_backward(order + at, order + kept, order + kept + 1);
+            order[at] = i;
+            ++kept;
+        }
+        kept = 0;
+        for (size_t i = 0; i < count; ++i) {
+            if (i + 1 < count && entries[order[i]].Name == entries[order[i + 1]].Name)
+                continue;
+            order[kept++] = order[i];
+        }
+        BuildRuns(entries, order, kept);
+        return;
+    }
+    // A large one by the first eight units upper-cased first, which decide most comparisons
+    // without reaching into the names' text.
+    struct SortItem {
+        quint64 First;
+        quint64 Second;
+        quint32 Index;
+    };
+    std::vector<SortItem> items(count);
+    for (size_t i = 0; i < count; ++i) {
+        const NameRef ref = RefOf(entries[i].Name);
+        items[i] = {KeyOf(ref), KeyOf(ref, 4), quint32(i)};
+    }
+    std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
+        if (a.First != b.First)
+            return a.First < b.First;
+        if (a.Second != b.Second)
+            return a.Second < b.Second;
+        return before(a.Index, b.Index);
+    });
+    std::vector<quint32> order;
+    order.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 1 < count && entries[items[i].Index].Name == entries[items[i + 1].Index].Name)
+            continue;
+        order.push_back(items[i].Index);
+    }
+    BuildRuns(entries, order.data(), order.size());
+}
+
+// Cuts the entries at order, in that order, into runs as full as they may be, of sizes that
+// differ by one at most, and takes their names.
+void FolderListing::BuildRuns(std::vector<NewEntry>& entries, const quint32* order, size_t count) {
+    const size_t limit = size_t(m_runLimit);
+    const size_t runs = (count + limit - 1) / limit;
+    m_runs.resize(runs);
+    m_runKeys.resize(runs);
+    size_t next = 0;
+    for (size_t r = 0; r < runs; ++r) {
+        const size_t size = count / runs + (r < count % runs ? 1 : 0);
+        Run& run = m_runs[r];
+        run.reserve(size);
+        for (size_t i = 0; i < size; ++i) {
+            NewEntry& entry = entries[order[next++]];
+            run.emplace_back(std::move(entry.Name), entry.EntryKind);
+        }
+        m_runKeys[r] = KeyOf(run.back().Ref());
+    }
+    m_count = qsizetype(count);
+    entries.clear();
+    // The hints stand where those of a listing filled one by one may: nowhere, and the end.
+    m_lastIt = Place();
+    m_recent = Place();
+    m_seekHint = Place();
+    m_seekHintRank = 0;
+    m_after = End();
 }
 
 // Adds name, sharing the text of shared (the same name) when there is one.

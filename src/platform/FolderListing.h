@@ -28,6 +28,15 @@ public:
     void Insert(QStringView name, Kind kind);
     // The same for a name given as Latin-1 units (an ASCII name read from the disk is one).
     void InsertLatin1(QLatin1String name, Kind kind);
+    // An entry as a folder is read.
+    struct NewEntry {
+        QString Name;
+        Kind EntryKind;
+    };
+    // Adds every one of entries, taking their names and leaving entries empty: the listing
+    // Insert would make of them in that order (a later entry of a name already given changes
+    // its kind), made by sorting them once rather than by a search and a move per entry.
+    void InsertAll(std::vector<NewEntry>& entries);
     // Removes the entry of that exact name; answers its kind, nothing when there was none.
     std::optional<Kind> Erase(QStringView name);
     std::optional<Kind> Find(QStringView name) const;
@@ -76,6 +85,7 @@ private:
     struct Entry {
         Entry(const NameRef& name, Kind kind);
         Entry(const QString& name, Kind kind) : Name(name), EntryKind(kind) {}
+        Entry(QString&& name, Kind kind) : Name(std::move(name)), EntryKind(kind) {}
 
         NameRef Ref() const { return {Name.utf16(), Name.size(), true}; }
 
@@ -100,7 +110,8 @@ private:
 
     static NameRef RefOf(QStringView name);
     static int CompareRef(const NameRef& a, const NameRef& b, bool upperOnly);
-    static quint64 KeyOf(const NameRef& name);
+    static quint64 KeyOf(const NameRef& name, qsizetype from = 0);
+    void BuildRuns(std::vector<NewEntry>& entries, const quint32* order, size_t count);
     Place End() const { return {qsizetype(m_runs.size()), 0}; }
     const Entry& At(Place p) const { return m_runs[size_t(p.Run)][size_t(p.Index)]; }
     Place After(Place p) const;

@@ -87,78 +87,88 @@ KeptFolderPtr LinuxFileSystem::Impl::Read(const QString& folderPath, int& keptFd
     return ReadFolder(fd, st, keptFd);
 }
 
-// The listing of the folder open as fd (which it closes), whose times st holds.
+// The listing of the folder open as fd (which it closes), whose times st holds. The entries
+// are read straight from the kernel into a buffer of the stack, without a directory stream
+// (which took two more system calls and a buffer from the heap for every folder), gathered,
+// and put in the listing at once.
 KeptFolderPtr LinuxFileSystem::Impl::ReadFolder(int fd, const struct stat& st, int& keptFd) {
+    // Closes the folder however the reading ends; while a run is on, a copy of its descriptor
+    // stays for the renames.
+    struct Descriptors {
+        int Read;
+        int Copy;
+        ~Descriptors() {
+            ::close(Read);
+            if (Copy >= 0)
+                ::close(Copy);
+        }
+    } fds{fd, TrustKept ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1};
+
     auto kept = std::make_shared<KeptFolder>();
     kept->Stamp = ++LastStamp;
     kept->Id = FolderId{st.st_dev, st.st_ino};
     kept->Times = FolderTimes::Of(st);
 
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        const int err = errno;
-        ::close(fd);
-        throw FailureFromErrno(err);
-    }
-    // Closing the listing closes its descriptor; while a run is on, a copy of it stays for the
-    // renames.
-    struct DescriptorCopy {
-        int Fd;
-        ~DescriptorCopy() {
-            if (Fd >= 0)
-                ::close(Fd);
+    // Kept from one folder to the next, so that reading one takes no room of its own; let go
+    // after a large one.
+    static thread_local std::vector<FolderListing::NewEntry> entries;
+    struct Release {
+        ~Release() {
+            entries.clear();
+            if (entries.capacity() > 4096)
+                std::vector<FolderListing::NewEntry>().swap(entries);
         }
-    } copy{TrustKept ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1};
+    } release;
+
+    alignas(dirent64) char buffer[32768];
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            const int err = errno;
-            if (err == 0)
+        const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got < 0)
+            throw FailureFromErrno(errno);
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            if (entry->d_name[0] == '.')
+                continue;
+            std::optional<Kind> kind;
+            switch (entry->d_type) {
+            case DT_DIR:
+                kind = Kind::Folder;
                 break;
-            ::closedir(dir);
-            throw FailureFromErrno(err);
-        }
-        if (entry->d_name[0] == '.')
-            continue;
-        std::optional<Kind> kind;
-        switch (entry->d_type) {
-        case DT_DIR:
-            kind = Kind::Folder;
-            break;
-        case DT_REG:
-            kind = Kind::File;
-            break;
-        case DT_LNK:
-            kind = Kind::Link;
-            break;
-        case DT_UNKNOWN: {
-            struct stat est;
-            if (::fstatat(::dirfd(dir), entry->d_name, &est, AT_SYMLINK_NOFOLLOW) != 0) {
-                const int err = errno;
-                if (err == ENOENT)
-                    continue;
-                ::closedir(dir);
-                throw FailureFromErrno(err);
+            case DT_REG:
+                kind = Kind::File;
+                break;
+            case DT_LNK:
+                kind = Kind::Link;
+                break;
+            case DT_UNKNOWN: {
+                struct stat est;
+                if (::fstatat(fd, entry->d_name, &est, AT_SYMLINK_NOFOLLOW) != 0) {
+                    if (errno == ENOENT)
+                        continue;
+                    throw FailureFromErrno(errno);
+                }
+                kind = KindOf(est.st_mode);
+                break;
             }
-            kind = KindOf(est.st_mode);
-            break;
+            default:
+                break;
+            }
+            if (!kind)
+                continue;
+            // An ASCII name's bytes are its units.
+            const qsizetype size = qsizetype(std::strlen(entry->d_name));
+            if (IsAsciiName(entry->d_name, size))
+                entries.push_back({QString::fromLatin1(entry->d_name, size), *kind});
+            else
+                entries.push_back(
+                    {DecodeName(QByteArray::fromRawData(entry->d_name, size)), *kind});
         }
-        default:
-            break;
-        }
-        if (!kind)
-            continue;
-        // An ASCII name's bytes are its units: it goes in as it is, without a QString made of it.
-        const qsizetype size = qsizetype(std::strlen(entry->d_name));
-        if (IsAsciiName(entry->d_name, size))
-            kept->Listing.InsertLatin1(QLatin1String(entry->d_name, size), *kind);
-        else
-            kept->Listing.Insert(DecodeName(QByteArray::fromRawData(entry->d_name, size)), *kind);
     }
-    ::closedir(dir);
-    kept->Listing.ShrinkToFit();
-    keptFd = std::exchange(copy.Fd, -1);
+    kept->Listing.InsertAll(entries);
+    keptFd = std::exchange(fds.Copy, -1);
     return kept;
 }
 

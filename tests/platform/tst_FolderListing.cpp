@@ -389,4 +389,93 @@ TEST_P(FolderListingRunsTest, CursorMatchesTheModelWhileALargeFolderIsRenamedEnt
 // Runs of the usual length, and short ones, which every few changes cut up or empty.
 INSTANTIATE_TEST_SUITE_P(RunLimits, FolderListingRunsTest, ::testing::Values(0, 3, 16));
 
+// A folder read in at once must be the listing its entries make put in one by one, in the
+// order read: the same entries in the same order, the last kind of an exact twin, and the same
+// answers afterwards while it is walked and changed. Names with case twins, names beyond ASCII
+// that upper-case alike (é/É, ß, σ/Σ, ÿ/Ÿ), exact twins of another kind, folders of a few
+// entries and of many, in runs of the usual length and short ones, into a fresh listing and
+// into one that holds entries already.
+TEST(FolderListingTest, ReadingAllAtOnceMatchesPuttingEntriesInOneByOne) {
+    std::mt19937 rng(31);
+    static const char16_t units[] = {u'a',      u'A',      u'b',      u'B',      u'_',
+                                     u' ',      u'0',      u'\u00e9', u'\u00c9', u'\u00ff',
+                                     u'\u0178', u'\u00df', u'\u03c3', u'\u03a3', 0xDCFF};
+    auto randomName = [&](int longest) {
+        QString name;
+        for (int i = std::uniform_int_distribution<int>(1, longest)(rng); i > 0; --i)
+            name += QChar(units[std::uniform_int_distribution<int>(0, std::size(units) - 1)(rng)]);
+        return name;
+    };
+    auto randomKind = [&] { return Kind(std::uniform_int_distribution<int>(0, 2)(rng)); };
+    auto entriesOf = [](FolderListing& listing) {
+        std::vector<std::pair<QString, std::optional<Kind>>> entries;
+        for (QString name = listing.Start(); !name.isEmpty(); name = listing.Next())
+            entries.emplace_back(name, listing.Find(name));
+        return entries;
+    };
+    struct Case {
+        int RunLimit;
+        int Entries;
+        int Longest;
+        int AlreadyIn;
+    };
+    const Case cases[] = {{0, 1, 3, 0},    {0, 2, 2, 0},  {0, 24, 2, 0},  {0, 25, 2, 0},
+                          {0, 3000, 9, 0}, {3, 20, 2, 0}, {3, 500, 4, 0}, {16, 2000, 6, 0},
+                          {0, 300, 3, 5},  {3, 40, 2, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "runs of " << c.RunLimit << ", " << c.Entries
+                                        << " entries, " << c.AlreadyIn << " in before");
+        FolderListing one = c.RunLimit ? FolderListing(c.RunLimit) : FolderListing();
+        FolderListing all = c.RunLimit ? FolderListing(c.RunLimit) : FolderListing();
+        for (int i = 0; i < c.AlreadyIn; ++i) {
+            const QString name = randomName(c.Longest);
+            one.Insert(name, Kind::Folder);
+            all.Insert(name, Kind::Folder);
+        }
+        std::vector<FolderListing::NewEntry> read;
+        for (int i = 0; i < c.Entries; ++i) {
+            // Now and then an exact twin of a name read before, as the same kind or another.
+            QString name =
+                !read.empty() && i % 5 == 0
+                    ? read[std::uniform_int_distribution<size_t>(0, read.size() - 1)(rng)].Name
+                    : randomName(c.Longest);
+            read.push_back({name, randomKind()});
+            one.Insert(name, read.back().EntryKind);
+        }
+        all.InsertAll(read);
+        EXPECT_TRUE(read.empty());
+        ASSERT_EQ(all.Count(), one.Count());
+        ASSERT_EQ(entriesOf(all), entriesOf(one));
+
+        // The same walk over both, renaming and seeking as a run does, with the same answers.
+        QString a = all.Start();
+        QString b = one.Start();
+        for (int step = 0; step < 4 * c.Entries && !b.isEmpty(); ++step) {
+            ASSERT_EQ(a, b) << step;
+            const QString probe = randomName(c.Longest);
+            ASSERT_EQ(all.FindIgnoringCase(probe, Kind::File),
+                      one.FindIgnoringCase(probe, Kind::File))
+                << step;
+            ASSERT_EQ(all.NamesIgnoringCase(probe), one.NamesIgnoringCase(probe)) << step;
+            const int op = std::uniform_int_distribution<int>(0, 9)(rng);
+            if (op < 5) {
+                const auto kind = all.Erase(b);
+                ASSERT_EQ(kind, one.Erase(b)) << step;
+                const QString renamed = randomName(c.Longest);
+                all.Insert(renamed, *kind);
+                one.Insert(renamed, *kind);
+            } else if (op == 5) {
+                const int count = std::uniform_int_distribution<int>(0, 6)(rng);
+                ASSERT_EQ(all.SeekPastFolder(count), one.SeekPastFolder(count)) << step;
+            } else if (op == 6) {
+                ASSERT_EQ(all.NamesAhead(), one.NamesAhead()) << step;
+            }
+            a = all.Next();
+            b = one.Next();
+        }
+        ASSERT_EQ(a, b);
+        EXPECT_EQ(entriesOf(all), entriesOf(one));
+    }
+}
+
 } // namespace
