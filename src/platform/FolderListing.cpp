@@ -219,25 +219,52 @@ void FolderListing::InsertAll(std::vector<NewEntry>& entries) {
         BuildRuns(entries, order, kept);
         return;
     }
-    // A large one by the first eight units upper-cased first, which decide most comparisons
-    // without reaching into the names' text.
+    // A large one by eight units upper-cased at a time, packed into two numbers: names of the
+    // same eight units are sorted again by the next eight, so that sorting seldom reaches into
+    // the names' text, though the names of a folder often begin alike. Names the same
+    // upper-cased through their whole length are sorted by the comparison itself.
     struct SortItem {
         quint64 First;
         quint64 Second;
         quint32 Index;
     };
     std::vector<SortItem> items(count);
+    auto keyAt = [&](SortItem& item, qsizetype from) {
+        const NameRef ref = RefOf(entries[item.Index].Name);
+        item.First = KeyOf(ref, from);
+        item.Second = KeyOf(ref, from + 4);
+    };
+    auto byKey = [](const SortItem& a, const SortItem& b) {
+        return a.First != b.First ? a.First < b.First : a.Second < b.Second;
+    };
+    auto sortFrom = [&](auto& self, SortItem* begin, SortItem* end, qsizetype from) -> void {
+        std::sort(begin, end, byKey);
+        for (SortItem* group = begin; group != end;) {
+            SortItem* past = group + 1;
+            qsizetype longest = entries[group->Index].Name.size();
+            while (past != end && past->First == group->First && past->Second == group->Second) {
+                longest = std::max(longest, entries[past->Index].Name.size());
+                ++past;
+            }
+            if (past - group > 1) {
+                if (longest <= from + 8) {
+                    std::sort(group, past, [&](const SortItem& a, const SortItem& b) {
+                        return before(a.Index, b.Index);
+                    });
+                } else {
+                    for (SortItem* item = group; item != past; ++item)
+                        keyAt(*item, from + 8);
+                    self(self, group, past, from + 8);
+                }
+            }
+            group = past;
+        }
+    };
     for (size_t i = 0; i < count; ++i) {
-        const NameRef ref = RefOf(entries[i].Name);
-        items[i] = {KeyOf(ref), KeyOf(ref, 4), quint32(i)};
+        items[i].Index = quint32(i);
+        keyAt(items[i], 0);
     }
-    std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
-        if (a.First != b.First)
-            return a.First < b.First;
-        if (a.Second != b.Second)
-            return a.Second < b.Second;
-        return before(a.Index, b.Index);
-    });
+    sortFrom(sortFrom, items.data(), items.data() + count, 0);
     std::vector<quint32> order;
     order.reserve(count);
     for (size_t i = 0; i < count; ++i) {

@@ -401,7 +401,11 @@ TEST(FolderListingTest, ReadingAllAtOnceMatchesPuttingEntriesInOneByOne) {
                                      u' ',      u'0',      u'\u00e9', u'\u00c9', u'\u00ff',
                                      u'\u0178', u'\u00df', u'\u03c3', u'\u03a3', 0xDCFF};
     auto randomName = [&](int longest) {
-        QString name;
+        // Long names that begin alike, with their case twins.
+        QString name = longest > 12 ? (std::uniform_int_distribution<int>(0, 1)(rng)
+                                           ? u"Ab_\u00e9\u03c3 Ab_\u00e9\u03c3 0"_s
+                                           : u"AB_\u00c9\u03a3 aB_\u00e9\u03c3 0"_s)
+                                    : QString();
         for (int i = std::uniform_int_distribution<int>(1, longest)(rng); i > 0; --i)
             name += QChar(units[std::uniform_int_distribution<int>(0, std::size(units) - 1)(rng)]);
         return name;
@@ -419,9 +423,9 @@ TEST(FolderListingTest, ReadingAllAtOnceMatchesPuttingEntriesInOneByOne) {
         int Longest;
         int AlreadyIn;
     };
-    const Case cases[] = {{0, 1, 3, 0},    {0, 2, 2, 0},  {0, 24, 2, 0},  {0, 25, 2, 0},
-                          {0, 3000, 9, 0}, {3, 20, 2, 0}, {3, 500, 4, 0}, {16, 2000, 6, 0},
-                          {0, 300, 3, 5},  {3, 40, 2, 10}};
+    const Case cases[] = {{0, 1, 3, 0},     {0, 2, 2, 0},     {0, 24, 2, 0}, {0, 25, 2, 0},
+                          {0, 3000, 9, 0},  {0, 3000, 30, 0}, {3, 20, 2, 0}, {3, 500, 4, 0},
+                          {16, 2000, 6, 0}, {0, 300, 3, 5},   {3, 40, 2, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "runs of " << c.RunLimit << ", " << c.Entries
                                         << " entries, " << c.AlreadyIn << " in before");
