@@ -30,6 +30,20 @@ inline char16_t UpperCode(char16_t u) {
     return u < 0x100 ? kLatin1Upper[u] : QChar(u).toUpper().unicode();
 }
 
+// The four units of a name from `from` on, upper-cased, packed in order into one number, as
+// FolderListing::KeyOf packs them.
+inline quint64 UnitsKey(const char16_t* units, qsizetype size, qsizetype from) {
+    quint64 key = 0;
+    if (from + 4 <= size) {
+        for (qsizetype i = from; i < from + 4; ++i)
+            key = (key << 16) | UpperCode(units[i]);
+        return key;
+    }
+    for (qsizetype i = from; i < from + 4; ++i)
+        key = (key << 16) | (i < size ? UpperCode(units[i]) : char16_t(0));
+    return key;
+}
+
 // Upper-cased unit by unit first, a name before every longer one its upper-cased form
 // begins; then, with upperOnly false, the exact units as unsigned numbers. Both in one pass:
 // the first exact difference is noted on the way and answers only when the upper-cased
@@ -111,11 +125,9 @@ int FolderListing::CompareRef(const NameRef& a, const NameRef& b, bool upperOnly
 
 // A name shorter than four units is padded with zeros, which sort before every unit a name
 // holds but NUL: a key below another is then a name below the other, equal keys say nothing.
-// From a later unit on, the same for the four units from there, which sort the same way among
-// names whose first units are the same upper-cased.
-quint64 FolderListing::KeyOf(const NameRef& name, qsizetype from) {
+quint64 FolderListing::KeyOf(const NameRef& name) {
     quint64 key = 0;
-    for (qsizetype i = from; i < from + 4; ++i) {
+    for (qsizetype i = 0; i < 4; ++i) {
         char16_t unit = 0;
         if (i < name.Size)
             unit = name.Wide ? UpperCode(static_cast<const char16_t*>(name.Units)[i])
@@ -230,9 +242,10 @@ void FolderListing::InsertAll(std::vector<NewEntry>& entries) {
     };
     std::vector<SortItem> items(count);
     auto keyAt = [&](SortItem& item, qsizetype from) {
-        const NameRef ref = RefOf(entries[item.Index].Name);
-        item.First = KeyOf(ref, from);
-        item.Second = KeyOf(ref, from + 4);
+        const QString& name = entries[item.Index].Name;
+        const auto* units = reinterpret_cast<const char16_t*>(name.constData());
+        item.First = UnitsKey(units, name.size(), from);
+        item.Second = UnitsKey(units, name.size(), from + 4);
     };
     auto byKey = [](const SortItem& a, const SortItem& b) {
         return a.First != b.First ? a.First < b.First : a.Second < b.Second;

@@ -110,7 +110,7 @@ private:
 
     static NameRef RefOf(QStringView name);
     static int CompareRef(const NameRef& a, const NameRef& b, bool upperOnly);
-    static quint64 KeyOf(const NameRef& name, qsizetype from = 0);
+    static quint64 KeyOf(const NameRef& name);
     void BuildRuns(std::vector<NewEntry>& entries, const quint32* order, size_t count);
     Place End() const { return {qsizetype(m_runs.size()), 0}; }
     const Entry& At(Place p) const { return m_runs[size_t(p.Run)][size_t(p.Index)]; }
