@@ -6,6 +6,7 @@
 #include <QString>
 
 class RenameSettings;
+struct CharSet;
 
 // The name the rules give an entry, worked out without touching the disk.
 struct NameProposal {
@@ -49,3 +50,7 @@ QString NumberedCandidate(const NameProposal& proposal, int number);
 // bytes) or escaped bytes that would meet as another character on the disk, or one whose
 // bytes do not fit in a Linux name (kMaxNameBytes).
 bool IsUsableName(const QString& candidate, const QString& oldName);
+
+// The extension through the character filter, its dot kept. An extension the filter empties
+// goes whole, so no dot is left at the end of the name.
+QString FilterExtension(const QString& extension, const CharSet& set);

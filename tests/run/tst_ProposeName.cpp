@@ -3,9 +3,14 @@
 #include "run/ProposeName.h"
 #include "settings/RenameSettings.h"
 #include "run/ProcessFile.h"
+#include "platform/NameCodec.h"
+#include "charset/FunnyFilter.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -280,6 +285,95 @@ TEST(IsUsableNameTest, RefusesNamesLongerThanLinuxTakes) {
     EXPECT_TRUE(IsUsableName(Repeated(u"\xDCFF", 251, u".txt"), old));
     EXPECT_TRUE(IsUsableName(Repeated(u"\xD83D\xDE00", 62, u".txt"), old));
     EXPECT_FALSE(IsUsableName(Repeated(u"\xD83D\xDE00", 63, u".txt"), old));
+}
+
+// The rule as it was before ASCII names were answered from one look at their units: the codec
+// asked about every name.
+bool IsUsableNameAskingTheCodec(const QString& candidate, const QString& oldName) {
+    if (candidate.isEmpty() || candidate == u"." || candidate == u"..")
+        return false;
+    if (candidate.contains(u'/') || candidate.contains(QChar(0)))
+        return false;
+    if (candidate.startsWith(u'.') && !oldName.startsWith(u'.'))
+        return false;
+    return RoundTripsName(candidate) && EncodedNameSize(candidate) <= kMaxNameBytes;
+}
+
+// Random candidates, mostly ASCII, some with one unit of another kind at any place (the look
+// at eight units at a time must not miss it in the last, partial block), around the 255-byte
+// limit and short.
+TEST(IsUsableNameTest, AnswersAsTheCodecDoes) {
+    const QString odd = QStringLiteral("/.\u00E9\u2C6F") + QChar(0) + QChar(0x7F) + QChar(0x80) +
+                        QChar(0xFF80) + QChar(0x2F2F) + QChar(0xD83D) + QChar(0xDE00) +
+                        QChar(0xDCCE) + QChar(0xDC9B) + QChar(0xDCFF);
+    std::mt19937 random(2552u);
+    const auto below = [&random](qsizetype n) {
+        return std::uniform_int_distribution<qsizetype>(0, n - 1)(random);
+    };
+    int usable = 0;
+    for (int i = 0; i < 6000; ++i) {
+        const qsizetype length = below(4) == 0 ? 240 + below(30) : below(20);
+        QString candidate;
+        for (qsizetype k = 0; k < length; ++k)
+            candidate += QChar(static_cast<char16_t>(u' ' + below(95)));
+        for (qsizetype odds = below(3); odds > 0 && length > 0; --odds)
+            candidate[below(length)] = odd.at(below(odd.size()));
+        if (below(8) == 0)
+            candidate.prepend(u'.');
+        const QString oldName = below(2) == 0 ? QStringLiteral(".old") : QStringLiteral("old");
+        const bool expected = IsUsableNameAskingTheCodec(candidate, oldName);
+        ASSERT_EQ(IsUsableName(candidate, oldName), expected) << candidate.toStdString();
+        usable += expected;
+    }
+    EXPECT_GT(usable, 1500);
+    EXPECT_LT(usable, 5000);
+}
+
+// The extension's filter as it was before most extensions were passed without one: the
+// filter run on every extension.
+QString FilterExtensionAlwaysFiltering(const QString& extension, const CharSet& set) {
+    if (extension.size() <= 1)
+        return extension;
+    if (FilterFunnyChars(extension, set).size() == extension.size())
+        return extension;
+    const QString kept = FilterFunnyChars(extension.mid(1), set);
+    return kept.isEmpty() ? QString() : QChar(u'.') + kept;
+}
+
+// Random extensions through random sets, among them sets that keep or drop the dot, keep the
+// common units or not, and ignore case.
+TEST(FilterExtension, GivesWhatTheFilterGives) {
+    const QString units = QStringLiteral(".aZ09 ()-_~\u00E9") + QChar(0xD83D) + QChar(0xDE00);
+    const std::array<QString, 6> lists = {QString(),
+                                          QStringLiteral("."),
+                                          QStringLiteral("a.z"),
+                                          QStringLiteral("~_"),
+                                          QStringLiteral("AZ09.-()"),
+                                          QStringLiteral("\u00E9.")};
+    std::mt19937 random(3303u);
+    const auto below = [&random](qsizetype n) {
+        return std::uniform_int_distribution<qsizetype>(0, n - 1)(random);
+    };
+    int changed = 0;
+    for (int i = 0; i < 6000; ++i) {
+        QString extension;
+        const qsizetype length = below(7);
+        for (qsizetype k = 0; k < length; ++k)
+            extension += units.at(below(units.size()));
+        if (below(4) != 0)
+            extension.prepend(u'.');
+        CharSet set;
+        set.OnlyInclude = below(2) == 0;
+        (set.OnlyInclude ? set.OnlyIncludeChars : set.ExcludeChars) = lists[below(lists.size())];
+        set.IgnoreCase = static_cast<qint16>(below(2));
+        const QString expected = FilterExtensionAlwaysFiltering(extension, set);
+        ASSERT_EQ(FilterExtension(extension, set), expected)
+            << extension.toStdString() << " only " << set.OnlyInclude << " ["
+            << set.OnlyIncludeChars.toStdString() << "|" << set.ExcludeChars.toStdString() << "]";
+        changed += expected != extension;
+    }
+    EXPECT_GT(changed, 1000);
+    EXPECT_LT(changed, 5000);
 }
 
 TEST(IsUsableNameTest, RefusesNul) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -89,6 +90,53 @@ TEST(CollapseRuns, GivesWhatReplacingPairsUntilNoneIsLeftGives) {
             while (expected.contains(pair))
                 expected.replace(pair, QString(unit));
             ASSERT_EQ(rule(text), expected) << '"' << text.toStdString() << '"';
+        }
+    }
+}
+
+// The mapping rules give what mapping unit by unit gives, on random texts long and short, for
+// the copy and the moved-in form alike; the units to map stand at every place of a block of
+// eight and at the very end, among units that share a byte or all but one bit with them. A text
+// that nothing changes comes back sharing its buffer, and a shared text is never changed under
+// the strings that share it.
+TEST(MapRules, GiveWhatMappingUnitByUnitGives) {
+    const auto toSpace = [](QChar c) { return c == u'_' ? QChar(u' ') : c; };
+    const auto toParenthesis = [](QChar c) {
+        if (c == u'[' || c == u'{')
+            return QChar(u'(');
+        if (c == u']' || c == u'}')
+            return QChar(u')');
+        return c;
+    };
+    const QString units = QStringLiteral("__[]{}() a;=\u007F\u00E9") + QChar(0x5F5F) +
+                          QChar(0x015F) + QChar(0x5B7B) + QChar(0x017D) + QChar(0xD800) +
+                          QChar(0xDC5D);
+    std::mt19937 random(5151u);
+    for (int i = 0; i < 4000; ++i) {
+        QString text;
+        const int length = std::uniform_int_distribution<int>(0, 40)(random);
+        const bool plain = std::uniform_int_distribution<int>(0, 3)(random) == 0;
+        for (int k = 0; k < length; ++k)
+            text += plain ? QChar(u'a')
+                          : units.at(std::uniform_int_distribution<qsizetype>(0, units.size() -
+                                                                                     1)(random));
+        const QString before = text;
+        for (const auto& [rule, moved, map] :
+             {std::tuple<Rule, QString (*)(QString &&), QChar (*)(QChar)>{
+                  kToSpaces, UnderscoresToSpaces, toSpace},
+              std::tuple<Rule, QString (*)(QString &&), QChar (*)(QChar)>{kBrackets, ChangeBrackets,
+                                                                          toParenthesis}}) {
+            QString expected = text;
+            for (QChar& c : expected)
+                c = map(c);
+            const QString copied = rule(text);
+            ASSERT_EQ(copied, expected) << '"' << text.toStdString() << '"';
+            ASSERT_EQ(moved(QString(text)), expected) << '"' << text.toStdString() << '"';
+            ASSERT_EQ(moved(QString(text.constData(), text.size())), expected);
+            ASSERT_EQ(text, before);
+            if (expected == text) {
+                ASSERT_EQ(copied.constData(), text.constData()) << '"' << text.toStdString() << '"';
+            }
         }
     }
 }
