@@ -262,4 +262,29 @@ TEST(InitCaps, GivesWhatGoingUnitByUnitGives) {
     }
 }
 
+// Texts of 8 to 64 ASCII units are capitalised from bitmaps of their letters and spaces, the
+// last block of eight overlapping the one before it; one unit outside ASCII at any place, in
+// the overlap too, sends the text unit by unit, and its capitals must come out lowered all
+// the same. A text shared with another string leaves that string as it was.
+TEST(InitCaps, GivesWhatGoingUnitByUnitGivesAroundTheBitmapLengths) {
+    const QString units = QStringLiteral("  aAzZ@[`{_0.-");
+    const QChar others[] = {QChar(0x212A), QChar(0x00C9), QChar(0x0141), QChar(0xFF21),
+                            QChar(0xD800)};
+    std::mt19937 random(880088u);
+    const auto below = [&random](qsizetype n) {
+        return std::uniform_int_distribution<qsizetype>(0, n - 1)(random);
+    };
+    for (int i = 0; i < 4000; ++i) {
+        const qsizetype length = 1 + below(70);
+        QString text;
+        for (qsizetype k = 0; k < length; ++k)
+            text += units.at(below(units.size()));
+        if (below(2) == 0)
+            text[below(length)] = others[below(std::size(others))];
+        const QString before = text;
+        ASSERT_EQ(InitCaps(text), InitCapsUnitByUnit(text)) << '"' << text.toStdString() << '"';
+        ASSERT_EQ(text, before);
+    }
+}
+
 } // namespace
