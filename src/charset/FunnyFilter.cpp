@@ -88,7 +88,7 @@ struct Verdicts {
 // (bench/bm_Pipeline) 630 ns against 1,590. The caller gets a copy: a report callback that
 // filters through another list cannot change the verdicts under a filter that is still
 // running.
-Verdicts VerdictsOf(const QString& list, bool onlyInclude, bool ignoreCase) {
+const Verdicts& CachedVerdicts(const QString& list, bool onlyInclude, bool ignoreCase) {
     // Two sets take turns while names are fitted with their spaces removed (the user's and
     // the one that takes out spaces), so the last two are kept, the one used last in front.
     struct Entry {
@@ -122,6 +122,10 @@ Verdicts VerdictsOf(const QString& list, bool onlyInclude, bool ignoreCase) {
         std::swap(cache[0], cache[1]);
     }
     return cache[0].verdicts;
+}
+
+Verdicts VerdictsOf(const QString& list, bool onlyInclude, bool ignoreCase) {
+    return CachedVerdicts(list, onlyInclude, ignoreCase);
 }
 
 template <typename Report> QString Filter(QString text, const CharSet& set, Report&& report) {
@@ -199,7 +203,8 @@ template <typename Report> QString Filter(QString text, const CharSet& set, Repo
 
 bool KeepsCommonUnits(const CharSet& set) {
     const QString& list = set.OnlyInclude ? set.OnlyIncludeChars : set.ExcludeChars;
-    return VerdictsOf(list, set.OnlyInclude, set.IgnoreCase > 0).commonStay;
+    // Only one answer is read, before any other filter can run: no copy of the verdicts.
+    return CachedVerdicts(list, set.OnlyInclude, set.IgnoreCase > 0).commonStay;
 }
 
 #ifdef __SSE2__
