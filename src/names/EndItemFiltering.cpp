@@ -79,3 +79,17 @@ QString RemoveAllSpaces(QString body, EndItemsContainer& nameEnds) {
     nameEnds.RemoveFunnyEnds(spacesOut);
     return result;
 }
+
+bool FilterKeepsAll(const QString& body, const EndItemsContainer& nameEnds, const CharSet& set) {
+    if (!KeepsCommonUnits(set) || !HoldsOnlyCommonUnits(body))
+        return false;
+    for (const EndItems* items : {&nameEnds.Items(), &nameEnds.NItems()}) {
+        for (const EndItem& item : *items) {
+            if (item.Length != item.Text.size() || !HoldsOnlyCommonUnits(item.Text))
+                return false;
+        }
+    }
+    const QString& extension = nameEnds.Extension;
+    return extension.size() <= 1 ||
+           (extension.front() == u'.' && HoldsOnlyCommonUnits(QStringView(extension).mid(1)));
+}

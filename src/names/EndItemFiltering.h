@@ -23,3 +23,9 @@ QString FilterFunnyChars(QString text, const CharSet& set, EndItemsContainer* ad
 // the characters removed before them. Filters through a set of its own, so the live set is
 // never touched.
 QString RemoveAllSpaces(QString body, EndItemsContainer& nameEnds);
+
+// Whether the character filter keeps the body, every end item and the extension after its dot
+// as they are, known at a glance: the set keeps the units most names are made of alone, and
+// those are all they hold (each item as long as its Length says). FilterFunnyChars with the
+// end items, RemoveFunnyEnds and the extension's filter then change nothing.
+bool FilterKeepsAll(const QString& body, const EndItemsContainer& nameEnds, const CharSet& set);

@@ -3,10 +3,14 @@
 #include "names/EndItemFiltering.h"
 #include "names/EndItemsContainer.h"
 #include "run/LengthFitting.h"
+#include "run/ProposeName.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -188,6 +192,71 @@ TEST(ShiftEndItems, WithoutItemsChangesNothing) {
     EXPECT_EQ(ends.TotalLength(), 4);
     ends.RemoveFunnyEnds(Excluding(u"t"_s));
     EXPECT_EQ(ends.Extension, u".txt"_s);
+}
+
+struct Filtered {
+    QString body;
+    std::vector<EndItem> items;
+    std::vector<EndItem> nItems;
+    QString extension;
+};
+
+bool operator==(const Filtered& a, const Filtered& b) {
+    const auto same = [](const std::vector<EndItem>& x, const std::vector<EndItem>& y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                          [](const EndItem& i, const EndItem& j) {
+                              return i.Text == j.Text && i.Start == j.Start && i.Length == j.Length;
+                          });
+    };
+    return a.body == b.body && same(a.items, b.items) && same(a.nItems, b.nItems) &&
+           a.extension == b.extension;
+}
+
+Filtered Parts(const QString& body, const EndItemsContainer& ends) {
+    return {body, ends.Items().List(), ends.NItems().List(), ends.Extension};
+}
+
+// Random bodies, end items and extensions through random sets: whenever FilterKeepsAll says
+// the filter keeps everything, the body's filter, RemoveFunnyEnds and the extension's filter
+// change nothing at all, positions and lengths included.
+TEST(FilterKeepsAll, ClaimsOnlyWhatTheFiltersKeep) {
+    const QString units = QStringLiteral("aaZ09  ()-_.&~\u00E9");
+    const std::array<CharSet, 5> sets = {
+        Excluding(QString()), Excluding(u"&"_s), Excluding(u"a"_s), Excluding(u"."_s),
+        CharSet{true, u"abcdefghijklmnopqrstuvwxyz0123456789 "_s, QString(), 1, 0}};
+    std::mt19937 random(7117u);
+    const auto below = [&random](qsizetype n) {
+        return std::uniform_int_distribution<qsizetype>(0, n - 1)(random);
+    };
+    const auto text = [&](qsizetype most) {
+        QString t;
+        for (qsizetype k = below(most + 1); k > 0; --k)
+            t += below(4) == 0 ? units.at(below(units.size()))
+                               : QChar(static_cast<char16_t>(u'a' + below(26)));
+        return t;
+    };
+    int claimed = 0;
+    for (int i = 0; i < 6000; ++i) {
+        const QString body = text(20);
+        EndItemsContainer ends;
+        for (qsizetype k = below(3); k > 0; --k) {
+            EndItem item = Item(text(6), static_cast<int>(1 + below(body.size() + 1)));
+            if (below(10) == 0)
+                item.Length += 1;
+            (below(2) == 0 ? ends.Items() : ends.NItems()).Add(item);
+        }
+        ends.Extension = below(4) == 0 ? QString() : QChar(u'.') + text(4);
+        const CharSet& set = sets[below(sets.size())];
+        if (!FilterKeepsAll(body, ends, set))
+            continue;
+        ++claimed;
+        const Filtered before = Parts(body, ends);
+        const QString filtered = FilterFunnyChars(body, set, &ends);
+        ends.RemoveFunnyEnds(set);
+        ends.Extension = FilterExtension(ends.Extension, set);
+        ASSERT_TRUE(Parts(filtered, ends) == before) << body.toStdString();
+    }
+    EXPECT_GT(claimed, 300);
 }
 
 } // namespace
