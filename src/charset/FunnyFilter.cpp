@@ -238,11 +238,20 @@ bool HoldsOnlyCommonUnits(QStringView text) {
     // before it; a text shorter than a block is tested in a block filled up with "a".
     // BM_ProposeNameDefaults: about 490 instructions a name in this test unit by unit, 370 so
     // (callgrind).
+    // From four units on, a short text (an end item, an extension) is one block made of its
+    // first four units and its last four, which may overlap: nothing past its end is read and
+    // nothing need be copied. About 78 instructions a call on the wide tree when it was copied
+    // into a block filled up with "a", 66 so.
     if (n < 8) {
-        QChar padded[8] = {u'a', u'a', u'a', u'a', u'a', u'a', u'a', u'a'};
-        std::copy(units, units + n, padded);
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
-        return _mm_movemask_epi8(CommonLanes(v)) == 0xffff;
+        if (n < 4) {
+            unsigned char common = 1;
+            for (qsizetype i = 0; i < n; ++i)
+                common &= Verdicts::IsCommon(units[i]);
+            return common != 0;
+        }
+        const __m128i front = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units));
+        const __m128i back = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + n - 4));
+        return _mm_movemask_epi8(CommonLanes(_mm_unpacklo_epi64(front, back))) == 0xffff;
     }
     __m128i all = _mm_set1_epi16(-1);
     for (qsizetype block = 0; block < n; block += 8) {
