@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -90,6 +93,56 @@ TEST(EndItemsContainer, ChangeStartMovesEveryItemOfBothLists) {
     EXPECT_EQ(ends.Item(0).Text, QStringLiteral(" (x)"));
     EXPECT_EQ(ends.Item(1).Length, 4);
     EXPECT_EQ(ends.TotalLength(), 14);
+}
+
+// CutOutItems as it was before it walked the list without checking every index.
+QString CutOutItemsCheckingEveryIndex(QString text, const EndItems& items, int from) {
+    if (from >= items.Count())
+        return text;
+    const qsizetype n = text.size();
+    QChar* units = text.data();
+    qsizetype kept = std::clamp<qsizetype>(items.Item(from).Start - 1, 0, n);
+    for (int i = from; i < items.Count(); ++i) {
+        const EndItem& item = items.Item(i);
+        const qsizetype after = std::clamp<qsizetype>(item.Start - 1 + item.Length, kept, n);
+        const qsizetype next = i + 1 < items.Count()
+                                   ? std::clamp<qsizetype>(items.Item(i + 1).Start - 1, after, n)
+                                   : n;
+        std::memmove(units + kept, units + after,
+                     static_cast<size_t>(next - after) * sizeof(QChar));
+        kept += next - after;
+    }
+    text.truncate(kept);
+    return text;
+}
+
+// Random texts and items, some reaching past the text's end or into the item before, cut from
+// every first item on; a shared text is left as it was.
+TEST(CutOutItems, CutsAsCheckingEveryIndexDid) {
+    std::mt19937 random(1201u);
+    const auto below = [&random](int n) {
+        return std::uniform_int_distribution<int>(0, n - 1)(random);
+    };
+    for (int i = 0; i < 4000; ++i) {
+        QString text;
+        for (int k = below(30); k > 0; --k)
+            text += QChar(static_cast<char16_t>(u'a' + below(26)));
+        EndItems items;
+        int start = 1 + below(4);
+        for (int k = below(4); k > 0; --k) {
+            const int length = 1 + below(6);
+            items.Add(EndItem{QString(length, u'x'), start - (below(8) == 0 ? 2 : 0), length});
+            start += length + below(6);
+        }
+        const int from = below(items.Count() + 2);
+        const QString before = text;
+        ASSERT_EQ(CutOutItems(text, items, from), CutOutItemsCheckingEveryIndex(text, items, from))
+            << text.toStdString() << " from " << from;
+        ASSERT_EQ(text, before);
+    }
+    EndItems one;
+    one.Add(MakeItem(QStringLiteral("x"), 1));
+    EXPECT_THROW(CutOutItems(QStringLiteral("abc"), one, -1), std::out_of_range);
 }
 
 } // namespace
