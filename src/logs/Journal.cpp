@@ -15,6 +15,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr QStringView kMagic = u"dorvane-journal";
@@ -43,10 +47,38 @@ quint32 Checksum(const char* data, qsizetype size) {
 void AppendChecksum(QByteArray& line) {
     static const char digits[] = "0123456789abcdef";
     const quint32 hash = Checksum(line.constData(), line.size());
-    line += '\t';
+    const qsizetype size = line.size();
+    line.resize(size + 10);
+    char* out = line.data() + size;
+    *out++ = '\t';
     for (int shift = 28; shift >= 0; shift -= 4)
-        line += digits[(hash >> shift) & 0xf];
-    line += '\n';
+        *out++ = digits[(hash >> shift) & 0xf];
+    *out = '\n';
+}
+
+bool IsSpecial(char c) {
+    return c == '\t' || c == '\r' || c == '\n' || c == '\\';
+}
+
+// Whether bytes[0..size) hold a tab, CR, LF or backslash: sixteen bytes at a time where SSE2
+// is there, as nearly every line holds none and each of its bytes is looked at.
+bool HoldsSpecial(const char* bytes, qsizetype size) {
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, tab)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (_mm_movemask_epi8(hits) != 0)
+            return true;
+    }
+#endif
+    return std::any_of(bytes + i, bytes + size, IsSpecial);
 }
 
 // The fields of one whole line (without its LF), or nothing when its checksum fails.
@@ -102,15 +134,12 @@ void Journal::AppendLine(std::initializer_list<QStringView> fields) {
         const qsizetype start = m_bytes.size();
         if (!AppendEncodedName(m_bytes, field))
             throw Failure(FailureNumber::BadFileName, FailureText(FailureNumber::BadFileName));
-        const auto special = [](char c) {
-            return c == '\t' || c == '\r' || c == '\n' || c == '\\';
-        };
-        if (std::none_of(m_bytes.cbegin() + start, m_bytes.cend(), special))
+        if (!HoldsSpecial(m_bytes.constData() + start, m_bytes.size() - start))
             continue;
         const QByteArray plain = m_bytes.mid(start);
         m_bytes.truncate(start);
         for (const char c : plain) {
-            if (!special(c)) {
+            if (!IsSpecial(c)) {
                 m_bytes += c;
                 continue;
             }

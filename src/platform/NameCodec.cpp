@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t EscapeBase = 0xDC00;
@@ -108,9 +112,29 @@ enum class Strays {
 // that stands for an undecodable byte gives that byte back.
 template <Strays Mode> char* EncodeUnits(const char16_t* units, qsizetype n, char* out) {
     for (qsizetype i = 0; i < n; ++i) {
-        // Four units at a time while they are ASCII and not NUL, as nearly all of a path is:
-        // run_rename library took 1.85 s with it and 1.95 s without (three runs each), a
-        // small gain near the runs' spread.
+        // Nearly all of a path is ASCII: taken eight units at a time while it is (and not NUL,
+        // but for Strays::Keep). The eight bytes are stored whatever they hold (out has room for
+        // three bytes a unit), and out moves on past the leading ASCII ones only.
+#if defined(__SSE2__)
+        while (i + 8 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i zero = _mm_setzero_si128();
+            __m128i plain = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), zero);
+            if (Mode != Strays::Keep)
+                plain = _mm_andnot_si128(_mm_cmpeq_epi16(v, zero), plain);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+            const unsigned mask = unsigned(_mm_movemask_epi8(plain));
+            if (mask == 0xFFFF) {
+                out += 8;
+                i += 8;
+                continue;
+            }
+            const int k = __builtin_ctz(~mask) / 2;
+            out += k;
+            i += k;
+            break;
+        }
+#endif
         while (i + 4 <= n) {
             quint64 four;
             std::memcpy(&four, units + i, sizeof four);
@@ -249,6 +273,28 @@ char16_t* DecodeWholeUnits(const char* bytes, qsizetype size, char16_t* out) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     const auto* end = p + size;
     while (p < end) {
+        // ASCII sixteen bytes at a time; only the units the bytes stand for are written.
+#if defined(__SSE2__)
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(v) != 0)
+                break;
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+            out += 16;
+            p += 16;
+        }
+        while (end - p >= 8) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(v) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+            out += 8;
+            p += 8;
+        }
+#endif
         while (end - p >= 4) {
             quint32 four;
             std::memcpy(&four, p, sizeof four);

@@ -1,22 +1,56 @@
 #include "platform/TextEscapes.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsEscaped(char16_t unit) {
     return unit == u'\\' || unit == u'\t' || unit == u'\r' || unit == u'\n';
 }
 
-// The place of the first unit that is escaped, -1 when there is none. A search four units at
-// a time gained nothing measurable on BM_WriteRestoreFile (bench/bm_FileCollection: 312 ms
-// with it, 323 without, within the runs' spread) and was taken out.
-qsizetype FirstEscaped(QStringView field) {
-    const char16_t* units = field.utf16();
-    const qsizetype n = field.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (IsEscaped(units[i]))
-            return i;
+// The place of the first unit at or after from that is escaped, -1 when there is none. Eight
+// units at a time where SSE2 is there: a path seldom holds one, so nearly every unit is looked
+// at, and four compares a unit were most of the cost of writing a restore file's line.
+qsizetype NextEscaped(const char16_t* units, qsizetype from, qsizetype n) {
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi16(u'\\');
+    const __m128i tab = _mm_set1_epi16(u'\t');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    for (; from + 8 <= n; from += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, backslash), _mm_cmpeq_epi16(v, tab)),
+                         _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return from + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; from < n; ++from) {
+        if (IsEscaped(units[from]))
+            return from;
     }
     return -1;
+}
+
+qsizetype FirstEscaped(QStringView field) {
+    return NextEscaped(field.utf16(), 0, field.size());
+}
+
+char16_t EscapeLetter(char16_t unit) {
+    switch (unit) {
+    case u'\t':
+        return u't';
+    case u'\r':
+        return u'r';
+    case u'\n':
+        return u'n';
+    default:
+        return u'\\';
+    }
 }
 
 } // namespace
@@ -48,40 +82,23 @@ QString EscapeField(const QString& field) {
 }
 
 void AppendEscapedField(QString& out, QStringView field) {
-    const qsizetype first = FirstEscaped(field);
-    if (first < 0) {
+    const char16_t* units = field.utf16();
+    const qsizetype n = field.size();
+    qsizetype next = NextEscaped(units, 0, n);
+    if (next < 0) {
         out += field;
         return;
     }
+    // The runs between the escaped units are copied whole.
     qsizetype done = 0;
-    for (qsizetype i = first; i < field.size(); ++i) {
-        const char16_t unit = field[i].unicode();
-        // Every unit that is escaped sorts at or before the backslash.
-        if (unit > u'\\')
-            continue;
-        char16_t escaped;
-        switch (unit) {
-        case u'\\':
-            escaped = u'\\';
-            break;
-        case u'\t':
-            escaped = u't';
-            break;
-        case u'\r':
-            escaped = u'r';
-            break;
-        case u'\n':
-            escaped = u'n';
-            break;
-        default:
-            continue;
-        }
-        out += field.mid(done, i - done);
-        out += u'\\';
-        out += QChar(escaped);
-        done = i + 1;
+    while (next >= 0) {
+        out += field.sliced(done, next - done);
+        const QChar pair[2] = {QChar(u'\\'), QChar(EscapeLetter(units[next]))};
+        out.append(pair, 2);
+        done = next + 1;
+        next = NextEscaped(units, done, n);
     }
-    out += field.mid(done);
+    out += field.sliced(done);
 }
 
 std::optional<QString> UnescapeField(const QString& text, qsizetype* errorPosition) {
