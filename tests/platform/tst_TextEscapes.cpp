@@ -31,7 +31,7 @@ QString PlainEscape(const QString& field) {
 
 TEST(TextEscapesTest, EscapesEachOfTheFourAtEveryPlaceAndLength) {
     for (const char16_t special : {u'\\', u'\t', u'\r', u'\n'}) {
-        for (int length = 1; length <= 13; ++length) {
+        for (int length = 1; length <= 35; ++length) {
             for (int at = 0; at < length; ++at) {
                 QString field(length, u'a');
                 field[at] = QChar(special);
