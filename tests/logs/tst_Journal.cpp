@@ -6,6 +6,7 @@
 #include "logs/RestoreIniFile.h"
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
+#include "platform/NameCodec.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
 
@@ -17,6 +18,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
+#include <random>
 
 namespace {
 
@@ -73,6 +76,69 @@ TEST_F(JournalTest, OddNamesRoundTrip) {
         Move(odd.constData(), (odd + "2").constData());
     }
     EXPECT_EQ(Pairs(Made()), QStringList{tree.Path(odd) + u" > "_s + tree.Path(odd + "2")});
+}
+
+// A line's bytes before its checksum are its fields' bytes on the disk, each tab, CR, LF and
+// backslash escaped, joined by tabs: checked over random paths (non-ASCII, pairs, escaped
+// bytes, the four escaped characters, lengths across blocks of eight and sixteen). The
+// checksums of a few lines are pinned, as a journal left by an earlier run must still be read.
+TEST_F(JournalTest, EachLineIsItsFieldsEscapedBytesAndItsChecksum) {
+    const auto escaped = [](const QString& path) {
+        QByteArray out;
+        for (const char c : EncodeName(path)) {
+            const char* pair = c == '\t'   ? "\\t"
+                               : c == '\r' ? "\\r"
+                               : c == '\n' ? "\\n"
+                               : c == '\\' ? "\\\\"
+                                           : nullptr;
+            out += pair ? QByteArray(pair) : QByteArray(1, c);
+        }
+        return out;
+    };
+    const char16_t pool[] = {u'\t',  u'\n',  u'\r',  u'\\', 0x7f, 0xe9,
+                             0x20ac, 0xDC80, 0xDCFF, 0x01,  u'/'};
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pool) - 1);
+    std::uniform_int_distribution<int> odd(0, 9);
+    const auto randomPath = [&] {
+        QString path = u"/"_s;
+        for (int i = std::uniform_int_distribution<int>(0, 40)(rng); i > 0; --i) {
+            if (odd(rng) == 0)
+                path += QChar(pool[pick(rng)]);
+            else if (odd(rng) == 0)
+                path += u"\U0001F600"_s;
+            else
+                path += QChar(u'a' + i % 26);
+        }
+        return path;
+    };
+    QList<QByteArray> expected;
+    {
+        Journal journal(Folder());
+        for (int i = 0; i < 2000; ++i) {
+            const QString from = randomPath();
+            const QString to = randomPath();
+            journal.Intend(from, to);
+            expected.append("R\t" + escaped(from) + '\t' + escaped(to));
+        }
+        journal.Intend(u"/music/a\tb"_s, u"/music/a b"_s);
+        journal.Intend(u"/m/\u00e9t\u00e9 \\ 07.mp3"_s, u"/m/ete - 07.mp3"_s);
+        journal.IntendTemporary(u"/m/A"_s, u"/m/a.tmp"_s, u"/m/a"_s);
+        EXPECT_FALSE(journal.Refused());
+    }
+    QList<QByteArray> lines = JournalBytes().split('\n');
+    ASSERT_EQ(lines.size(), 2000 + 4 + 2);
+    EXPECT_EQ(lines.takeLast(), "");
+    lines.removeFirst();
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray& line = lines.at(i);
+        ASSERT_EQ(line.left(line.size() - 9), expected.at(i)) << i;
+        ASSERT_EQ(line.at(line.size() - 9), '\t') << i;
+    }
+    EXPECT_EQ(lines.at(2000), "R\t/music/a\\tb\t/music/a b\t4f6043fd");
+    EXPECT_EQ(lines.at(2001), "R\t/m/\xc3\xa9t\xc3\xa9 \\\\ 07.mp3\t/m/ete - 07.mp3\tee3f40f9");
+    EXPECT_EQ(lines.at(2002), "T\t/m/A\t/m/a.tmp\t/m/a\tb452d8a8");
+    EXPECT_EQ(lines.at(2003), "X\t2949672c");
 }
 
 // A line cut short (a kill within its write, a torn last block after a power cut) or one whose
