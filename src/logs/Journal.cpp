@@ -44,16 +44,15 @@ quint32 Checksum(const char* data, qsizetype size) {
     return quint32(hash ^ (hash >> 32));
 }
 
-void AppendChecksum(QByteArray& line) {
+// Writes TAB, the checksum of line[0..end) in hex and LF at end, answering where they end.
+char* PutChecksum(const char* line, char* end) {
     static const char digits[] = "0123456789abcdef";
-    const quint32 hash = Checksum(line.constData(), line.size());
-    const qsizetype size = line.size();
-    line.resize(size + 10);
-    char* out = line.data() + size;
-    *out++ = '\t';
+    const quint32 hash = Checksum(line, end - line);
+    *end++ = '\t';
     for (int shift = 28; shift >= 0; shift -= 4)
-        *out++ = digits[(hash >> shift) & 0xf];
-    *out = '\n';
+        *end++ = digits[(hash >> shift) & 0xf];
+    *end++ = '\n';
+    return end;
 }
 
 bool IsSpecial(char c) {
@@ -123,21 +122,30 @@ Journal::Journal(const QString& folder, Purpose purpose) : m_file(PathIn(folder)
 
 void Journal::AppendLine(std::initializer_list<QStringView> fields) {
     // Straight to bytes: a tab, CR, LF or backslash is one byte of its own in UTF-8 and never
-    // part of a longer sequence, so escaping the bytes is escaping the text. Nearly no path
-    // holds one, so the field is encoded first and escaped only when it needs it.
-    m_bytes.resize(0);
+    // part of a longer sequence, so escaping the bytes is escaping the text. The line is
+    // written into room made once for its longest form (three bytes a unit, the tabs, the
+    // checksum); nearly no path holds one of the four, so the field is encoded first and
+    // escaped only when it needs it.
+    qsizetype room = qsizetype(fields.size()) + 9;
+    for (const QStringView field : fields)
+        room += 3 * field.size();
+    m_bytes.resize(room);
+    char* out = m_bytes.data();
     bool first = true;
     for (const QStringView field : fields) {
         if (!first)
-            m_bytes += '\t';
+            *out++ = '\t';
         first = false;
-        const qsizetype start = m_bytes.size();
-        if (!AppendEncodedName(m_bytes, field))
+        char* const start = out;
+        out = EncodeNameAt(field, start);
+        if (!out)
             throw Failure(FailureNumber::BadFileName, FailureText(FailureNumber::BadFileName));
-        if (!HoldsSpecial(m_bytes.constData() + start, m_bytes.size() - start))
+        if (!HoldsSpecial(start, out - start))
             continue;
-        const QByteArray plain = m_bytes.mid(start);
-        m_bytes.truncate(start);
+        // Each of the four takes two bytes: the line grows past the room made for it.
+        const qsizetype done = start - m_bytes.constData();
+        const QByteArray plain(start, out - start);
+        m_bytes.truncate(done);
         for (const char c : plain) {
             if (!IsSpecial(c)) {
                 m_bytes += c;
@@ -146,8 +154,12 @@ void Journal::AppendLine(std::initializer_list<QStringView> fields) {
             m_bytes += '\\';
             m_bytes += c == '\t' ? 't' : c == '\r' ? 'r' : c == '\n' ? 'n' : '\\';
         }
+        const qsizetype written = m_bytes.size();
+        m_bytes.resize(room + written - done);
+        out = m_bytes.data() + written;
     }
-    AppendChecksum(m_bytes);
+    out = PutChecksum(m_bytes.constData(), out);
+    m_bytes.truncate(out - m_bytes.constData());
     m_file.Append(m_bytes);
 }
 

@@ -112,27 +112,48 @@ enum class Strays {
 // that stands for an undecodable byte gives that byte back.
 template <Strays Mode> char* EncodeUnits(const char16_t* units, qsizetype n, char* out) {
     for (qsizetype i = 0; i < n; ++i) {
-        // Nearly all of a path is ASCII: taken eight units at a time while it is (and not NUL,
-        // but for Strays::Keep). The eight bytes are stored whatever they hold (out has room for
-        // three bytes a unit), and out moves on past the leading ASCII ones only.
+        // Nearly all of a path is ASCII: taken sixteen, then eight units at a time while it is
+        // (and not NUL, but for Strays::Keep). Packed to bytes with saturation, a unit from
+        // U+0080 to U+7FFF gives a byte with the high bit, one from U+8000 up gives 0, as NUL
+        // does. The eight bytes of the shorter step are stored whatever they hold (out has room
+        // for three bytes a unit), and out moves on past the leading plain ones only.
 #if defined(__SSE2__)
-        while (i + 8 <= n) {
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 16 <= n) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+            const __m128i bytes = _mm_packus_epi16(low, high);
+            int bad;
+            if (Mode == Strays::Keep)
+                bad = _mm_movemask_epi8(_mm_cmpeq_epi16(
+                          _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(short(0xFF80))),
+                          zero)) ^
+                      0xFFFF;
+            else
+                bad = _mm_movemask_epi8(bytes) | _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero));
+            if (bad != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+            out += 16;
+            i += 16;
+        }
+        if (i + 8 <= n) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-            const __m128i zero = _mm_setzero_si128();
-            __m128i plain = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), zero);
-            if (Mode != Strays::Keep)
-                plain = _mm_andnot_si128(_mm_cmpeq_epi16(v, zero), plain);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
-            const unsigned mask = unsigned(_mm_movemask_epi8(plain));
-            if (mask == 0xFFFF) {
-                out += 8;
-                i += 8;
-                continue;
-            }
-            const int k = __builtin_ctz(~mask) / 2;
+            const __m128i bytes = _mm_packus_epi16(v, v);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+            unsigned bad;
+            if (Mode == Strays::Keep)
+                bad = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(
+                          _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), zero),
+                          zero))) &
+                      0xFF;
+            else
+                bad = unsigned(_mm_movemask_epi8(bytes) |
+                               _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) &
+                      0xFF;
+            const int k = bad == 0 ? 8 : __builtin_ctz(bad);
             out += k;
             i += k;
-            break;
         }
 #endif
         while (i + 4 <= n) {
@@ -263,6 +284,10 @@ bool AppendEncodedName(QByteArray& bytes, QStringView name) {
     }
     bytes.resize(end - bytes.constData());
     return true;
+}
+
+char* EncodeNameAt(QStringView name, char* out) {
+    return EncodeUnits<Strays::Refuse>(name.utf16(), name.size(), out);
 }
 
 char* EncodeWholeUnits(QStringView text, char* out) {

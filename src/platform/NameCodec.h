@@ -36,6 +36,9 @@ qsizetype EncodedNameSize(QStringView name);
 // Appends the bytes EncodeName gives for name to bytes, in place, without a block of its own.
 // Answers false, leaving bytes as it was, when CanEncodeName would refuse name.
 bool AppendEncodedName(QByteArray& bytes, QStringView name);
+// The same bytes written at out, which has room for three bytes a unit, answering where they
+// end; nullptr (what was written at out then means nothing) when CanEncodeName would refuse.
+char* EncodeNameAt(QStringView name, char* out);
 
 // A lossless byte form of any text, for keeping names packed in memory, not for the disk: UTF-8,
 // with every stray surrogate (the escaped bytes among them) and every NUL kept as a unit of its

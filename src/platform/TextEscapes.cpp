@@ -10,23 +10,34 @@ bool IsEscaped(char16_t unit) {
     return unit == u'\\' || unit == u'\t' || unit == u'\r' || unit == u'\n';
 }
 
-// The place of the first unit at or after from that is escaped, -1 when there is none. Eight
-// units at a time where SSE2 is there: a path seldom holds one, so nearly every unit is looked
-// at, and four compares a unit were most of the cost of writing a restore file's line.
+// The place of the first unit at or after from that is escaped, -1 when there is none.
+// Sixteen units at a time where SSE2 is there, packed to bytes with saturation first (a unit
+// above U+00FF becomes 0 or 0xFF, neither escaped): a path seldom holds one, so nearly every
+// unit is looked at, and four compares a unit were most of the cost of a restore file's line.
 qsizetype NextEscaped(const char16_t* units, qsizetype from, qsizetype n) {
 #if defined(__SSE2__)
-    const __m128i backslash = _mm_set1_epi16(u'\\');
-    const __m128i tab = _mm_set1_epi16(u'\t');
-    const __m128i cr = _mm_set1_epi16(u'\r');
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    for (; from + 8 <= n; from += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from));
-        const __m128i hits =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, backslash), _mm_cmpeq_epi16(v, tab)),
-                         _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
-        const int mask = _mm_movemask_epi8(hits);
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const auto hits = [&](__m128i low, __m128i high) {
+        const __m128i bytes = _mm_packus_epi16(low, high);
+        return _mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, tab)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+    };
+    for (; from + 16 <= n; from += 16) {
+        const int mask = hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from + 8)));
         if (mask != 0)
-            return from + __builtin_ctz(unsigned(mask)) / 2;
+            return from + __builtin_ctz(unsigned(mask));
+    }
+    if (from + 8 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from));
+        const int mask = hits(v, v) & 0xFF;
+        if (mask != 0)
+            return from + __builtin_ctz(unsigned(mask));
+        from += 8;
     }
 #endif
     for (; from < n; ++from) {

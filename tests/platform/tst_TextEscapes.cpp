@@ -52,6 +52,7 @@ TEST(TextEscapesTest, UnitsNearTheFourAreKeptAndRandomFieldsGoBothWays) {
                                   0x5C5C, 0x8009, 0xDC0A, 0xFFFF, 0x0000, u'/', u'.'};
     const QString near(reinterpret_cast<const QChar*>(nearUnits), std::size(nearUnits));
     EXPECT_EQ(EscapeField(near), near);
+    EXPECT_EQ(EscapeField(near + near + near), near + near + near);
 
     std::mt19937 rng(5);
     const char16_t pool[] = {u'a', u'\\', u'\t', u'\r', u'\n', char16_t(0x8000), char16_t(0xDC5C),
