@@ -11,6 +11,21 @@ namespace {
 
 constexpr char16_t EscapeBase = 0xDC00;
 
+#if defined(__SSE2__)
+// The sixteen units at units packed to bytes with saturation: an ASCII unit stays as it is,
+// one from U+0080 to U+7FFF gives a byte with the high bit, one from U+8000 up (every
+// surrogate among them) gives 0, as NUL does.
+__m128i PackSixteen(const char16_t* units) {
+    return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8)));
+}
+
+// Whether the packed units hold a 0: a NUL or a unit from U+8000 up.
+bool HoldsZero(__m128i bytes) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())) != 0;
+}
+#endif
+
 bool IsContinuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
 }
@@ -55,6 +70,12 @@ int ValidSequenceLength(const unsigned char* p, const unsigned char* end, char32
 
 bool IsAsciiName(const char* bytes, qsizetype size) {
     qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= size; i += 16) {
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i))) != 0)
+            return false;
+    }
+#endif
     for (; i + 8 <= size; i += 8) {
         quint64 eight;
         std::memcpy(&eight, bytes + i, sizeof eight);
@@ -224,29 +245,63 @@ QByteArray EncodeName(const QString& name) {
 
 bool CanEncodeName(const QString& name) {
     const qsizetype n = name.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = name.at(i).unicode();
-        if (u == 0)
-            return false;
-        if (!QChar::isSurrogate(u))
-            continue;
-        if (QChar::isHighSurrogate(u) && i + 1 < n && name.at(i + 1).isLowSurrogate()) {
-            ++i;
-            continue;
+    const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
+    for (qsizetype i = 0; i < n;) {
+        // Sixteen units at a time, passed over whole when none is a NUL or from U+8000 up;
+        // else looked at one by one.
+        qsizetype stop = n;
+#if defined(__SSE2__)
+        if (i + 16 <= n) {
+            if (!HoldsZero(PackSixteen(units + i))) {
+                i += 16;
+                continue;
+            }
+            stop = i + 16;
         }
-        if (u < EscapeBase + 0x80 || u > EscapeBase + 0xFF)
-            return false;
+#endif
+        for (; i < stop; ++i) {
+            const char16_t u = units[i];
+            if (u == 0)
+                return false;
+            if (!QChar::isSurrogate(u))
+                continue;
+            if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+                ++i;
+                continue;
+            }
+            if (u < EscapeBase + 0x80 || u > EscapeBase + 0xFF)
+                return false;
+        }
     }
     return true;
 }
 
+namespace {
+
+// Whether text holds an escaped byte's unit, U+DC80..U+DCFF.
+bool HoldsEscapedByte(QStringView text) {
+    const char16_t* units = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        if (HoldsZero(PackSixteen(units + i)) &&
+            std::any_of(units + i, units + i + 16, [](char16_t u) {
+                return u >= EscapeBase + 0x80 && u <= EscapeBase + 0xFF;
+            }))
+            return true;
+    }
+#endif
+    return std::any_of(units + i, units + n,
+                       [](char16_t u) { return u >= EscapeBase + 0x80 && u <= EscapeBase + 0xFF; });
+}
+
+} // namespace
+
 bool RoundTripsName(const QString& name) {
     if (!CanEncodeName(name))
         return false;
-    const bool escapes = std::any_of(name.cbegin(), name.cend(), [](QChar c) {
-        return c.unicode() >= EscapeBase + 0x80 && c.unicode() <= EscapeBase + 0xFF;
-    });
-    return !escapes || DecodeName(EncodeName(name)) == name;
+    return !HoldsEscapedByte(name) || DecodeName(EncodeName(name)) == name;
 }
 
 qsizetype EncodedNameSize(QStringView name) {
@@ -254,6 +309,18 @@ qsizetype EncodedNameSize(QStringView name) {
     const char16_t* units = reinterpret_cast<const char16_t*>(name.data());
     qsizetype size = 0;
     for (qsizetype i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+        // Sixteen ASCII units at a time (a 0 after packing may be a unit from U+8000 up).
+        while (i + 16 <= n) {
+            const __m128i bytes = PackSixteen(units + i);
+            if (_mm_movemask_epi8(bytes) != 0 || HoldsZero(bytes))
+                break;
+            size += 16;
+            i += 16;
+        }
+        if (i == n)
+            break;
+#endif
         const char16_t u = units[i];
         if (u < 0x80) {
             size += 1;

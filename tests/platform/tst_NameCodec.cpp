@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -168,9 +169,10 @@ std::optional<std::string> PlainEncode(const std::u16string& units, Form form) {
 // whole and cut, and the odd unit anywhere: NUL, controls, the escaped characters, non-ASCII,
 // pairs and halves of pairs, escaped bytes and surrogates near them.
 std::u16string RandomUnits(std::mt19937& rng) {
-    static const char16_t pool[] = {0,      1,      u'\t',  u'\n',  u'\r',  u'\\',  0x7f,   0x80,
-                                    0xe9,   0x7ff,  0x800,  0x20ac, 0xD83D, 0xDE00, 0xDBFF, 0xDFFF,
-                                    0xDC7F, 0xDC80, 0xDCFF, 0xDD00, 0xFFFD, 0xFFFF, 0xFF80, 0x0180};
+    static const char16_t pool[] = {0,      1,      u'\t',  u'\n',  u'\r',  u'\\',  0x7f,
+                                    0x80,   0xe9,   0x7ff,  0x800,  0x20ac, 0xD83D, 0xDE00,
+                                    0xDBFF, 0xDFFF, 0xDC7F, 0xDC80, 0xDCFF, 0xDD00, 0xFFFD,
+                                    0xFFFF, 0xFF80, 0x0180, 0xDCC3, 0xDCA9};
     std::uniform_int_distribution<size_t> pick(0, std::size(pool) - 1);
     std::uniform_int_distribution<int> length(0, 40);
     std::uniform_int_distribution<int> odd(0, 15);
@@ -194,6 +196,8 @@ TEST(NameCodecTest, EveryEncoderGivesTheBytesOfItsUnitByUnitRule) {
         const std::optional<std::string> refused = PlainEncode(units, Form::Refuse);
         QByteArray appended("before/");
         ASSERT_EQ(AppendEncodedName(appended, name), refused.has_value()) << round;
+        ASSERT_EQ(CanEncodeName(name), refused.has_value()) << round;
+        ASSERT_EQ(RoundTripsName(name), refused && DecodeName(EncodeName(name)) == name) << round;
         ASSERT_EQ(appended.toStdString(), "before/" + refused.value_or("")) << round;
         ASSERT_EQ(EncodeName(name).toStdString(), *PlainEncode(units, Form::Replace)) << round;
         ASSERT_EQ(qsizetype(PlainEncode(units, Form::Replace)->size()), EncodedNameSize(name))
@@ -227,6 +231,8 @@ TEST(NameCodecTest, DecodingLongNamesMatchesTheByteByByteRule) {
         // The rule, spelled out: the valid sequence at each place, else one byte alone.
         std::u16string expected;
         const QString decoded = DecodeName(QByteArray::fromStdString(bytes));
+        ASSERT_EQ(IsAsciiName(bytes.data(), qsizetype(bytes.size())),
+                  std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0; }));
         for (size_t at = 0; at < bytes.size();) {
             const auto b = static_cast<unsigned char>(bytes[at]);
             int length = b < 0x80                 ? 1
