@@ -128,53 +128,71 @@ enum class Strays {
     Keep,    // every unit as it is, each stray surrogate (escaped bytes too) in three bytes
 };
 
+#if defined(__SSE2__)
+// The eight units at units packed to bytes (in bytes' low half, with saturation: a unit from
+// U+0080 to U+7FFF gives a byte with the high bit, one from U+8000 up gives 0, as NUL does),
+// answering a bit for each that is not plain: not ASCII, or NUL but for Strays::Keep.
+template <Strays Mode> unsigned PackEight(const char16_t* units, __m128i& bytes) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    bytes = _mm_packus_epi16(v, v);
+    if (Mode == Strays::Keep)
+        return ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(
+                   _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), zero), zero))) &
+               0xFF;
+    return unsigned(_mm_movemask_epi8(bytes) | _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) &
+           0xFF;
+}
+
+// Whether the sixteen units at units are all plain, bytes getting them packed.
+template <Strays Mode> bool PackSixteenPlain(const char16_t* units, __m128i& bytes) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 8));
+    bytes = _mm_packus_epi16(low, high);
+    if (Mode == Strays::Keep)
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(
+                   _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(short(0xFF80))), zero)) ==
+               0xFFFF;
+    return (_mm_movemask_epi8(bytes) | _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) == 0;
+}
+#endif
+
 // The UTF-8 form of units[0..n) written at out, which has room for three bytes a unit (a
 // pair of units takes four), answering where it ends. But for Strays::Keep, a stray surrogate
 // that stands for an undecodable byte gives that byte back.
 template <Strays Mode> char* EncodeUnits(const char16_t* units, qsizetype n, char* out) {
     for (qsizetype i = 0; i < n; ++i) {
         // Nearly all of a path is ASCII: taken sixteen, then eight units at a time while it is
-        // (and not NUL, but for Strays::Keep). Packed to bytes with saturation, a unit from
-        // U+0080 to U+7FFF gives a byte with the high bit, one from U+8000 up gives 0, as NUL
-        // does. The eight bytes of the shorter step are stored whatever they hold (out has room
-        // for three bytes a unit), and out moves on past the leading plain ones only.
+        // plain. The eight bytes of the shorter step are stored whatever they hold (out has
+        // room for three bytes a unit), and out moves on past the leading plain ones only.
+        // The units left at the end, fewer than a step, are taken with the ones before them as
+        // the last sixteen or eight when these are all plain (each of them one byte, so their
+        // bytes are found back from out and written again as they were).
 #if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
+        __m128i bytes;
         while (i + 16 <= n) {
-            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
-            const __m128i bytes = _mm_packus_epi16(low, high);
-            int bad;
-            if (Mode == Strays::Keep)
-                bad = _mm_movemask_epi8(_mm_cmpeq_epi16(
-                          _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(short(0xFF80))),
-                          zero)) ^
-                      0xFFFF;
-            else
-                bad = _mm_movemask_epi8(bytes) | _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero));
-            if (bad != 0)
+            if (!PackSixteenPlain<Mode>(units + i, bytes))
                 break;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
             out += 16;
             i += 16;
         }
+        if (i + 16 > n && n >= 16) {
+            if (PackSixteenPlain<Mode>(units + n - 16, bytes)) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out - (i - (n - 16))), bytes);
+                return out + (n - i);
+            }
+        }
         if (i + 8 <= n) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-            const __m128i bytes = _mm_packus_epi16(v, v);
+            const unsigned bad = PackEight<Mode>(units + i, bytes);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
-            unsigned bad;
-            if (Mode == Strays::Keep)
-                bad = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(
-                          _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), zero),
-                          zero))) &
-                      0xFF;
-            else
-                bad = unsigned(_mm_movemask_epi8(bytes) |
-                               _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) &
-                      0xFF;
             const int k = bad == 0 ? 8 : __builtin_ctz(bad);
             out += k;
             i += k;
+        } else if (n >= 8 && PackEight<Mode>(units + n - 8, bytes) == 0) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out - (i - (n - 8))), bytes);
+            return out + (n - i);
         }
 #endif
         while (i + 4 <= n) {
@@ -376,6 +394,18 @@ char16_t* DecodeWholeUnits(const char* bytes, qsizetype size, char16_t* out) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
             out += 16;
             p += 16;
+        }
+        // The bytes left at the end, fewer than sixteen, taken with the ones before them as the
+        // last sixteen when these are all ASCII: each of them one unit, written again as it was.
+        if (end - p < 16 && size >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+            if (_mm_movemask_epi8(v) == 0) {
+                const __m128i zero = _mm_setzero_si128();
+                char16_t* const at = out - (16 - (end - p));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 8), _mm_unpackhi_epi8(v, zero));
+                return out + (end - p);
+            }
         }
         while (end - p >= 8) {
             const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));

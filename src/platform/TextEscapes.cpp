@@ -32,6 +32,15 @@ qsizetype NextEscaped(const char16_t* units, qsizetype from, qsizetype n) {
         if (mask != 0)
             return from + __builtin_ctz(unsigned(mask));
     }
+    // The units left, fewer than sixteen, as the last sixteen, those before from left out.
+    if (from < n && n >= 16) {
+        const qsizetype last = n - 16;
+        const unsigned mask =
+            unsigned(hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + last)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + last + 8)))) >>
+            (from - last);
+        return mask != 0 ? from + __builtin_ctz(mask) : -1;
+    }
     if (from + 8 <= n) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from));
         const int mask = hits(v, v) & 0xFF;
