@@ -30,13 +30,23 @@ quint32 Checksum(const char* data, qsizetype size) {
     // step (a line is written before every rename): each word mixed in by a multiply, the
     // length and the tail bytes too, folded to 32 bits at the end.
     quint64 hash = 0x9E3779B97F4A7C15ull ^ quint64(size);
-    qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
+    const auto mix = [&hash](const char* at) {
         quint64 word;
-        std::memcpy(&word, data + i, 8);
+        std::memcpy(&word, at, 8);
         hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
         hash ^= hash >> 32;
+    };
+    qsizetype i = 0;
+    // Four words a round, the same steps in the same order: a path's line is some hundreds of
+    // bytes, and the loop's own count and jump were a quarter of the work.
+    for (; i + 32 <= size; i += 32) {
+        mix(data + i);
+        mix(data + i + 8);
+        mix(data + i + 16);
+        mix(data + i + 24);
     }
+    for (; i + 8 <= size; i += 8)
+        mix(data + i);
     quint64 tail = 0;
     std::memcpy(&tail, data + i, size_t(size - i));
     hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
