@@ -186,7 +186,6 @@ void LinuxFileSystem::ForgetListings() {
         decltype(d->ById)().swap(d->ById);
     }
     d->ByPath.clear();
-    d->PathIndex.clear();
     d->CursorPath.clear();
     d->CloseSlots();
     m_caseProbe.Forget();
@@ -206,8 +205,8 @@ quint64 LinuxFileSystem::ListingStamp(const QString& folderPath) {
         if (!slot.Path.isEmpty() && slot.Path == folderPath && slot.Kept)
             return slot.Kept->StillKept ? slot.Kept->Stamp : 0;
     }
-    const auto it = d->PathIndex.constFind(folderPath);
-    return it != d->PathIndex.cend() && it.value()->StillKept ? it.value()->Stamp : 0;
+    const KeptFolder* kept = d->KeptUnder(folderPath);
+    return kept && kept->StillKept ? kept->Stamp : 0;
 }
 
 void LinuxFileSystem::CheckWritable(const QString& path) {

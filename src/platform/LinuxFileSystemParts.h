@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace linuxfs {
 
@@ -73,10 +74,28 @@ using Paths::FolderAndName;
 using Paths::IsHiddenName;
 using Paths::Split;
 
-// Orders folder paths by their UTF-16 units, so that all paths below a folder stand together.
-struct PathLess {
+// Folder paths hashed and compared by their UTF-16 units, looked up by views without a copy.
+struct PathHash {
     using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const { return a.compare(b) < 0; }
+    // Any seed but 0, which would choose Qt's slowest way to hash.
+    size_t operator()(QStringView path) const { return qHash(path, size_t(0x9e3779b97f4a7c15)); }
+};
+
+struct PathEqual {
+    using is_transparent = void;
+    bool operator()(QStringView a, QStringView b) const { return a == b; }
+};
+
+// A folder path the listings are kept under, or one above such paths. Every path kept has its
+// parent path (the path up to the '/' before its last name) kept as well, listing or not, and
+// is named in the parent's Below: the paths that start with a folder path are then found by
+// going down from that path alone, and when it is not kept none are.
+struct KeptPath {
+    // The listing kept under the path; null for a path kept only for the ones below it.
+    KeptFolderPtr Kept;
+    // The paths one name longer kept since this one was. Some may have been dropped since (and
+    // some taken again, then named twice): each is looked up before it is followed.
+    std::vector<QString> Below;
 };
 
 // A path that holds a NUL or a stray surrogate has no byte form: passing on what EncodeName
@@ -120,10 +139,10 @@ struct FolderSlot {
 
 struct LinuxFileSystem::Impl {
     using Kind = linuxfs::Kind;
+    using KeptFolder = linuxfs::KeptFolder;
     using KeptFolderPtr = linuxfs::KeptFolderPtr;
     using FolderId = linuxfs::FolderId;
     using FolderIdHash = linuxfs::FolderIdHash;
-    using PathLess = linuxfs::PathLess;
     using FolderSlot = linuxfs::FolderSlot;
     using FolderAndName = Paths::FolderAndName;
 
@@ -131,11 +150,9 @@ struct LinuxFileSystem::Impl {
     // later name of a renamed folder finds the same one.
     std::unordered_map<FolderId, KeptFolderPtr, FolderIdHash> ById;
     // The same listings by the folder path they were last listed under, for the changes made
-    // through this object, which name their folder by path. Ordered, so that a folder's
-    // rename can drop every path below its old name at once.
-    std::map<QString, KeptFolderPtr, PathLess> ByPath;
-    // ByPath again, for looking a path up without a comparison of whole paths per level.
-    QHash<QString, KeptFolderPtr> PathIndex;
+    // through this object, which name their folder by path. A folder's rename drops every path
+    // below its old name by going down from that name's path (KeptPath::Below).
+    std::unordered_map<QString, linuxfs::KeptPath, linuxfs::PathHash, linuxfs::PathEqual> ByPath;
 
     KeptFolderPtr Cursor;
     // The path the cursor's folder was listed under; Attributes answers entries of this
@@ -147,6 +164,8 @@ struct LinuxFileSystem::Impl {
     // The names of the rename in progress, kept to reuse their room.
     QByteArray OldName;
     QByteArray NewName;
+    // The path DropPathsUnder looks for, kept to reuse its room.
+    QString PrefixRoom;
     // Set while a run is on: kept listings are then served without asking the disk.
     bool TrustKept = false;
     // The last stamp given to a kept listing.
@@ -159,11 +178,18 @@ struct LinuxFileSystem::Impl {
     KeptFolderPtr FetchUnchecked(const QString& folderPath);
     KeptFolderPtr Read(const QString& folderPath, int& fd, qsizetype& pathBytes);
     KeptFolderPtr ReadFolder(int fd, const struct stat& st, int& keptFd);
-    KeptFolderPtr KeptListing(QStringView folderPath);
+    // The listing kept under folderPath, or null.
+    KeptFolder* KeptUnder(QStringView folderPath);
+    KeptFolder* KeptListing(QStringView folderPath);
+    KeptFolder* KeptListing(QStringView folderPath, FolderSlot* slot);
     void Drop(const KeptFolderPtr& folder);
+    void Drop(KeptFolder& folder);
     std::optional<Kind> NoteRemoved(const FolderAndName& split);
+    std::optional<Kind> NoteRemoved(KeptFolder* kept, QStringView name);
     void NoteAdded(const QString& path, const FolderAndName& split, std::optional<Kind> kind);
-    void DropPathsUnder(const QString& prefix);
+    void NoteAdded(KeptFolder* kept, const QString& path, QStringView name,
+                   std::optional<Kind> kind);
+    void DropPathsUnder(QStringView folderPath);
     FolderSlot* FindSlot(QStringView folderPath);
     FolderSlot& NewSlot(const QString& folderPath, FolderId id);
     void CloseSlot(FolderSlot& slot);
@@ -174,7 +200,7 @@ struct LinuxFileSystem::Impl {
                    qsizetype pathBytes = 0);
 
     // LinuxRenames.cpp.
-    const FolderSlot* SlotWithDescriptor(QStringView folderPath);
+    FolderSlot* SlotWithDescriptor(QStringView folderPath);
     bool FolderHoldsExactly(QStringView folderPath, QStringView name);
     void RenameCaseOnly(const QString& oldPath, const QString& newPath, const QByteArray& oldBytes,
                         const QByteArray& newBytes, const CaseOnlySteps* steps);

@@ -52,9 +52,9 @@ KeptFolderPtr LinuxFileSystem::Impl::Fetch(const QString& folderPath) {
 KeptFolderPtr LinuxFileSystem::Impl::FetchUnchecked(const QString& folderPath) {
     if (const FolderSlot* slot = FindSlot(folderPath); slot && slot->Kept && slot->Kept->StillKept)
         return slot->Kept;
-    if (const auto it = PathIndex.constFind(folderPath);
-        it != PathIndex.cend() && it.value()->StillKept) {
-        const KeptFolderPtr kept = it.value();
+    if (const auto it = ByPath.find(QStringView(folderPath));
+        it != ByPath.end() && it->second.Kept && it->second.Kept->StillKept) {
+        const KeptFolderPtr& kept = it->second.Kept;
         PutInSlot(folderPath, kept);
         return kept;
     }
@@ -173,23 +173,36 @@ KeptFolderPtr LinuxFileSystem::Impl::ReadFolder(int fd, const struct stat& st, i
 }
 
 void LinuxFileSystem::Impl::Drop(const KeptFolderPtr& folder) {
-    folder->StillKept = false;
-    const auto it = ById.find(folder->Id);
-    if (it != ById.end() && it->second == folder)
+    Drop(*folder);
+}
+
+void LinuxFileSystem::Impl::Drop(KeptFolder& folder) {
+    folder.StillKept = false;
+    const auto it = ById.find(folder.Id);
+    if (it != ById.end() && it->second.get() == &folder)
         ById.erase(it);
+}
+
+KeptFolder* LinuxFileSystem::Impl::KeptUnder(QStringView folderPath) {
+    const auto it = ByPath.find(folderPath);
+    return it != ByPath.end() ? it->second.Kept.get() : nullptr;
 }
 
 // The kept, up-to-date listing of folderPath, or null. A listing kept under another spelling
 // of the path cannot be brought up to date by name, so it is dropped instead.
-KeptFolderPtr LinuxFileSystem::Impl::KeptListing(QStringView folderPath) {
-    FolderSlot* slot = FindSlot(folderPath);
+KeptFolder* LinuxFileSystem::Impl::KeptListing(QStringView folderPath) {
+    return KeptListing(folderPath, FindSlot(folderPath));
+}
+
+// slot is what FindSlot answers for folderPath.
+KeptFolder* LinuxFileSystem::Impl::KeptListing(QStringView folderPath, FolderSlot* slot) {
     if (slot && slot->Kept && slot->Kept->StillKept)
-        return slot->Kept;
+        return slot->Kept.get();
     const auto it = ByPath.find(folderPath);
-    if (it != ByPath.end() && it->second->StillKept) {
-        if (slot && !slot->Kept && slot->Id == it->second->Id)
-            slot->Kept = it->second;
-        return it->second;
+    if (it != ByPath.end() && it->second.Kept && it->second.Kept->StillKept) {
+        if (slot && !slot->Kept && slot->Id == it->second.Kept->Id)
+            slot->Kept = it->second.Kept;
+        return it->second.Kept.get();
     }
     const QString path = folderPath.toString();
     struct stat st;
@@ -202,27 +215,36 @@ KeptFolderPtr LinuxFileSystem::Impl::KeptListing(QStringView folderPath) {
 }
 
 std::optional<Kind> LinuxFileSystem::Impl::NoteRemoved(const FolderAndName& split) {
-    const KeptFolderPtr kept = KeptListing(split.Folder);
+    return NoteRemoved(KeptListing(split.Folder), split.Name);
+}
+
+// kept is what KeptListing answers for the folder the entry was removed from.
+std::optional<Kind> LinuxFileSystem::Impl::NoteRemoved(KeptFolder* kept, QStringView name) {
     if (!kept)
         return std::nullopt;
     kept->TimesMovedByOwnChange = true;
     kept->Stamp = ++LastStamp;
-    return kept->Listing.Erase(split.Name);
+    return kept->Listing.Erase(name);
 }
 
 void LinuxFileSystem::Impl::NoteAdded(const QString& path, const FolderAndName& split,
                                       std::optional<Kind> kind) {
-    const KeptFolderPtr kept = KeptListing(split.Folder);
+    NoteAdded(KeptListing(split.Folder), path, split.Name, kind);
+}
+
+// kept is what KeptListing answers for the folder of path, whose last name is name.
+void LinuxFileSystem::Impl::NoteAdded(KeptFolder* kept, const QString& path, QStringView name,
+                                      std::optional<Kind> kind) {
     if (!kept)
         return;
-    if (IsHiddenName(split.Name)) {
+    if (IsHiddenName(name)) {
         kept->TimesMovedByOwnChange = true;
         return;
     }
     if (!kind) {
         struct stat st;
         if (::lstat(EncodeName(path).constData(), &st) != 0) {
-            Drop(kept);
+            Drop(*kept);
             return;
         }
         kind = KindOf(st.st_mode);
@@ -230,14 +252,30 @@ void LinuxFileSystem::Impl::NoteAdded(const QString& path, const FolderAndName& 
     kept->TimesMovedByOwnChange = true;
     kept->Stamp = ++LastStamp;
     if (kind)
-        kept->Listing.Insert(split.Name, *kind);
+        kept->Listing.Insert(name, *kind);
 }
 
-void LinuxFileSystem::Impl::DropPathsUnder(const QString& prefix) {
-    auto it = ByPath.lower_bound(prefix);
-    while (it != ByPath.end() && it->first.startsWith(prefix)) {
-        PathIndex.remove(it->first);
-        it = ByPath.erase(it);
+// Drops every path that starts with folderPath and a '/'.
+void LinuxFileSystem::Impl::DropPathsUnder(QStringView folderPath) {
+    QString& prefix = PrefixRoom;
+    prefix.resize(0);
+    prefix.append(folderPath);
+    prefix.append(u'/');
+    // Every path kept that starts with the prefix is the prefix or lies below it, and the paths
+    // above a kept path are kept too: without the prefix kept there is nothing to drop.
+    if (const auto top = ByPath.find(QStringView(prefix)); top != ByPath.end()) {
+        std::vector<QString> pending = std::move(top->second.Below);
+        ByPath.erase(top);
+        while (!pending.empty()) {
+            const QString path = std::move(pending.back());
+            pending.pop_back();
+            const auto it = ByPath.find(QStringView(path));
+            if (it == ByPath.end())
+                continue;
+            for (QString& below : it->second.Below)
+                pending.push_back(std::move(below));
+            ByPath.erase(it);
+        }
     }
     if (CursorPath.startsWith(prefix))
         CursorPath.clear();
@@ -282,10 +320,25 @@ void LinuxFileSystem::Impl::CloseSlots() {
 // when it has none yet.
 void LinuxFileSystem::Impl::IndexUnderPath(const QString& folderPath, const KeptFolderPtr& kept,
                                            int fd, qsizetype pathBytes) {
-    KeptFolderPtr& indexed = PathIndex[folderPath];
-    if (indexed != kept) {
-        indexed = kept;
-        ByPath[folderPath] = kept;
+    const auto [it, added] = ByPath.try_emplace(folderPath);
+    if (it->second.Kept != kept)
+        it->second.Kept = kept;
+    // A path new to ByPath is named in its parent's Below, the parent (and the paths above it)
+    // kept first where they are not.
+    for (QString path = added ? folderPath : QString(); !path.isEmpty();) {
+        qsizetype slash = path.size() - 1;
+        while (slash > 0 && path[slash - 1] != u'/')
+            --slash;
+        if (slash == 0)
+            break;
+        const QStringView parent = QStringView(path).first(slash);
+        if (const auto above = ByPath.find(parent); above != ByPath.end()) {
+            above->second.Below.push_back(std::move(path));
+            break;
+        }
+        QString parentPath = parent.toString();
+        ByPath.try_emplace(parentPath).first->second.Below.push_back(std::move(path));
+        path = std::move(parentPath);
     }
     PutInSlot(folderPath, kept, fd, pathBytes);
 }

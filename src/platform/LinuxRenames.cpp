@@ -59,7 +59,7 @@ Failure RenameFailure(int err, const QString& oldPath, const QByteArray& oldByte
 // The slot of folderPath with a descriptor for renames of its entries, or null when none is
 // to be had (or kept: outside a run); the caller then names the entries by their full paths,
 // which fails as it should.
-const FolderSlot* LinuxFileSystem::Impl::SlotWithDescriptor(QStringView folderPath) {
+FolderSlot* LinuxFileSystem::Impl::SlotWithDescriptor(QStringView folderPath) {
     if (!TrustKept)
         return nullptr;
     FolderSlot* slot = FindSlot(folderPath);
@@ -91,9 +91,8 @@ const FolderSlot* LinuxFileSystem::Impl::SlotWithDescriptor(QStringView folderPa
 
 bool LinuxFileSystem::Impl::FolderHoldsExactly(QStringView folderPath, QStringView name) {
     if (!IsHiddenName(name)) {
-        const auto it = ByPath.find(folderPath);
-        if (it != ByPath.end() && it->second->StillKept)
-            return it->second->Listing.Find(name).has_value();
+        if (const KeptFolder* kept = KeptUnder(folderPath); kept && kept->StillKept)
+            return kept->Listing.Find(name).has_value();
     }
     const QString folder = folderPath.isEmpty() ? QStringLiteral(".") : folderPath.toString();
     // When the folder cannot be read, assume the worst: the name is taken.
@@ -150,14 +149,16 @@ void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
     // Within one folder, while a run is on, the entries are named relative to the folder's
     // descriptor. Where that could answer otherwise than the full paths would (no name, "." or
     // "..", a path too long for the kernel to take) the full paths are used.
+    const bool oneFolder = from.Folder == to.Folder;
     int folderFd = -1;
-    if (from.Folder == to.Folder && !from.Folder.isEmpty() && !from.Name.isEmpty() &&
-        from.Name != u"." && from.Name != u"..") {
+    FolderSlot* folder = nullptr;
+    if (oneFolder && !from.Folder.isEmpty() && !from.Name.isEmpty() && from.Name != u"." &&
+        from.Name != u"..") {
         d->OldName.resize(0);
         d->NewName.resize(0);
         if (!AppendEncodedName(d->OldName, from.Name) || !AppendEncodedName(d->NewName, to.Name))
             throw NumberedFailure(FailureNumber::BadFileName);
-        const FolderSlot* folder = d->SlotWithDescriptor(from.Folder);
+        folder = d->SlotWithDescriptor(from.Folder);
         if (folder && folder->PathBytes + std::max(d->OldName.size(), d->NewName.size()) < PATH_MAX)
             folderFd = folder->Fd;
     }
@@ -187,12 +188,16 @@ void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
     if (folderFd < 0)
         d->CloseSlots();
 
-    const std::optional<Kind> kind = d->NoteRemoved(from);
-    d->NoteAdded(newPath, to, kind);
+    // Within one folder both changes go to the one listing, looked up once.
+    // The slot renamed through is the folder's (and made the one used last) still.
+    KeptFolder* const fromKept =
+        folderFd >= 0 ? d->KeptListing(from.Folder, folder) : d->KeptListing(from.Folder);
+    const std::optional<Kind> kind = d->NoteRemoved(fromKept, from.Name);
+    d->NoteAdded(oneFolder ? fromKept : d->KeptListing(to.Folder), newPath, to.Name, kind);
     if (!kind || *kind == Kind::Folder) {
         // Paths below the old name lead nowhere now. The folder's own listing is still
         // right and is found again by its identity under the new name.
-        d->DropPathsUnder(oldPath + u'/');
-        d->DropPathsUnder(newPath + u'/');
+        d->DropPathsUnder(oldPath);
+        d->DropPathsUnder(newPath);
     }
 }

@@ -533,6 +533,82 @@ TEST(LinuxCacheTest, TrustedListingOfAPathTakenOverIsTheNewFolders) {
     EXPECT_EQ(tree.Entries(), (QStringList{u"F/"_s, u"F/c"_s, u"H/"_s, u"H/d"_s}));
 }
 
+// A folder renamed while listings below it are kept (some of its subfolders listed, the folder
+// itself or not, under more than one spelling) leaves nothing of them under its old path: a new
+// folder of the old name, with subfolders of the old names, is listed as it is, and the moved
+// subfolders are listed under their new paths, again after the old names were taken and freed
+// more than once.
+struct TakenOverCase {
+    const char* what;
+    // Listed before the renames, relative to the tree.
+    std::vector<const char*> listed;
+    // Each step renames the first path to the second, or (second null) makes the folder or
+    // file the first names by hand, in a folder not listed (a run sees only its own changes).
+    std::vector<std::pair<const char*, const char*>> steps;
+};
+
+void PrintTo(const TakenOverCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class LinuxTakenOverTest : public testing::TestWithParam<TakenOverCase> {};
+
+TEST_P(LinuxTakenOverTest, ListingsBelowARenamedFolderFollowIt) {
+    TempTree tree{"A/", "A/S/", "A/S/s", "A/S/T/", "A/S/T/t", "B/", "B/b"};
+    LinuxFileSystem fs;
+    fs.TrustKeptListings(true);
+    for (const char* folder : GetParam().listed)
+        Listing(fs, tree.Path(folder));
+    for (const auto& [from, to] : GetParam().steps) {
+        if (!to) {
+            const QByteArray path(from);
+            path.endsWith('/') ? tree.MakeFolder(path.chopped(1)) : tree.MakeFile(path);
+        } else {
+            fs.Rename(tree.Path(from), tree.Path(to));
+        }
+    }
+    QStringList checked = FoldersBelow(tree.Root());
+    for (const char* folder : GetParam().listed)
+        checked.append(tree.Path(folder));
+    for (const QString& check : checked) {
+        LinuxFileSystem fresh;
+        QStringList expected;
+        const int number = FailureNumberOf([&] { expected = Listing(fresh, check); });
+        QStringList listed;
+        EXPECT_EQ(FailureNumberOf([&] { listed = Listing(fs, check); }), number)
+            << check.toStdString();
+        EXPECT_EQ(listed, expected) << check.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renames, LinuxTakenOverTest,
+    testing::Values(
+        TakenOverCase{"subfolders listed, their parent not",
+                      {"A/S/", "A/S/T/"},
+                      {{"A", "C"},
+                       {"A/", nullptr},
+                       {"A/S/", nullptr},
+                       {"A/S/T/", nullptr},
+                       {"A/S/T/n", nullptr}}},
+        TakenOverCase{
+            "every level listed, then the old name taken by another moved folder",
+            {"", "A/", "A/S/", "A/S/T/"},
+            {{"B/S/", nullptr}, {"B/S/T/", nullptr}, {"B/S/T/n", nullptr}, {"A", "C"}, {"B", "A"}}},
+        TakenOverCase{"a subfolder renamed, then its parent, back and forth",
+                      {"A/", "A/S/", "A/S/T/", "B/"},
+                      {{"A/S", "A/R"},
+                       {"B", "A/S"},
+                       {"A", "C"},
+                       {"C", "A"},
+                       {"A/R", "A/S2"},
+                       {"A", "C"},
+                       {"A/", nullptr},
+                       {"A/R/", nullptr}}},
+        TakenOverCase{"listed under spellings with doubled and dotted separators",
+                      {"A//S/", "A/./S/T/", "A/S//T/"},
+                      {{"A", "C"}, {"A/", nullptr}, {"A/S/", nullptr}, {"A/S/T/", nullptr}}}));
+
 // While a run is on, renames within one folder go through a descriptor of that folder kept
 // from the rename before. Whatever moves the folder away from its path, the next rename by
 // that path must reach what the path names then, as a rename by full paths does. (A change
