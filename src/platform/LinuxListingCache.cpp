@@ -326,8 +326,9 @@ void LinuxFileSystem::Impl::IndexUnderPath(const QString& folderPath, const Kept
     // A path new to ByPath is named in its parent's Below, the parent (and the paths above it)
     // kept first where they are not.
     for (QString path = added ? folderPath : QString(); !path.isEmpty();) {
+        const QChar* const units = path.constData();
         qsizetype slash = path.size() - 1;
-        while (slash > 0 && path[slash - 1] != u'/')
+        while (slash > 0 && units[slash - 1] != u'/')
             --slash;
         if (slash == 0)
             break;
