@@ -126,8 +126,9 @@ int LinuxFileSystem::Attributes(const QString& path) {
 }
 
 int LinuxFileSystem::EntryAttributes(const QString& folderPath, const QString& name) {
+    // No listed name holds a '/', so a name that does is not found and goes to Attributes.
     if (d->Cursor && d->Cursor->StillKept && !d->CursorPath.isEmpty() && !name.isEmpty() &&
-        d->CursorPath == folderPath && !name.contains(u'/')) {
+        d->CursorPath == folderPath) {
         if (const auto kind = d->Cursor->Listing.Find(name))
             return *kind == Kind::Folder ? DirectoryBit : 0;
     }
