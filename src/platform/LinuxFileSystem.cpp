@@ -12,9 +12,11 @@
 namespace linuxfs {
 
 QByteArray EncodePath(const QString& path) {
-    if (!CanEncodeName(path))
+    // One pass over the path, which checks each unit as it encodes it.
+    QByteArray bytes;
+    if (!AppendEncodedName(bytes, path))
         throw NumberedFailure(FailureNumber::BadFileName);
-    return EncodeName(path);
+    return bytes;
 }
 
 bool IsFolder(QStringView path) {
