@@ -61,14 +61,23 @@ struct FolderLimits {
 };
 
 // Notes newName, the name an entry was just renamed to, for the run's settled names when the
-// helper found that the rules leave it as it is. What the helper did not tell is left to the
-// pass that meets the entry: worked out here, between renames, it cost the walk more than
-// there. The kept listing's copy of the name is noted, which the later passes hand out anyway.
+// helper found that the rules leave it as it is. What the helper did not tell (a folder of a
+// few names, never offered to it) goes to the helper to work out before the next pass; with
+// no helper it is left to the pass that meets the entry: worked out here, between renames, it
+// cost the walk more than there. The kept listing's copy of the name is noted, which the
+// later passes hand out anyway.
 void NoteSettledNewName(const QString& newName, const QString& folderPath, RenameRun& run,
                         std::optional<bool> settled) {
-    if (!settled || !*settled)
+    if (settled && !*settled)
         return;
-    run.SettledLater->push_back(run.Cache ? run.Cache->KeptName(folderPath, newName) : newName);
+    // Not told: the helper, where there is one, works it out before the next pass.
+    if (!settled && !run.Worker)
+        return;
+    QString kept = run.Cache ? run.Cache->KeptName(folderPath, newName) : newName;
+    if (settled)
+        run.SettledLater->push_back(std::move(kept));
+    else
+        run.Worker->CheckSettled(std::move(kept));
 }
 
 // The name the entry bears after the rules and the collision loop; gaveUp is set when a new

@@ -144,6 +144,7 @@ std::shared_ptr<FolderProposals> ProposalWorker::Offer(const QStringList& names,
     {
         const std::lock_guard lock(m_mutex);
         m_folders.push_back(folder);
+        m_folderOffers.fetch_add(1, std::memory_order_release);
         m_offers.fetch_add(1, std::memory_order_release);
     }
     // Every folder offered wakes a sleeping helper.
@@ -167,24 +168,109 @@ void ProposalWorker::Leave(FolderProposals& folder) {
     }
 }
 
+void ProposalWorker::CheckSettled(QString newName) {
+    if (m_walkChecks.empty())
+        m_walkChecks.reserve(kChecksHanded);
+    m_walkChecks.push_back(std::move(newName));
+    if (m_walkChecks.size() < kChecksHanded)
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_checks.push_back(SettledCheck{std::move(m_walkChecks), 0, {}});
+        m_offers.fetch_add(1, std::memory_order_release);
+    }
+    m_walkChecks = {};
+    if (m_sleeping.load(std::memory_order_acquire))
+        m_wake.notify_one();
+}
+
+void ProposalWorker::TakeSettled(std::vector<QString>& settled) {
+    const auto append = [&](std::vector<QString>& names) {
+        for (QString& name : names)
+            settled.push_back(std::move(name));
+        names.clear();
+    };
+    SettledCheck own{std::move(m_walkChecks), 0, {}};
+    m_walkChecks = {};
+    Check(own);
+    append(own.Settled);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        // The batches the helper has not started are quicker worked out here than waited for.
+        while (!m_checks.empty()) {
+            SettledCheck check = std::move(m_checks.front());
+            m_checks.pop_front();
+            lock.unlock();
+            Check(check);
+            append(check.Settled);
+            lock.lock();
+        }
+        if (!m_checking)
+            break;
+        m_checkDone.wait(lock);
+    }
+    append(m_checked);
+}
+
+bool ProposalWorker::Check(SettledCheck& check, const std::atomic<unsigned>* folderOffers,
+                           unsigned folderOffersSeen) const {
+    for (; check.Done < check.Names.size(); ++check.Done) {
+        if (folderOffers && folderOffers->load(std::memory_order_acquire) != folderOffersSeen)
+            return false;
+        QString& name = check.Names[check.Done];
+        try {
+            if (ProposeName(name, m_settings).NewName == name)
+                check.Settled.push_back(std::move(name));
+        } catch (...) {
+            // Not known: the pass that meets the name works it out, failure and all.
+        }
+        name = QString();
+    }
+    return true;
+}
+
 void ProposalWorker::HelperLoop() {
     for (;;) {
         std::shared_ptr<FolderProposals> folder;
+        std::optional<SettledCheck> check;
         unsigned seen;
+        unsigned foldersSeen;
         {
             const std::lock_guard lock(m_mutex);
             if (m_stopping)
                 return;
             seen = m_offers.load(std::memory_order_relaxed);
+            foldersSeen = m_folderOffers.load(std::memory_order_relaxed);
             for (auto it = m_folders.rbegin(); it != m_folders.rend() && !folder; ++it) {
                 if ((*it)->m_workLeft > 0)
                     folder = *it;
+            }
+            // The names of a folder are needed first; the names to check, by the next pass.
+            if (!folder && !m_checks.empty()) {
+                check.emplace(std::move(m_checks.front()));
+                m_checks.pop_front();
+                m_checking = true;
             }
         }
         if (folder) {
             // Back to the choice of folder as soon as the walk lists a newer one.
             while (folder->WorkOutNextName() && m_offers.load(std::memory_order_acquire) == seen) {
             }
+            continue;
+        }
+        if (check) {
+            const bool finished = Check(*check, &m_folderOffers, foldersSeen);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_checking = false;
+                if (finished) {
+                    for (QString& name : check->Settled)
+                        m_checked.push_back(std::move(name));
+                } else {
+                    m_checks.push_front(std::move(*check));
+                }
+            }
+            m_checkDone.notify_all();
             continue;
         }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -93,11 +94,32 @@ public:
     void Leave(FolderProposals& folder);
     static constexpr qsizetype kLeastOffered = 4;
 
+    // Hands over a new name the walk gave an entry, fitted as a file's, that no one told as
+    // settled or not: the helper works that out while the walk renames on, rather than the
+    // next pass when it meets the entry. The names go over in batches, one lock a batch.
+    void CheckSettled(QString newName);
+    // Appends to `settled` every name handed to CheckSettled since the last call that the
+    // rules leave as they are; what the helper has not got to is worked out here. A name the
+    // rules fail on is left out, for the pass that meets it to meet the failure.
+    void TakeSettled(std::vector<QString>& settled);
+    static constexpr size_t kChecksHanded = 64;
+
     // Whether this machine has a core to spare for the helper.
     static bool Worthwhile();
 
 private:
+    struct SettledCheck {
+        std::vector<QString> Names;
+        // The names worked out so far, and those of them found settled.
+        size_t Done = 0;
+        std::vector<QString> Settled;
+    };
+
     void HelperLoop();
+    // Works the batch out, on the helper until a folder is offered (false then), elsewhere
+    // whole.
+    bool Check(SettledCheck& check, const std::atomic<unsigned>* folderOffers = nullptr,
+               unsigned folderOffersSeen = 0) const;
 
     const RenameSettings& m_settings;
     std::mutex m_mutex;
@@ -106,7 +128,17 @@ private:
     std::vector<std::shared_ptr<FolderProposals>> m_folders;
     // Counts every Offer, so that the helper sees a newer folder without taking the lock.
     std::atomic<unsigned> m_offers{0};
+    // Counts the folders offered alone: a batch of names to check gives way to a folder.
+    std::atomic<unsigned> m_folderOffers{0};
     std::atomic<bool> m_sleeping{false};
     bool m_stopping = false;
+    // The walk's names to check, not handed over yet (the walk's alone).
+    std::vector<QString> m_walkChecks;
+    // The batches handed over and not started; whether the helper holds one; the settled
+    // names of the batches it finished; told when it gives one back or finishes it.
+    std::deque<SettledCheck> m_checks;
+    bool m_checking = false;
+    std::vector<QString> m_checked;
+    std::condition_variable m_checkDone;
     std::thread m_helper;
 };

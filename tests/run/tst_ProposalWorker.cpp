@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -103,6 +104,50 @@ TEST(ProposalWorkerTest, TellsWhichNewNamesAreSettledAsTheRulesDo) {
     // The slow walk leaves the helper time to tell; the quick one takes names as it works.
     EXPECT_GT(WalkChecked(11, true, 60, true), 0);
     WalkChecked(12, false, 300, true);
+}
+
+// The names handed over to check come back, all of them and only them, when the rules leave
+// them as they are, whoever worked them out: over two rounds (passes), with batches cut short
+// by folders offered in between, with the walk ending a round before or after the helper.
+TEST(ProposalWorkerTest, GivesBackTheCheckedNamesTheRulesLeaveAsTheyAre) {
+    const RenameSettings settings = RunDefaults();
+    std::mt19937 rng(5);
+    ProposalWorker worker(settings);
+    for (const bool waitForTheHelper : {false, true, false}) {
+        std::vector<QString> expected;
+        for (int i = 0; i < 1000; ++i) {
+            // Half the names as the rules give them (settled mostly), half raw.
+            const QString raw = RandomName(rng) + QString::number(i);
+            const QString name = i % 2 ? ProposeName(raw, settings).NewName : raw;
+            if (ProposeName(name, settings).NewName == name)
+                expected.push_back(name);
+            worker.CheckSettled(name);
+            if (i % 150 == 0) {
+                QStringList listed;
+                for (int n = 0; n < 30; ++n)
+                    listed << RandomName(rng);
+                const auto proposals = worker.Offer(listed);
+                EXPECT_EQ(proposals->Take(listed.front()),
+                          ProposeName(listed.front(), settings).NewName);
+                worker.Leave(*proposals);
+            }
+        }
+        if (waitForTheHelper)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::vector<QString> settled{QStringLiteral("kept before")};
+        worker.TakeSettled(settled);
+        ASSERT_FALSE(settled.empty());
+        EXPECT_EQ(settled.front(), QStringLiteral("kept before"));
+        settled.erase(settled.begin());
+        std::sort(settled.begin(), settled.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(settled, expected);
+        EXPECT_GT(expected.size(), 100u);
+        EXPECT_LT(expected.size(), 1000u);
+    }
+    // Names handed over and never taken back go with the worker.
+    for (int i = 0; i < 300; ++i)
+        worker.CheckSettled(RandomName(rng));
 }
 
 TEST(ProposalWorkerTest, EndsWithFoldersNeitherTakenNorLeft) {
