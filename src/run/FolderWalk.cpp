@@ -14,7 +14,12 @@ namespace {
 // entries: renaming them (the default case rule would make "Restore.ini" of "restore.ini")
 // would split the records over two files and break the restore.
 bool IsRunFile(const QString& folderPath, const QString& name, const RenameRun& run) {
-    return folderPath == run.RootFolder && IsRunFileName(name);
+    // Letter case aside, the names compare unit by unit: a name of another length is none of
+    // them, which spares the chosen folder's entries three comparisons each.
+    const qsizetype units = name.size();
+    return (units == kRestoreFileName.size() || units == kErrorLogName.size() ||
+            units == kJournalName.size()) &&
+           folderPath == run.RootFolder && IsRunFileName(name);
 }
 
 // While the walk is in one folder, the new names worked out ahead are that folder's; the
