@@ -265,7 +265,8 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
             run.RenameJournal = journal.get();
             run.StopRequested = StopRequested ? &StopRequested : nullptr;
             ProcessFolder(root, run);
-            if (run.Worker && run.SettledLater)
+            // A cancelled run has no next pass to spare the work for.
+            if (run.Worker && run.SettledLater && !(Progress && Progress->Cancelled()))
                 run.Worker->TakeSettled(settledLater);
             // The second pass meets every entry the first one renamed, each most likely
             // settled then: room for all of them at once spares growing the set step by step.
