@@ -39,6 +39,9 @@ public:
     void WriteTextLinesFrom(const QString& path, const LineSource& next) override {
         m_disk.WriteTextLinesFrom(path, next);
     }
+    bool WriteTextLineBytesFrom(const QString& path, const LineBytesSource& next) override {
+        return m_disk.WriteTextLineBytesFrom(path, next);
+    }
     QString RealPath(const QString& path) override { return m_disk.RealPath(path); }
 
     long Renames = 0;

@@ -46,6 +46,11 @@ public:
             WriteStart = std::chrono::steady_clock::now();
         LinuxFileSystem::WriteTextLinesFrom(path, next);
     }
+    bool WriteTextLineBytesFrom(const QString& path, const LineBytesSource& next) override {
+        if (WriteStart == std::chrono::steady_clock::time_point())
+            WriteStart = std::chrono::steady_clock::now();
+        return LinuxFileSystem::WriteTextLineBytesFrom(path, next);
+    }
     std::chrono::steady_clock::time_point WriteStart;
 };
 

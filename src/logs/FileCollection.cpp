@@ -129,6 +129,14 @@ void FileCollection::PathsAt(int position, QString& original, QString& current) 
     m_packed.Unpack(slot.Ref, original, current);
 }
 
+std::optional<PackedPaths::Bytes> FileCollection::PackedAt(int position) const {
+    CheckPosition(position);
+    const Slot& slot = m_slots[size_t(position - 1)];
+    if (slot.IsNode())
+        return std::nullopt;
+    return m_packed.BytesOf(slot.Ref);
+}
+
 void FileCollection::Erase(size_t index) {
     const Slot slot = m_slots[index];
     m_slots.erase(m_slots.begin() + std::ptrdiff_t(index));

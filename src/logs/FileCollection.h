@@ -60,6 +60,14 @@ public:
     // their room: reading every record so makes no text per record. Throws Failure 5 for a
     // position outside 1..Count.
     void PathsAt(int position, QString& original, QString& current) const;
+    // The record at position as the bytes it is packed in (PackedPaths::BytesOf), for writing
+    // it without making its paths as text; nothing for a record of its own. Throws Failure 5
+    // for a position outside 1..Count.
+    std::optional<PackedPaths::Bytes> PackedAt(int position) const;
+    // PackedPaths::AppendFolderBytes of the folder a packed record names.
+    void AppendFolderBytes(quint32 folder, QByteArray& out) const {
+        m_packed.AppendFolderBytes(folder, out);
+    }
 
     // Throws Failure 5 for a position or key that is not in the list.
     void Remove(int position);

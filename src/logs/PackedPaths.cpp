@@ -179,3 +179,18 @@ void PackedPaths::Unpack(const Ref& ref, QString& original, QString& current) co
     current.truncate(
         DecodeWholeUnits(bytes + ref.OriginalBytes, ref.CurrentBytes, c + folderUnits) - c);
 }
+
+PackedPaths::Bytes PackedPaths::BytesOf(const Ref& ref) const {
+    const char* bytes = At(ref.Where);
+    return Bytes{ref.Folder, bytes, ref.OriginalBytes, bytes + ref.OriginalBytes, ref.CurrentBytes};
+}
+
+void PackedPaths::AppendFolderBytes(quint32 folder, QByteArray& out) const {
+    if (folder == 0)
+        return;
+    // The names stand from the folder up: the parent's path goes first.
+    const Folder& f = m_folders[folder - 1];
+    AppendFolderBytes(f.Parent, out);
+    out.append(At(f.NameWhere), f.NameBytes);
+    out += '/';
+}

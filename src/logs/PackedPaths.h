@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -41,6 +42,21 @@ public:
     std::optional<Ref> Pack(QStringView original, QStringView current);
     // Writes the pair at ref into original and current, reusing the room they have.
     void Unpack(const Ref& ref, QString& original, QString& current) const;
+
+    // The pair at ref as Pack keeps it: its folder and the bytes of the two paths past that
+    // folder's path, in the byte form described above (the bytes stay where they are for as
+    // long as the pair is kept).
+    struct Bytes {
+        quint32 Folder;
+        const char* Original;
+        qsizetype OriginalSize;
+        const char* Current;
+        qsizetype CurrentSize;
+    };
+    Bytes BytesOf(const Ref& ref) const;
+    // Appends the bytes of folder's whole path (each name with its '/', from the top down),
+    // in the same byte form, to out; nothing for folder 0.
+    void AppendFolderBytes(quint32 folder, QByteArray& out) const;
 
     // Every pair packed is dropped.
     void Clear();

@@ -9,6 +9,9 @@
 
 #include <QSet>
 
+#include <cstring>
+#include <optional>
+
 #include <utility>
 #include <vector>
 
@@ -42,6 +45,74 @@ void CheckCurrentPathsOnce(const std::vector<OriginalFile>& records, const QStri
                                  QStringLiteral("its current path stands on line %1 as well, "
                                                 "and no rename between the two frees it")
                                      .arg(lines->second));
+}
+
+// Escapes bytes of a packed record at out (which has room for two bytes each) as
+// AppendEscapedField escapes its text: a tab, CR, LF or backslash is a byte of its own in
+// UTF-8, never part of a longer sequence. Answers where the bytes end, or null where they hold
+// a unit whose packed bytes are not the ones its line takes on disk: a lone surrogate (three
+// bytes led by 0xED 0xA0..0xBF; a line takes an escaped byte's unit as that byte, and refuses
+// any other) or a NUL (which a line refuses). Such a record is written from its text instead.
+char* EscapedPackedBytes(const char* bytes, qsizetype size, char* out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    qsizetype done = 0;
+    qsizetype i = 0;
+    auto special = [](unsigned char b) { return b < 0x0E || b == '\\' || b == 0xED; };
+    for (;;) {
+        // Eight bytes at a time while none is below 0x0E, a backslash or 0xED, as nearly all
+        // of a path is.
+        while (i + 8 <= size) {
+            quint64 eight;
+            std::memcpy(&eight, p + i, sizeof eight);
+            constexpr quint64 Ones = 0x0101010101010101ull;
+            constexpr quint64 Highs = 0x8080808080808080ull;
+            const quint64 slash = eight ^ (Ones * '\\');
+            const quint64 lead = eight ^ (Ones * 0xED);
+            const quint64 found = ((eight - Ones * 0x0E) & ~eight) | ((slash - Ones) & ~slash) |
+                                  ((lead - Ones) & ~lead);
+            if ((found & Highs) != 0)
+                break;
+            i += 8;
+        }
+        while (i < size && !special(p[i]))
+            ++i;
+        if (i >= size)
+            break;
+        const unsigned char b = p[i];
+        char escaped = 0;
+        switch (b) {
+        case '\\':
+            escaped = '\\';
+            break;
+        case '\t':
+            escaped = 't';
+            break;
+        case '\r':
+            escaped = 'r';
+            break;
+        case '\n':
+            escaped = 'n';
+            break;
+        case 0:
+            return nullptr;
+        case 0xED:
+            if (i + 1 < size && p[i + 1] >= 0xA0)
+                return nullptr;
+            break;
+        default:
+            break;
+        }
+        ++i;
+        if (escaped == 0)
+            continue;
+        std::memcpy(out, p + done, size_t(i - 1 - done));
+        out += i - 1 - done;
+        *out++ = '\\';
+        *out++ = escaped;
+        done = i;
+    }
+    std::memcpy(out, p + done, size_t(size - done));
+    return out + (size - done);
 }
 
 } // namespace
@@ -123,18 +194,81 @@ bool WriteRestoreFile(FileSystem& fs, const FileCollection& renamedFiles, const 
     if (renamedFiles.Count() == 0)
         return false;
     // Each line is built when the writer asks for it: a run of many renames would otherwise
-    // hold every line, and then its bytes, besides the records themselves. The paths are made
-    // in the same two texts for every record, so that writing makes no text per record.
+    // hold every line, and then its bytes, besides the records themselves.
     int next = renamedFiles.Count();
+    // A packed record is written from its bytes, which are a line's bytes already but for its
+    // escapes: its folder's path (escaped once for the records of one folder, which stand
+    // together), then its names. Any other record, and one whose bytes are not those of the
+    // disk, is written as its text would be, in the same two texts for every such record.
     QString original;
     QString current;
-    fs.WriteTextLinesFrom(fileName, [&](QString& line) {
-        if (next == 0)
-            return false;
-        renamedFiles.PathsAt(next--, original, current);
+    QString line;
+    QByteArray folderBytes;
+    QByteArray escapedFolder;
+    quint32 folder = PackedPaths::NoFolder;
+    bool folderAsBytes = false;
+    auto asText = [&](int position, QByteArray& bytes) {
+        renamedFiles.PathsAt(position, original, current);
+        line.resize(0);
         AppendEscapedField(line, original);
         line += u'\t';
         AppendEscapedField(line, current);
+        // A line that has no bytes is handed over with a NUL, which the writer refuses as it
+        // refuses such a line of text.
+        if (!AppendEncodedName(bytes, line))
+            bytes += '\0';
+    };
+    auto asBytes = [&](const PackedPaths::Bytes& packed, QByteArray& bytes) {
+        if (packed.Folder != folder) {
+            folder = packed.Folder;
+            folderBytes.resize(0);
+            renamedFiles.AppendFolderBytes(folder, folderBytes);
+            escapedFolder.resize(2 * folderBytes.size());
+            char* const end = EscapedPackedBytes(folderBytes.constData(), folderBytes.size(),
+                                                 escapedFolder.data());
+            folderAsBytes = end != nullptr;
+            escapedFolder.resize(end ? end - escapedFolder.constData() : 0);
+        }
+        if (!folderAsBytes)
+            return false;
+        const qsizetype start = bytes.size();
+        const qsizetype prefix = escapedFolder.size();
+        bytes.resize(start + 2 * prefix + 2 * (packed.OriginalSize + packed.CurrentSize) + 1);
+        char* out = bytes.data() + start;
+        std::memcpy(out, escapedFolder.constData(), size_t(prefix));
+        out = EscapedPackedBytes(packed.Original, packed.OriginalSize, out + prefix);
+        if (out) {
+            *out++ = '\t';
+            std::memcpy(out, escapedFolder.constData(), size_t(prefix));
+            out = EscapedPackedBytes(packed.Current, packed.CurrentSize, out + prefix);
+        }
+        if (!out) {
+            bytes.resize(start);
+            return false;
+        }
+        bytes.resize(out - bytes.constData());
+        return true;
+    };
+    const bool written = fs.WriteTextLineBytesFrom(fileName, [&](QByteArray& bytes) {
+        if (next == 0)
+            return false;
+        const int position = next--;
+        const std::optional<PackedPaths::Bytes> packed = renamedFiles.PackedAt(position);
+        if (!packed || !asBytes(*packed, bytes))
+            asText(position, bytes);
+        return true;
+    });
+    if (written)
+        return true;
+    // A file system that takes lines as text only.
+    next = renamedFiles.Count();
+    fs.WriteTextLinesFrom(fileName, [&](QString& text) {
+        if (next == 0)
+            return false;
+        renamedFiles.PathsAt(next--, original, current);
+        AppendEscapedField(text, original);
+        text += u'\t';
+        AppendEscapedField(text, current);
         return true;
     });
     return true;

@@ -73,6 +73,18 @@ public:
     // the Failure WriteTextLines gives for it, and the earlier file stays whole. The plain
     // version gathers the lines and hands them to WriteTextLines.
     virtual void WriteTextLinesFrom(const QString& path, const LineSource& next);
+    // Hands out the lines of a text file as bytes: appends the next line's bytes (a name's
+    // bytes in NameCodec's sense, without the line's end) to bytes and answers true, or
+    // answers false once there is none left.
+    using LineBytesSource = std::function<bool(QByteArray& bytes)>;
+    // WriteTextLinesFrom with each line given as the bytes that go to the disk, written as
+    // they are: a line holding a CR, an LF or a NUL fails as WriteTextLines fails for a line
+    // it cannot write, and the earlier file stays whole. Answers false, touching nothing and
+    // taking no line, where the file system takes lines as text only, as the plain version
+    // does: the caller then writes them with WriteTextLinesFrom.
+    virtual bool WriteTextLineBytesFrom(const QString& /*path*/, const LineBytesSource& /*next*/) {
+        return false;
+    }
 
     // Refuses, with the Failure that writing would meet, a text file at path that
     // WriteTextLines could not write (its folder missing or not writable, a folder in its

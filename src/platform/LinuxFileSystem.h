@@ -32,6 +32,7 @@ public:
     void ReadTextLineBytes(const QString& path, const LineBytesSink& take) override;
     void WriteTextLines(const QString& path, const QStringList& lines) override;
     void WriteTextLinesFrom(const QString& path, const LineSource& next) override;
+    bool WriteTextLineBytesFrom(const QString& path, const LineBytesSource& next) override;
     QString RealPath(const QString& path) override;
     void RenameBeneath(const QString& folder, const QString& oldRelative,
                        const QString& newRelative) override;
@@ -54,6 +55,9 @@ public:
 private:
     CaseProbe m_caseProbe;
     void WriteLines(const QString& path, const LineSource& next);
+    // Writes the file from blocks of whole lines, each line with its CR LF: more appends one
+    // or more lines to the block it is given and answers false once there are none left.
+    void WriteBlocks(const QString& path, const std::function<bool(QByteArray& block)>& more);
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -51,6 +51,30 @@ bool IsWritableLine(const QString& line) {
     return !line.contains(u'\r') && !line.contains(u'\n');
 }
 
+// The bytes of a line hold no CR, LF or NUL: bytes of their own in UTF-8, never part of a
+// longer sequence. Eight bytes at a time, since none of the three is as high as 0x0E and a
+// line holds hardly any byte that low but its tab.
+bool IsWritableLineBytes(const char* bytes, qsizetype size) {
+    auto refused = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 eight;
+        std::memcpy(&eight, bytes + i, sizeof eight);
+        // A byte below 0x0E sets its top bit here (and only such a byte, but for bytes past it).
+        if (((eight - 0x0E0E0E0E0E0E0E0Eull) & ~eight & 0x8080808080808080ull) == 0)
+            continue;
+        for (int k = 0; k < 8; ++k) {
+            if (refused(bytes[i + k]))
+                return false;
+        }
+    }
+    for (; i < size; ++i) {
+        if (refused(bytes[i]))
+            return false;
+    }
+    return true;
+}
+
 Failure UnwritableLineFailure(const QString& path) {
     return Failure(FailureNumber::InvalidCall,
                    QStringLiteral("A line for \"%1\" holds a line break, a NUL or a "
@@ -201,7 +225,38 @@ void LinuxFileSystem::WriteTextLinesFrom(const QString& path, const LineSource& 
     WriteLines(path, next);
 }
 
+bool LinuxFileSystem::WriteTextLineBytesFrom(const QString& path, const LineBytesSource& next) {
+    WriteBlocks(path, [&](QByteArray& block) {
+        const qsizetype start = block.size();
+        if (!next(block))
+            return false;
+        if (!IsWritableLineBytes(block.constData() + start, block.size() - start))
+            throw UnwritableLineFailure(path);
+        block += "\r\n";
+        return true;
+    });
+    return true;
+}
+
 void LinuxFileSystem::WriteLines(const QString& path, const LineSource& next) {
+    QString line;
+    WriteBlocks(path, [&](QByteArray& block) {
+        if (!next(line))
+            return false;
+        if (!IsWritableLine(line) || !AppendEncodedName(block, line))
+            throw UnwritableLineFailure(path);
+        block += "\r\n";
+        // Emptied in place, so that a source that builds its lines in it reuses the room.
+        if (line.isDetached())
+            line.resize(0);
+        else
+            line = QString();
+        return true;
+    });
+}
+
+void LinuxFileSystem::WriteBlocks(const QString& path,
+                                  const std::function<bool(QByteArray& block)>& more) {
     const FolderAndName split = Split(path);
     if (split.Name.isEmpty() || split.Name == u"." || split.Name == u"..")
         throw NumberedFailure(FailureNumber::BadFileName);
@@ -243,17 +298,8 @@ void LinuxFileSystem::WriteLines(const QString& path, const LineSource& next) {
     constexpr qsizetype BlockSize = qsizetype(1) << 20;
     QByteArray block;
     block.reserve(BlockSize + 4096);
-    QString line;
     int err = 0;
-    while (next(line)) {
-        if (!IsWritableLine(line) || !AppendEncodedName(block, line))
-            throw UnwritableLineFailure(path);
-        block += "\r\n";
-        // Emptied in place, so that a source that builds its lines in it reuses the room.
-        if (line.isDetached())
-            line.resize(0);
-        else
-            line = QString();
+    while (more(block)) {
         if (block.size() >= BlockSize) {
             if (!WriteAll(temp.Fd, block, err))
                 throw FailureFromErrno(err);
