@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -291,6 +293,236 @@ TEST_F(RestoreRecordsTest, MoreRecordsThanSixteenBitsCountRoundTrip) {
     EXPECT_EQ(loaded.Item(1)->CurrentFileName, u"/c0"_s);
     EXPECT_EQ(loaded.Item(40000)->OriginalFileName, u"/o39999"_s);
 }
+
+// The real disk with lines taken as text only, as a file system that cannot take bytes takes
+// them: the restore file written through it is the one every record's text gives.
+class TextOnlyDisk : public FileSystem {
+public:
+    QString StartListing(const QString& p) override { return m_disk.StartListing(p); }
+    QString NextName() override { return m_disk.NextName(); }
+    int Attributes(const QString& p) override { return m_disk.Attributes(p); }
+    QString FindPlainFile(const QString& p) override { return m_disk.FindPlainFile(p); }
+    void Rename(const QString& from, const QString& to) override { m_disk.Rename(from, to); }
+    void DeleteFile(const QString& p) override { m_disk.DeleteFile(p); }
+    QStringList ReadTextLines(const QString& p) override { return m_disk.ReadTextLines(p); }
+    void WriteTextLines(const QString& p, const QStringList& lines) override {
+        m_disk.WriteTextLines(p, lines);
+    }
+    void WriteTextLinesFrom(const QString& p, const LineSource& next) override {
+        m_disk.WriteTextLinesFrom(p, next);
+    }
+    QString RealPath(const QString& p) override { return m_disk.RealPath(p); }
+
+private:
+    LinuxFileSystem m_disk;
+};
+
+QString Units(std::initializer_list<char16_t> units) {
+    return QString(reinterpret_cast<const QChar*>(units.begin()), qsizetype(units.size()));
+}
+
+// A random name of pieces of every kind a path can bring: ASCII, accents, CJK, emoji, the
+// characters that are escaped, a name's undecodable bytes as DecodeName gives them (two of
+// which may meet in a valid sequence's order, or follow a high surrogate and so make a pair
+// with it), characters whose bytes lie next to the surrogates'.
+QString RandomName(std::mt19937& random) {
+    static const QString pieces[] = {
+        u"plain"_s,
+        u" 01 - Track.mp3"_s,
+        u"caf\u00e9 na\u00efve \u00c5"_s,
+        u"\u4e2d\u6587\u540d"_s,
+        u"\U0001F600\U0001F3B5"_s,
+        u"\t"_s,
+        u"\\"_s,
+        u"\r"_s,
+        u"\n"_s,
+        u"\\t"_s,
+        DecodeName("\xff"),
+        DecodeName("raw \x80\xfe"),
+        DecodeName("\xc3") + DecodeName("\xa9"),
+        DecodeName("\xed\xa0\x80"),
+        Units({0xD83D}) + DecodeName("\x80"),
+        Units({0xD7FF, 0xE000, 0xFFFF, 0x07FF, 0x0800, 0x007F}),
+        QString(9, u'x'),
+    };
+    QString name;
+    const int count = std::uniform_int_distribution<int>(1, 5)(random);
+    for (int i = 0; i < count; ++i)
+        name += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(random)];
+    return name;
+}
+
+// Random records: most renames within a folder (a few folders, met again and again, some of
+// odd names, some deep), some between folders, one too long to be packed. Every current path
+// is told apart by its number, so that the records can be added under their keys too.
+std::vector<OriginalFile> RandomRecords(std::mt19937& random, int count) {
+    std::vector<QString> folders{u"/"_s, u"/music/Artist/Album/"_s};
+    for (int i = 0; i < 6; ++i)
+        folders.push_back(folders[size_t(i) % folders.size()] + RandomName(random) + u'/');
+    std::vector<OriginalFile> records;
+    for (int i = 0; i < count; ++i) {
+        const QString& folder =
+            folders[std::uniform_int_distribution<size_t>(0, folders.size() - 1)(random)];
+        const QString number = u" #"_s + QString::number(i);
+        OriginalFile record{folder + RandomName(random), folder + RandomName(random) + number};
+        const int shape = std::uniform_int_distribution<int>(0, 99)(random);
+        if (shape < 10)
+            record.CurrentFileName =
+                folders[size_t(shape) % folders.size()] + u"moved "_s + RandomName(random) + number;
+        if (i == 17)
+            record.OriginalFileName = folder + QString(70000, u'L');
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+// The file every record's text gives: its two paths escaped, a tab between, encoded.
+QByteArray TextBytes(const FileCollection& files) {
+    QByteArray bytes;
+    for (int position = files.Count(); position >= 1; --position) {
+        const OriginalFile r = files.ValueAt(position);
+        bytes +=
+            EncodeName(EscapeField(r.OriginalFileName) + u'\t' + EscapeField(r.CurrentFileName));
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+struct MadeCase {
+    const char* how;
+    std::function<void(FileCollection& files, const std::vector<OriginalFile>& records)> make;
+};
+
+void PrintTo(const MadeCase& c, std::ostream* os) {
+    *os << c.how;
+}
+
+class RestoreFileBothWaysTest : public testing::TestWithParam<MadeCase> {};
+
+// However the records were made, the restore file written from them is byte for byte the one
+// their texts give, as a file system that takes lines as text writes it.
+TEST_P(RestoreFileBothWaysTest, WritesTheBytesOfTheRecordsText) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 random(seed);
+        const std::vector<OriginalFile> records = RandomRecords(random, 1000);
+        FileCollection files;
+        GetParam().make(files, records);
+        ASSERT_EQ(files.Count(), int(records.size()));
+        TempTree tree;
+        LinuxFileSystem fs;
+        TextOnlyDisk textOnly;
+        ASSERT_TRUE(WriteRestoreFile(fs, files, tree.Path("restore.ini")));
+        ASSERT_TRUE(WriteRestoreFile(textOnly, files, tree.Path("as text")));
+        const QByteArray written = tree.Read("restore.ini");
+        EXPECT_TRUE(written == tree.Read("as text")) << GetParam().how << ", seed " << seed;
+        EXPECT_TRUE(written == TextBytes(files)) << GetParam().how << ", seed " << seed;
+
+        // Read back, the file gives the records again, and written again the same bytes.
+        FileCollection loaded;
+        LoadRestoreFile(fs, loaded, tree.Path("restore.ini"));
+        ASSERT_TRUE(WriteRestoreFile(fs, loaded, tree.Path("again")));
+        EXPECT_TRUE(tree.Read("again") == written) << GetParam().how << ", seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RestoreFileBothWaysTest,
+    testing::Values(MadeCase{"added under their keys",
+                             [](FileCollection& files, const std::vector<OriginalFile>& records) {
+                                 for (const OriginalFile& record : records)
+                                     files.Add(record);
+                             }},
+                    MadeCase{"appended, as a run's renames are",
+                             [](FileCollection& files, const std::vector<OriginalFile>& records) {
+                                 for (const OriginalFile& record : records)
+                                     files.Append(record.OriginalFileName, record.CurrentFileName);
+                             }},
+                    MadeCase{"appended, every third read as a record and one changed",
+                             [](FileCollection& files, const std::vector<OriginalFile>& records) {
+                                 for (const OriginalFile& record : records)
+                                     files.Append(record);
+                                 for (int position = 1; position <= files.Count(); position += 3)
+                                     files.Item(position);
+                                 files.Item(7)->CurrentFileName += u"\tchanged\\"_s;
+                             }},
+                    MadeCase{"added and appended in turn",
+                             [](FileCollection& files, const std::vector<OriginalFile>& records) {
+                                 for (size_t i = 0; i < records.size(); ++i) {
+                                     if (i % 4 == 1)
+                                         files.Add(records[i]);
+                                     else
+                                         files.Append(records[i]);
+                                 }
+                             }},
+                    MadeCase{"loaded from an earlier restore file, then appended to",
+                             [](FileCollection& files, const std::vector<OriginalFile>& records) {
+                                 TempTree tree;
+                                 LinuxFileSystem fs;
+                                 FileCollection earlier;
+                                 const size_t half = records.size() / 2;
+                                 for (size_t i = 0; i < half; ++i)
+                                     earlier.Append(records[i]);
+                                 WriteRestoreFile(fs, earlier, tree.Path("restore.ini"));
+                                 LoadRestoreFile(fs, files, tree.Path("restore.ini"));
+                                 for (size_t i = half; i < records.size(); ++i)
+                                     files.Append(records[i]);
+                             }}));
+
+struct UnwritableCase {
+    const char* what;
+    QString text;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class UnwritableRecordTest : public testing::TestWithParam<UnwritableCase> {};
+
+// A text that no name on disk holds (half a surrogate pair, a NUL) stops the writing, packed
+// or not, in a folder's name or in a record's own, either way alike: the earlier file stays.
+TEST_P(UnwritableRecordTest, FailsBothWaysAndLeavesTheEarlierFileWhole) {
+    std::mt19937 random(7);
+    const std::vector<OriginalFile> records = RandomRecords(random, 600);
+    const QString& bad = GetParam().text;
+    const std::vector<OriginalFile> badOnes{{u"/a/"_s + bad + u"/x"_s, u"/a/"_s + bad + u"/y"_s},
+                                            {u"/a/b"_s + bad, u"/a/c"_s},
+                                            {u"/a/b"_s, u"/a/c"_s + bad + u"\t"_s},
+                                            {u"/a/b"_s + bad, u"/d/c"_s}};
+    for (size_t k = 0; k < badOnes.size(); ++k) {
+        for (const bool packed : {true, false}) {
+            FileCollection files;
+            for (size_t i = 0; i < records.size(); ++i) {
+                if (i == 300)
+                    packed ? files.Append(badOnes[k]) : void(files.Add(badOnes[k]));
+                files.Append(records[i]);
+            }
+            TempTree tree;
+            LinuxFileSystem fs;
+            TextOnlyDisk textOnly;
+            const QByteArray earlier = "/old\t/a\r\n";
+            tree.WriteFile("restore.ini", earlier);
+            EXPECT_EQ(
+                FailureOf([&] { WriteRestoreFile(fs, files, tree.Path("restore.ini")); }).Number,
+                FailureNumber::InvalidCall)
+                << GetParam().what << ", record " << k << (packed ? ", packed" : "");
+            EXPECT_EQ(FailureOf([&] {
+                          WriteRestoreFile(textOnly, files, tree.Path("restore.ini"));
+                      }).Number,
+                      FailureNumber::InvalidCall)
+                << GetParam().what << ", record " << k << (packed ? ", packed" : "");
+            EXPECT_EQ(tree.Read("restore.ini"), earlier);
+            EXPECT_EQ(tree.Names(), QList<QByteArray>{"restore.ini"});
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, UnwritableRecordTest,
+                         testing::Values(UnwritableCase{"a high surrogate alone", Units({0xD83D})},
+                                         UnwritableCase{"a low surrogate alone", Units({0xDE00})},
+                                         UnwritableCase{"a surrogate below the bytes'",
+                                                        Units({u'a', 0xDC7F})},
+                                         UnwritableCase{"a NUL", Units({u'a', 0x0000, u'b'})}));
 
 struct DamageCase {
     const char* bytes;

@@ -1,5 +1,6 @@
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
+#include "platform/NameCodec.h"
 #include "support/FailureNumber.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
@@ -1028,5 +1029,107 @@ TEST(LinuxTextFileTest, AStreamedWriteOnAFullDiskFailsWithDiskFullAndLeavesTheEa
     LinuxFileSystem fresh;
     EXPECT_EQ(Listing(fresh, disk.Root()), QStringList{u"restore.ini"_s});
 }
+
+// Lines handed over as bytes go to the disk as they are, whatever bytes they hold, exactly as
+// the same lines as text (read as DecodeName reads a name) do; a file system that takes text
+// only says so and takes nothing.
+TEST(LinuxTextFileTest, LinesWrittenAsBytesGiveTheBytesOfTheSameLinesAsText) {
+    TempTree tree;
+    LinuxFileSystem fs;
+    QList<QByteArray> lines;
+    for (int i = 0; i < 60000; ++i)
+        lines.append("caf\xc3\xa9 \xff\x80 \xf0\x9f\x98\x80\t\\" + QByteArray::number(i) +
+                     QByteArray(i % 40, 'y'));
+    lines.append(QByteArray());
+    qsizetype next = 0;
+    ASSERT_TRUE(fs.WriteTextLineBytesFrom(tree.Path("bytes"), [&](QByteArray& bytes) {
+        if (next == lines.size())
+            return false;
+        bytes += lines.at(next++);
+        return true;
+    }));
+    next = 0;
+    fs.WriteTextLinesFrom(tree.Path("text"), [&](QString& line) {
+        if (next == lines.size())
+            return false;
+        line = DecodeName(lines.at(next++));
+        return true;
+    });
+    const QByteArray written = tree.Read("bytes");
+    EXPECT_GT(written.size(), 2 << 20) << "several blocks";
+    EXPECT_TRUE(written == lines.join("\r\n") + "\r\n");
+    EXPECT_TRUE(written == tree.Read("text"));
+    EXPECT_EQ(tree.Names(), (QList<QByteArray>{"bytes", "text"}));
+
+    class TextOnly : public FileSystem {
+    public:
+        QString StartListing(const QString&) override { return {}; }
+        QString NextName() override { return {}; }
+        int Attributes(const QString&) override { return 0; }
+        QString FindPlainFile(const QString&) override { return {}; }
+        void Rename(const QString&, const QString&) override {}
+        void DeleteFile(const QString&) override {}
+        QStringList ReadTextLines(const QString&) override { return {}; }
+        void WriteTextLines(const QString&, const QStringList&) override { ADD_FAILURE(); }
+        QString RealPath(const QString& path) override { return path; }
+    } textOnly;
+    EXPECT_FALSE(textOnly.WriteTextLineBytesFrom(tree.Path("bytes"), [](QByteArray&) -> bool {
+        ADD_FAILURE() << "no line is taken";
+        return false;
+    }));
+}
+
+struct ByteLineFailureCase {
+    const char* what;
+    QByteArray bad;
+    int number;
+};
+
+void PrintTo(const ByteLineFailureCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class LinuxByteLineWriteTest : public testing::TestWithParam<ByteLineFailureCase> {};
+
+// A line that would break the file's lines, met after several blocks are out or early on (at
+// any place in a word of eight bytes, or in a short line), fails as such a line of text fails, and
+// the earlier file stays whole.
+TEST_P(LinuxByteLineWriteTest, ABadLineHalfwayLeavesTheEarlierFileWhole) {
+    for (int offset = 0; offset < 9; ++offset) {
+        TempTree tree;
+        const QByteArray earlier("earlier\tline\r\n");
+        tree.WriteFile("restore.ini", earlier);
+        LinuxFileSystem fs;
+        int given = 0;
+        const FileSystem::LineBytesSource source = [&](QByteArray& bytes) {
+            if (++given == (offset == 0 ? 40000 : 3)) {
+                if (GetParam().bad.isNull())
+                    throw Failure(FailureNumber::DeviceIo, u"source failed"_s);
+                bytes += QByteArray(offset, 'x') + GetParam().bad;
+                if (offset % 3 != 0)
+                    bytes += "\t\xff tail";
+                return true;
+            }
+            bytes += "/a/long/path/to/an/entry/number/" + QByteArray::number(given) + '\t' +
+                     QByteArray(40, 'x');
+            return given < 50000;
+        };
+        EXPECT_EQ(
+            FailureNumberOf([&] { fs.WriteTextLineBytesFrom(tree.Path("restore.ini"), source); }),
+            GetParam().number)
+            << GetParam().what << " at " << offset;
+        EXPECT_EQ(tree.Read("restore.ini"), earlier);
+        EXPECT_EQ(tree.Names(), QList<QByteArray>{"restore.ini"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LinuxByteLineWriteTest,
+    testing::Values(ByteLineFailureCase{"a NUL", QByteArray("a\0b", 3), FailureNumber::InvalidCall},
+                    ByteLineFailureCase{"a line feed", "a\nb", FailureNumber::InvalidCall},
+                    ByteLineFailureCase{"a carriage return", "a\rb", FailureNumber::InvalidCall},
+                    ByteLineFailureCase{"a line end", "a\r\nb", FailureNumber::InvalidCall},
+                    ByteLineFailureCase{"a source that fails", QByteArray(),
+                                        FailureNumber::DeviceIo}));
 
 } // namespace
