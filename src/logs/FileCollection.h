@@ -64,9 +64,9 @@ public:
     // it without making its paths as text; nothing for a record of its own. Throws Failure 5
     // for a position outside 1..Count.
     std::optional<PackedPaths::Bytes> PackedAt(int position) const;
-    // PackedPaths::AppendFolderBytes of the folder a packed record names.
-    void AppendFolderBytes(quint32 folder, QByteArray& out) const {
-        m_packed.AppendFolderBytes(folder, out);
+    // PackedPaths::FolderBytesOf of a folder that a packed record names, or one above it.
+    PackedPaths::FolderBytes FolderBytesOf(quint32 folder) const {
+        return m_packed.FolderBytesOf(folder);
     }
 
     // Throws Failure 5 for a position or key that is not in the list.

@@ -185,12 +185,7 @@ PackedPaths::Bytes PackedPaths::BytesOf(const Ref& ref) const {
     return Bytes{ref.Folder, bytes, ref.OriginalBytes, bytes + ref.OriginalBytes, ref.CurrentBytes};
 }
 
-void PackedPaths::AppendFolderBytes(quint32 folder, QByteArray& out) const {
-    if (folder == 0)
-        return;
-    // The names stand from the folder up: the parent's path goes first.
+PackedPaths::FolderBytes PackedPaths::FolderBytesOf(quint32 folder) const {
     const Folder& f = m_folders[folder - 1];
-    AppendFolderBytes(f.Parent, out);
-    out.append(At(f.NameWhere), f.NameBytes);
-    out += '/';
+    return FolderBytes{f.Parent, At(f.NameWhere), f.NameBytes};
 }

@@ -54,9 +54,15 @@ public:
         qsizetype CurrentSize;
     };
     Bytes BytesOf(const Ref& ref) const;
-    // Appends the bytes of folder's whole path (each name with its '/', from the top down),
-    // in the same byte form, to out; nothing for folder 0.
-    void AppendFolderBytes(quint32 folder, QByteArray& out) const;
+    // A folder a pair names (not 0, the folder of the top folders and of the pairs kept
+    // whole): its parent (0 for a top folder) and the bytes of its name, without its '/', in
+    // the same byte form. A folder's whole path is its parent's, its name and a '/'.
+    struct FolderBytes {
+        quint32 Parent;
+        const char* Name;
+        qsizetype NameSize;
+    };
+    FolderBytes FolderBytesOf(quint32 folder) const;
 
     // Every pair packed is dropped.
     void Clear();

@@ -9,6 +9,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -115,6 +116,68 @@ char* EscapedPackedBytes(const char* bytes, qsizetype size, char* out) {
     return out + (size - done);
 }
 
+// The escaped path of the folder of the packed records being written, kept as the chain of
+// its folders from the top: the records of a folder stand together, and a folder met after
+// its parent, a sibling or a folder inside it escapes its own names only.
+class EscapedFolderPath {
+public:
+    explicit EscapedFolderPath(const FileCollection& files) : m_files(files) {
+        m_chain.push_back(Link{0, 0, true});
+    }
+
+    // Makes folder's path the one held. Answers false where its bytes are not a line's bytes
+    // (see EscapedPackedBytes).
+    bool Hold(quint32 folder) {
+        if (m_chain.back().Folder == folder)
+            return m_chain.back().AsBytes;
+        // The folders up to the first one held already (folder 0 always is), then the names
+        // below it escaped one by one.
+        m_pending.clear();
+        for (quint32 f = folder;; f = m_files.FolderBytesOf(f).Parent) {
+            const auto held = std::find_if(m_chain.rbegin(), m_chain.rend(),
+                                           [f](const Link& link) { return link.Folder == f; });
+            if (held != m_chain.rend()) {
+                m_chain.erase(held.base(), m_chain.end());
+                break;
+            }
+            m_pending.push_back(f);
+        }
+        for (auto f = m_pending.rbegin(); f != m_pending.rend(); ++f) {
+            const Link& parent = m_chain.back();
+            Link link{*f, parent.End, parent.AsBytes};
+            if (link.AsBytes) {
+                const PackedPaths::FolderBytes name = m_files.FolderBytesOf(*f);
+                m_escaped.resize(parent.End + 2 * name.NameSize + 1);
+                char* out =
+                    EscapedPackedBytes(name.Name, name.NameSize, m_escaped.data() + parent.End);
+                if (out) {
+                    *out++ = '/';
+                    link.End = out - m_escaped.constData();
+                } else {
+                    link.AsBytes = false;
+                }
+            }
+            m_chain.push_back(link);
+        }
+        return m_chain.back().AsBytes;
+    }
+
+    const char* Bytes() const { return m_escaped.constData(); }
+    qsizetype Size() const { return m_chain.back().End; }
+
+private:
+    struct Link {
+        quint32 Folder;
+        // Where the path escaped up to this folder ends in m_escaped.
+        qsizetype End;
+        bool AsBytes;
+    };
+    const FileCollection& m_files;
+    std::vector<Link> m_chain;
+    std::vector<quint32> m_pending;
+    QByteArray m_escaped;
+};
+
 } // namespace
 
 void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& oldPath,
@@ -203,10 +266,7 @@ bool WriteRestoreFile(FileSystem& fs, const FileCollection& renamedFiles, const 
     QString original;
     QString current;
     QString line;
-    QByteArray folderBytes;
-    QByteArray escapedFolder;
-    quint32 folder = PackedPaths::NoFolder;
-    bool folderAsBytes = false;
+    EscapedFolderPath folder(renamedFiles);
     auto asText = [&](int position, QByteArray& bytes) {
         renamedFiles.PathsAt(position, original, current);
         line.resize(0);
@@ -219,27 +279,17 @@ bool WriteRestoreFile(FileSystem& fs, const FileCollection& renamedFiles, const 
             bytes += '\0';
     };
     auto asBytes = [&](const PackedPaths::Bytes& packed, QByteArray& bytes) {
-        if (packed.Folder != folder) {
-            folder = packed.Folder;
-            folderBytes.resize(0);
-            renamedFiles.AppendFolderBytes(folder, folderBytes);
-            escapedFolder.resize(2 * folderBytes.size());
-            char* const end = EscapedPackedBytes(folderBytes.constData(), folderBytes.size(),
-                                                 escapedFolder.data());
-            folderAsBytes = end != nullptr;
-            escapedFolder.resize(end ? end - escapedFolder.constData() : 0);
-        }
-        if (!folderAsBytes)
+        if (!folder.Hold(packed.Folder))
             return false;
         const qsizetype start = bytes.size();
-        const qsizetype prefix = escapedFolder.size();
+        const qsizetype prefix = folder.Size();
         bytes.resize(start + 2 * prefix + 2 * (packed.OriginalSize + packed.CurrentSize) + 1);
         char* out = bytes.data() + start;
-        std::memcpy(out, escapedFolder.constData(), size_t(prefix));
+        std::memcpy(out, folder.Bytes(), size_t(prefix));
         out = EscapedPackedBytes(packed.Original, packed.OriginalSize, out + prefix);
         if (out) {
             *out++ = '\t';
-            std::memcpy(out, escapedFolder.constData(), size_t(prefix));
+            std::memcpy(out, folder.Bytes(), size_t(prefix));
             out = EscapedPackedBytes(packed.Current, packed.CurrentSize, out + prefix);
         }
         if (!out) {
