@@ -89,8 +89,22 @@ void PackedPaths::WriteFolder(quint32 folder, char16_t* out) const {
 }
 
 std::optional<quint32> PackedPaths::FolderOf(QStringView folder, int depth) {
-    if (m_lastFolder != 0 && QStringView(m_lastPath) == folder)
-        return m_lastFolder;
+    if (m_lastFolder != 0) {
+        if (QStringView(m_lastPath) == folder)
+            return m_lastFolder;
+        // A folder above the last one, as a folder is met again once the renames inside one
+        // of its folders are made: found by walking up from the last one, without its hash.
+        if (folder.size() < m_lastPath.size() && QStringView(m_lastPath).startsWith(folder)) {
+            for (quint32 k = m_folders[m_lastFolder - 1].Parent;
+                 k != 0 && UnitsOf(k) >= folder.size(); k = m_folders[k - 1].Parent) {
+                if (UnitsOf(k) == folder.size()) {
+                    m_lastFolder = k;
+                    m_lastPath.truncate(folder.size());
+                    return k;
+                }
+            }
+        }
+    }
     const size_t hash = qHash(folder);
     if (const auto it = m_folderIndex.constFind(hash); it != m_folderIndex.cend()) {
         m_lastFolder = *it;
@@ -128,8 +142,9 @@ std::optional<quint32> PackedPaths::NewFolder(QStringView folder, size_t hash, i
     const auto index = quint32(m_folders.size());
     // Two paths of one hash, which hardly ever meet: the folder first indexed stays so, and
     // the other is made again each time it is met after another folder.
-    if (!m_folderIndex.contains(hash))
-        m_folderIndex.insert(hash, index);
+    // (No folder is 0, which a new entry of the index holds.)
+    if (quint32& indexed = m_folderIndex[hash]; indexed == 0)
+        indexed = index;
     m_lastFolder = index;
     m_lastPath.resize(0);
     m_lastPath.append(folder);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -170,6 +171,71 @@ TEST(PackedPathsTest, ManyPairsFromFoldersMetAgainComeBackAsTheyWent) {
     ASSERT_TRUE(again);
     packed.Unpack(*again, original, current);
     EXPECT_EQ(current, u"/a/c"_s);
+}
+
+// The bytes of a packed path: its folders' names from the top, then its own part.
+QByteArray PackedBytes(const PackedPaths& packed, quint32 folder, const char* bytes,
+                       qsizetype size) {
+    QByteArray path(bytes, size);
+    for (quint32 f = folder; f != 0;) {
+        const PackedPaths::FolderBytes name = packed.FolderBytesOf(f);
+        path.prepend(QByteArray(name.Name, name.NameSize) + '/');
+        f = name.Parent;
+    }
+    return path;
+}
+
+QByteArray WholeUnits(const QString& text) {
+    QByteArray bytes(3 * text.size(), Qt::Uninitialized);
+    bytes.truncate(EncodeWholeUnits(text, bytes.data()) - bytes.constData());
+    return bytes;
+}
+
+// Pairs in the order a walk makes them: the renames inside a folder, then the folder's own in
+// its parent, so that the folder of a pair is often one above the last pair's, and sometimes a
+// jump elsewhere. Each pair comes back as its text and as its bytes.
+TEST(PackedPathsTest, PairsOfAWalkUpAndDownATreeComeBackAsTextAndAsBytes) {
+    std::mt19937 rng(5);
+    const std::vector<QString> names = OddNames();
+    PackedPaths packed;
+    std::vector<PairCase> pairs;
+    std::vector<PackedPaths::Ref> refs;
+    auto pack = [&](const QString& original, const QString& current) {
+        const std::optional<PackedPaths::Ref> ref = packed.Pack(original, current);
+        ASSERT_TRUE(ref) << pairs.size();
+        pairs.push_back({original, current});
+        refs.push_back(*ref);
+    };
+    std::function<void(const QString&, int)> walk = [&](const QString& folder, int depth) {
+        const int entries = std::uniform_int_distribution<int>(1, 5)(rng);
+        for (int i = 0; i < entries; ++i) {
+            const QString name =
+                names[std::uniform_int_distribution<size_t>(0, names.size() - 1)(rng)] +
+                QString::number(pairs.size());
+            if (depth < 5 && std::uniform_int_distribution<int>(0, 2)(rng) == 0)
+                walk(folder + name + u'/', depth + 1);
+            if (std::uniform_int_distribution<int>(0, 9)(rng) == 0)
+                pack(u"/elsewhere/"_s + name, u"/elsewhere/x"_s + name);
+            pack(folder + name, folder + name + u" (2)"_s);
+        }
+    };
+    for (int round = 0; round < 200; ++round)
+        walk(u"/top "_s + QString::number(round % 3) + u"/"_s, 0);
+    ASSERT_GT(pairs.size(), 1000u);
+    QString original;
+    QString current;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        packed.Unpack(refs[i], original, current);
+        ASSERT_EQ(original, pairs[i].original) << i;
+        ASSERT_EQ(current, pairs[i].current) << i;
+        const PackedPaths::Bytes bytes = packed.BytesOf(refs[i]);
+        ASSERT_EQ(PackedBytes(packed, bytes.Folder, bytes.Original, bytes.OriginalSize),
+                  WholeUnits(pairs[i].original))
+            << i;
+        ASSERT_EQ(PackedBytes(packed, bytes.Folder, bytes.Current, bytes.CurrentSize),
+                  WholeUnits(pairs[i].current))
+            << i;
+    }
 }
 
 // A folder's path is kept once, not once a pair: pairs of short names in folders of long paths
