@@ -48,6 +48,19 @@ void CheckCurrentPathsOnce(const std::vector<OriginalFile>& records, const QStri
                                      .arg(lines->second));
 }
 
+// Whether any of the eight bytes at p is below 0x0E (a tab, CR, LF or NUL among them), a
+// backslash or 0xED (which leads the three bytes of a lone surrogate).
+bool AnySpecial(const unsigned char* p) {
+    constexpr quint64 Ones = 0x0101010101010101ull;
+    quint64 eight;
+    std::memcpy(&eight, p, sizeof eight);
+    const quint64 slash = eight ^ (Ones * '\\');
+    const quint64 lead = eight ^ (Ones * 0xED);
+    const quint64 found =
+        ((eight - Ones * 0x0E) & ~eight) | ((slash - Ones) & ~slash) | ((lead - Ones) & ~lead);
+    return (found & (Ones * 0x80)) != 0;
+}
+
 // Escapes bytes of a packed record at out (which has room for two bytes each) as
 // AppendEscapedField escapes its text: a tab, CR, LF or backslash is a byte of its own in
 // UTF-8, never part of a longer sequence. Answers where the bytes end, or null where they hold
@@ -61,20 +74,11 @@ char* EscapedPackedBytes(const char* bytes, qsizetype size, char* out) {
     auto special = [](unsigned char b) { return b < 0x0E || b == '\\' || b == 0xED; };
     for (;;) {
         // Eight bytes at a time while none is below 0x0E, a backslash or 0xED, as nearly all
-        // of a path is.
-        while (i + 8 <= size) {
-            quint64 eight;
-            std::memcpy(&eight, p + i, sizeof eight);
-            constexpr quint64 Ones = 0x0101010101010101ull;
-            constexpr quint64 Highs = 0x8080808080808080ull;
-            const quint64 slash = eight ^ (Ones * '\\');
-            const quint64 lead = eight ^ (Ones * 0xED);
-            const quint64 found = ((eight - Ones * 0x0E) & ~eight) | ((slash - Ones) & ~slash) |
-                                  ((lead - Ones) & ~lead);
-            if ((found & Highs) != 0)
-                break;
+        // of a path is; the last few as the eight that end the bytes, where there are as many.
+        while (i + 8 <= size && !AnySpecial(p + i))
             i += 8;
-        }
+        if (i + 8 > size && i < size && size >= 8 && !AnySpecial(p + size - 8))
+            i = size;
         while (i < size && !special(p[i]))
             ++i;
         if (i >= size)

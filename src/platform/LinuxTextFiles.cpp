@@ -55,19 +55,25 @@ bool IsWritableLine(const QString& line) {
 // longer sequence. Eight bytes at a time, since none of the three is as high as 0x0E and a
 // line holds hardly any byte that low but its tab.
 bool IsWritableLineBytes(const char* bytes, qsizetype size) {
+    // A byte below 0x0E sets its top bit here (and only such a byte, but for bytes past it).
+    auto anyLow = [](const char* at) {
+        quint64 eight;
+        std::memcpy(&eight, at, sizeof eight);
+        return ((eight - 0x0E0E0E0E0E0E0E0Eull) & ~eight & 0x8080808080808080ull) != 0;
+    };
     auto refused = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
     qsizetype i = 0;
     for (; i + 8 <= size; i += 8) {
-        quint64 eight;
-        std::memcpy(&eight, bytes + i, sizeof eight);
-        // A byte below 0x0E sets its top bit here (and only such a byte, but for bytes past it).
-        if (((eight - 0x0E0E0E0E0E0E0E0Eull) & ~eight & 0x8080808080808080ull) == 0)
+        if (!anyLow(bytes + i))
             continue;
         for (int k = 0; k < 8; ++k) {
             if (refused(bytes[i + k]))
                 return false;
         }
     }
+    // The last few bytes, as the eight that end the line where it is that long.
+    if (i < size && size >= 8 && !anyLow(bytes + size - 8))
+        return true;
     for (; i < size; ++i) {
         if (refused(bytes[i]))
             return false;
@@ -232,7 +238,7 @@ bool LinuxFileSystem::WriteTextLineBytesFrom(const QString& path, const LineByte
             return false;
         if (!IsWritableLineBytes(block.constData() + start, block.size() - start))
             throw UnwritableLineFailure(path);
-        block += "\r\n";
+        block.append("\r\n", 2);
         return true;
     });
     return true;
