@@ -10,11 +10,16 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -48,17 +53,42 @@ void CheckCurrentPathsOnce(const std::vector<OriginalFile>& records, const QStri
                                      .arg(lines->second));
 }
 
-// Whether any of the eight bytes at p is below 0x0E (a tab, CR, LF or NUL among them), a
-// backslash or 0xED (which leads the three bytes of a lone surrogate).
-bool AnySpecial(const unsigned char* p) {
-    constexpr quint64 Ones = 0x0101010101010101ull;
-    quint64 eight;
-    std::memcpy(&eight, p, sizeof eight);
-    const quint64 slash = eight ^ (Ones * '\\');
-    const quint64 lead = eight ^ (Ones * 0xED);
-    const quint64 found =
-        ((eight - Ones * 0x0E) & ~eight) | ((slash - Ones) & ~slash) | ((lead - Ones) & ~lead);
-    return (found & (Ones * 0x80)) != 0;
+// The place of the first byte at or past i that is below 0x0E (a tab, CR, LF or NUL among
+// them), a backslash or 0xED (which leads the three bytes of a lone surrogate); size where
+// there is none. Sixteen bytes at a time where the processor can, as nearly all of a path holds
+// none of them.
+qsizetype NextSpecial(const unsigned char* p, qsizetype i, qsizetype size) {
+#if defined(__SSE2__)
+    auto found = [](const unsigned char* at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x0D)), x);
+        const __m128i slash = _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'));
+        const __m128i lead = _mm_cmpeq_epi8(x, _mm_set1_epi8(char(0xED)));
+        return unsigned(_mm_movemask_epi8(_mm_or_si128(low, _mm_or_si128(slash, lead))));
+    };
+    for (; i + 16 <= size; i += 16) {
+        if (const unsigned bits = found(p + i))
+            return i + std::countr_zero(bits);
+    }
+    if (i == size)
+        return size;
+    // The last few bytes: the sixteen that end the bytes, the bits of those before i dropped,
+    // or the few alone, followed by bytes that are none of these.
+    unsigned bits;
+    if (size >= 16) {
+        bits = found(p + size - 16) >> (16 - (size - i));
+    } else {
+        unsigned char few[16];
+        std::memset(few, 'x', sizeof few);
+        std::memcpy(few, p + i, size_t(size - i));
+        bits = found(few);
+    }
+    return bits ? i + std::countr_zero(bits) : size;
+#else
+    while (i < size && !(p[i] < 0x0E || p[i] == '\\' || p[i] == 0xED))
+        ++i;
+    return i;
+#endif
 }
 
 // Escapes bytes of a packed record at out (which has room for two bytes each) as
@@ -71,16 +101,8 @@ char* EscapedPackedBytes(const char* bytes, qsizetype size, char* out) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     qsizetype done = 0;
     qsizetype i = 0;
-    auto special = [](unsigned char b) { return b < 0x0E || b == '\\' || b == 0xED; };
     for (;;) {
-        // Eight bytes at a time while none is below 0x0E, a backslash or 0xED, as nearly all
-        // of a path is; the last few as the eight that end the bytes, where there are as many.
-        while (i + 8 <= size && !AnySpecial(p + i))
-            i += 8;
-        if (i + 8 > size && i < size && size >= 8 && !AnySpecial(p + size - 8))
-            i = size;
-        while (i < size && !special(p[i]))
-            ++i;
+        i = NextSpecial(p, i, size);
         if (i >= size)
             break;
         const unsigned char b = p[i];

@@ -2,6 +2,9 @@
 #include "platform/NameCodec.h"
 
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,33 +55,38 @@ bool IsWritableLine(const QString& line) {
 }
 
 // The bytes of a line hold no CR, LF or NUL: bytes of their own in UTF-8, never part of a
-// longer sequence. Eight bytes at a time, since none of the three is as high as 0x0E and a
-// line holds hardly any byte that low but its tab.
+// longer sequence. Sixteen bytes at a time where the processor can.
 bool IsWritableLineBytes(const char* bytes, qsizetype size) {
-    // A byte below 0x0E sets its top bit here (and only such a byte, but for bytes past it).
-    auto anyLow = [](const char* at) {
-        quint64 eight;
-        std::memcpy(&eight, at, sizeof eight);
-        return ((eight - 0x0E0E0E0E0E0E0E0Eull) & ~eight & 0x8080808080808080ull) != 0;
+#if defined(__SSE2__)
+    auto found = [](const char* at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i nul = _mm_cmpeq_epi8(x, _mm_setzero_si128());
+        const __m128i cr = _mm_cmpeq_epi8(x, _mm_set1_epi8('\r'));
+        const __m128i lf = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
+        return _mm_movemask_epi8(_mm_or_si128(nul, _mm_or_si128(cr, lf))) != 0;
     };
-    auto refused = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
     qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
-        if (!anyLow(bytes + i))
-            continue;
-        for (int k = 0; k < 8; ++k) {
-            if (refused(bytes[i + k]))
-                return false;
-        }
+    for (; i + 16 <= size; i += 16) {
+        if (found(bytes + i))
+            return false;
     }
-    // The last few bytes, as the eight that end the line where it is that long.
-    if (i < size && size >= 8 && !anyLow(bytes + size - 8))
+    if (i == size)
         return true;
-    for (; i < size; ++i) {
-        if (refused(bytes[i]))
+    // The last few bytes, as the sixteen that end the line (those before them are checked
+    // already), or alone, followed by bytes that are none of the three.
+    if (size >= 16)
+        return !found(bytes + size - 16);
+    char few[16];
+    std::memset(few, 'x', sizeof few);
+    std::memcpy(few, bytes, size_t(size));
+    return !found(few);
+#else
+    for (qsizetype i = 0; i < size; ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == '\0')
             return false;
     }
     return true;
+#endif
 }
 
 Failure UnwritableLineFailure(const QString& path) {

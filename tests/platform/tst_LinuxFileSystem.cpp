@@ -1092,10 +1092,10 @@ void PrintTo(const ByteLineFailureCase& c, std::ostream* os) {
 class LinuxByteLineWriteTest : public testing::TestWithParam<ByteLineFailureCase> {};
 
 // A line that would break the file's lines, met after several blocks are out or early on (at
-// any place in a word of eight bytes, or in a short line), fails as such a line of text fails, and
-// the earlier file stays whole.
+// any place in a block of sixteen bytes or in the last few, or in a short line), fails as such a
+// line of text fails, and the earlier file stays whole.
 TEST_P(LinuxByteLineWriteTest, ABadLineHalfwayLeavesTheEarlierFileWhole) {
-    for (int offset = 0; offset < 9; ++offset) {
+    for (int offset = 0; offset < 24; ++offset) {
         TempTree tree;
         const QByteArray earlier("earlier\tline\r\n");
         tree.WriteFile("restore.ini", earlier);
