@@ -102,6 +102,40 @@ int CompareRefs(const void* a, qsizetype na, bool wideA, const void* b, qsizetyp
 
 } // namespace
 
+// An entry is its QString and its kind, and a QString may be moved to another address by
+// copying its bytes (Qt's own containers move it so): an entry comes into or goes out of the
+// middle of its run by one memmove of the entries after it, rather than by a move assignment
+// of each of them in turn (a QString's takes some ten instructions, its run up to 128).
+static_assert(QTypeInfo<QString>::isRelocatable);
+
+// Moves the last entry of run to index at, the entries from at on one further.
+void FolderListing::RotateIn(Run& run, size_t at) {
+    const size_t last = run.size() - 1;
+    if (at == last)
+        return;
+    void* const base = run.data();
+    auto* const bytes = static_cast<unsigned char*>(base);
+    alignas(Entry) unsigned char held[sizeof(Entry)];
+    std::memcpy(held, bytes + last * sizeof(Entry), sizeof(Entry));
+    std::memmove(bytes + (at + 1) * sizeof(Entry), bytes + at * sizeof(Entry),
+                 (last - at) * sizeof(Entry));
+    std::memcpy(bytes + at * sizeof(Entry), held, sizeof(Entry));
+}
+
+// Moves the entry at index at to the end of run, the entries after it one nearer.
+void FolderListing::RotateOut(Run& run, size_t at) {
+    const size_t last = run.size() - 1;
+    if (at == last)
+        return;
+    void* const base = run.data();
+    auto* const bytes = static_cast<unsigned char*>(base);
+    alignas(Entry) unsigned char held[sizeof(Entry)];
+    std::memcpy(held, bytes + at * sizeof(Entry), sizeof(Entry));
+    std::memmove(bytes + at * sizeof(Entry), bytes + (at + 1) * sizeof(Entry),
+                 (last - at) * sizeof(Entry));
+    std::memcpy(bytes + last * sizeof(Entry), held, sizeof(Entry));
+}
+
 int FolderListing::CompareNames(QStringView a, QStringView b) {
     return CompareUnits(a.utf16(), a.size(), b.utf16(), b.size(), false);
 }
@@ -146,20 +180,32 @@ FolderListing::Place FolderListing::After(Place p) const {
 // The first place whose entry does not sort before name (by the upper-cased form alone with
 // upperOnly), End() when there is none.
 FolderListing::Place FolderListing::LowerBound(const NameRef& name, bool upperOnly) const {
-    const quint64 key = KeyOf(name);
+    return name.Wide
+               ? LowerBoundOf(static_cast<const char16_t*>(name.Units), name.Size, upperOnly)
+               : LowerBoundOf(static_cast<const unsigned char*>(name.Units), name.Size, upperOnly);
+}
+
+// The search of LowerBound for a name of units of one width: the entries' names are UTF-16,
+// so every comparison on the way is the one of these two widths, made in place.
+template <typename U>
+FolderListing::Place FolderListing::LowerBoundOf(const U* units, qsizetype size,
+                                                 bool upperOnly) const {
+    const quint64 key = KeyOf(NameRef{units, size, sizeof(U) == 2});
+    auto before = [&](const Entry& e) {
+        return CompareUnits(reinterpret_cast<const char16_t*>(e.Name.constData()), e.Name.size(),
+                            units, size, upperOnly) < 0;
+    };
     const auto keyAt = std::partition_point(m_runKeys.begin(), m_runKeys.end(),
                                             [&](quint64 k) { return k < key; });
     // Runs from here on have a key at least the name's; those of an equal key are looked at.
     auto run = m_runs.begin() + (keyAt - m_runKeys.begin());
     for (auto k = keyAt; k != m_runKeys.end() && *k == key; ++k, ++run) {
-        if (CompareRef(run->back().Ref(), name, upperOnly) >= 0)
+        if (!before(run->back()))
             break;
     }
     if (run == m_runs.end())
         return End();
-    const auto entry = std::partition_point(run->begin(), run->end(), [&](const Entry& e) {
-        return CompareRef(e.Ref(), name, upperOnly) < 0;
-    });
+    const auto entry = std::partition_point(run->begin(), run->end(), before);
     return {run - m_runs.begin(), entry - run->begin()};
 }
 
@@ -338,11 +384,11 @@ void FolderListing::InsertRef(const NameRef& name, Kind kind, const QString* sha
         p = {qsizetype(m_runs.size()) - 1, qsizetype(m_runs.back().size())};
     }
     Run& run = m_runs[size_t(p.Run)];
-    const auto at = run.begin() + p.Index;
     if (shared)
-        run.emplace(at, *shared, kind);
+        run.emplace_back(*shared, kind);
     else
-        run.emplace(at, name, kind);
+        run.emplace_back(name, kind);
+    RotateIn(run, size_t(p.Index));
     ++m_count;
     if (p.Index + 1 == qsizetype(run.size()))
         m_runKeys[size_t(p.Run)] = KeyOf(name);
@@ -406,7 +452,8 @@ void FolderListing::RemoveAt(Place p) {
     } else if (entry.EntryKind == Kind::Folder && m_seekHint.Valid() && p < m_seekHint) {
         --m_seekHintRank;
     }
-    run.erase(run.begin() + p.Index);
+    RotateOut(run, size_t(p.Index));
+    run.pop_back();
     --m_count;
     const bool emptied = run.empty();
     if (emptied) {

@@ -108,6 +108,8 @@ private:
     static constexpr qsizetype kRunLimit = 128;
     using Run = std::vector<Entry>;
 
+    static void RotateIn(Run& run, size_t at);
+    static void RotateOut(Run& run, size_t at);
     static NameRef RefOf(QStringView name);
     static int CompareRef(const NameRef& a, const NameRef& b, bool upperOnly);
     static quint64 KeyOf(const NameRef& name);
@@ -116,6 +118,7 @@ private:
     const Entry& At(Place p) const { return m_runs[size_t(p.Run)][size_t(p.Index)]; }
     Place After(Place p) const;
     Place LowerBound(const NameRef& name, bool upperOnly) const;
+    template <typename U> Place LowerBoundOf(const U* units, qsizetype size, bool upperOnly) const;
     Place FindExact(QStringView name) const;
     void InsertRef(const NameRef& name, Kind kind, const QString* shared);
     void RemoveAt(Place p);
