@@ -153,6 +153,15 @@ FolderListing::NameRef FolderListing::RefOf(QStringView name) {
     return {name.utf16(), name.size(), true};
 }
 
+bool FolderListing::SameUnits(const QString& stored, const NameRef& name) {
+    if (stored.size() != name.Size)
+        return false;
+    if (name.Wide)
+        return std::memcmp(stored.constData(), name.Units, size_t(name.Size) * sizeof(char16_t)) ==
+               0;
+    return QLatin1String(static_cast<const char*>(name.Units), name.Size) == stored;
+}
+
 int FolderListing::CompareRef(const NameRef& a, const NameRef& b, bool upperOnly) {
     return CompareRefs(a.Units, a.Size, a.Wide, b.Units, b.Size, b.Wide, upperOnly);
 }
@@ -365,7 +374,7 @@ void FolderListing::BuildRuns(std::vector<NewEntry>& entries, const quint32* ord
 // Adds name, sharing the text of shared (the same name) when there is one.
 void FolderListing::InsertRef(const NameRef& name, Kind kind, const QString* shared) {
     Place p = LowerBound(name, false);
-    if (p != End() && CompareRef(At(p).Ref(), name, false) == 0) {
+    if (p != End() && SameUnits(At(p).Name, name)) {
         if (At(p).EntryKind == kind)
             return;
         // A change of kind moves the entry in or out of the folders SeekPastFolder counts.
@@ -384,10 +393,16 @@ void FolderListing::InsertRef(const NameRef& name, Kind kind, const QString* sha
         p = {qsizetype(m_runs.size()) - 1, qsizetype(m_runs.back().size())};
     }
     Run& run = m_runs[size_t(p.Run)];
-    if (shared)
+    if (shared) {
         run.emplace_back(*shared, kind);
-    else
+    } else if (name.Wide && m_spare.capacity() >= name.Size) {
+        m_spare.resize(name.Size);
+        std::memcpy(m_spare.data(), name.Units, size_t(name.Size) * sizeof(char16_t));
+        run.emplace_back(std::move(m_spare), kind);
+        m_spare = QString();
+    } else {
         run.emplace_back(name, kind);
+    }
     RotateIn(run, size_t(p.Index));
     ++m_count;
     if (p.Index + 1 == qsizetype(run.size()))
@@ -441,6 +456,8 @@ void FolderListing::RemoveAt(Place p) {
     Run& run = m_runs[size_t(p.Run)];
     Entry& entry = run[size_t(p.Index)];
     if (m_lastIt == p) {
+        if (m_lastGiven && m_lastGiven->Name.isDetached())
+            m_spare = std::move(m_lastGiven->Name);
         m_lastGiven = std::move(entry);
         m_lastIt = Place();
     }
@@ -452,6 +469,8 @@ void FolderListing::RemoveAt(Place p) {
     } else if (entry.EntryKind == Kind::Folder && m_seekHint.Valid() && p < m_seekHint) {
         --m_seekHintRank;
     }
+    if (entry.Name.isDetached())
+        m_spare = std::move(entry.Name);
     RotateOut(run, size_t(p.Index));
     run.pop_back();
     --m_count;

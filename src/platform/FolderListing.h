@@ -111,6 +111,8 @@ private:
     static void RotateIn(Run& run, size_t at);
     static void RotateOut(Run& run, size_t at);
     static NameRef RefOf(QStringView name);
+    // Whether stored is name, unit for unit.
+    static bool SameUnits(const QString& stored, const NameRef& name);
     static int CompareRef(const NameRef& a, const NameRef& b, bool upperOnly);
     static quint64 KeyOf(const NameRef& name);
     void BuildRuns(std::vector<NewEntry>& entries, const quint32* order, size_t count);
@@ -138,6 +140,10 @@ private:
     // and the name kept here once it has gone.
     Place m_lastIt;
     std::optional<Entry> m_lastGiven;
+    // The text of a name that left the listing and that nothing else shared, kept to take the
+    // next name added (a rename takes one name out before it puts one in) unless that is
+    // longer: its room is then not given back to be asked for again.
+    QString m_spare;
     bool m_started = false;
     bool m_exhausted = true;
     // The first entry sorting after the last name given, kept up to date through every
