@@ -49,7 +49,8 @@ inline quint64 UnitsKey(const char16_t* units, qsizetype size, qsizetype from) {
 // the first exact difference is noted on the way and answers only when the upper-cased
 // forms are the same.
 template <typename A, typename B>
-int CompareUnits(const A* a, qsizetype na, const B* b, qsizetype nb, bool upperOnly) {
+[[gnu::always_inline]] inline int CompareUnits(const A* a, qsizetype na, const B* b, qsizetype nb,
+                                               bool upperOnly) {
     const qsizetype n = std::min(na, nb);
     int exact = 0;
     qsizetype i = 0;
