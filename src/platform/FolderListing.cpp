@@ -154,9 +154,11 @@ FolderListing::NameRef FolderListing::RefOf(QStringView name) {
     return {name.utf16(), name.size(), true};
 }
 
-bool FolderListing::SameUnits(const QString& stored, const NameRef& name) {
+inline bool FolderListing::SameUnits(const QString& stored, const NameRef& name) {
     if (stored.size() != name.Size)
         return false;
+    if (name.Size == 0)
+        return true;
     if (name.Wide)
         return std::memcmp(stored.constData(), name.Units, size_t(name.Size) * sizeof(char16_t)) ==
                0;
@@ -220,10 +222,11 @@ FolderListing::Place FolderListing::LowerBoundOf(const U* units, qsizetype size,
 }
 
 FolderListing::Place FolderListing::FindExact(QStringView name) const {
-    if (m_recent.Valid() && At(m_recent).Name == name)
+    const NameRef ref = RefOf(name);
+    if (m_recent.Valid() && SameUnits(At(m_recent).Name, ref))
         return m_recent;
-    const Place p = LowerBound(RefOf(name), false);
-    if (p == End() || At(p).Name != name)
+    const Place p = LowerBound(ref, false);
+    if (p == End() || !SameUnits(At(p).Name, ref))
         return End();
     m_recent = p;
     return p;
