@@ -397,16 +397,10 @@ void FolderListing::InsertRef(const NameRef& name, Kind kind, const QString* sha
         p = {qsizetype(m_runs.size()) - 1, qsizetype(m_runs.back().size())};
     }
     Run& run = m_runs[size_t(p.Run)];
-    if (shared) {
+    if (shared)
         run.emplace_back(*shared, kind);
-    } else if (name.Wide && m_spare.capacity() >= name.Size) {
-        m_spare.resize(name.Size);
-        std::memcpy(m_spare.data(), name.Units, size_t(name.Size) * sizeof(char16_t));
-        run.emplace_back(std::move(m_spare), kind);
-        m_spare = QString();
-    } else {
+    else
         run.emplace_back(name, kind);
-    }
     RotateIn(run, size_t(p.Index));
     ++m_count;
     if (p.Index + 1 == qsizetype(run.size()))
@@ -460,8 +454,6 @@ void FolderListing::RemoveAt(Place p) {
     Run& run = m_runs[size_t(p.Run)];
     Entry& entry = run[size_t(p.Index)];
     if (m_lastIt == p) {
-        if (m_lastGiven && m_lastGiven->Name.isDetached())
-            m_spare = std::move(m_lastGiven->Name);
         m_lastGiven = std::move(entry);
         m_lastIt = Place();
     }
@@ -473,8 +465,6 @@ void FolderListing::RemoveAt(Place p) {
     } else if (entry.EntryKind == Kind::Folder && m_seekHint.Valid() && p < m_seekHint) {
         --m_seekHintRank;
     }
-    if (entry.Name.isDetached())
-        m_spare = std::move(entry.Name);
     RotateOut(run, size_t(p.Index));
     run.pop_back();
     --m_count;

@@ -140,10 +140,6 @@ private:
     // and the name kept here once it has gone.
     Place m_lastIt;
     std::optional<Entry> m_lastGiven;
-    // The text of a name that left the listing and that nothing else shared, kept to take the
-    // next name added (a rename takes one name out before it puts one in) unless that is
-    // longer: its room is then not given back to be asked for again.
-    QString m_spare;
     bool m_started = false;
     bool m_exhausted = true;
     // The first entry sorting after the last name given, kept up to date through every
