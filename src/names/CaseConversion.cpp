@@ -17,6 +17,11 @@
 
 namespace {
 
+// The unit mappings as objects, so that the loops over a text inline them: through a pointer
+// to the function, every unit of every end item cost a call.
+constexpr auto kLowerUnit = [](QChar c) { return LowerUnit(c); };
+constexpr auto kUpperUnit = [](QChar c) { return UpperUnit(c); };
+
 // Whether the word has a capital after its first letter: its capitals are meant.
 bool KeepsItsCapitals(QStringView word) {
     bool seenLetter = false;
@@ -79,11 +84,11 @@ QString TitleCase(QString text) {
 }
 
 QString UCase(QString text) {
-    return MapUnits(std::move(text), UpperUnit);
+    return MapUnits(std::move(text), kUpperUnit);
 }
 
 QString LCase(QString text) {
-    return MapUnits(std::move(text), LowerUnit);
+    return MapUnits(std::move(text), kLowerUnit);
 }
 
 namespace {
@@ -189,34 +194,34 @@ QString InitCaps(QString text) {
 void EndItemsContainer::UCaseEnds(bool uCaseNumbers, const RenameSettings& settings) {
     for (EndItem& item : Items()) {
         if (item.IsNumber(settings) && !uCaseNumbers)
-            MapUnitsInPlace(item.Text, LowerUnit);
+            MapUnitsInPlace(item.Text, kLowerUnit);
         else
-            MapUnitsInPlace(item.Text, UpperUnit);
+            MapUnitsInPlace(item.Text, kUpperUnit);
     }
     for (EndItem& item : NItems()) {
         if (uCaseNumbers)
-            MapUnitsInPlace(item.Text, UpperUnit);
+            MapUnitsInPlace(item.Text, kUpperUnit);
         else
-            MapUnitsInPlace(item.Text, LowerUnit);
+            MapUnitsInPlace(item.Text, kLowerUnit);
     }
 }
 
 void EndItemsContainer::LCaseEnds() {
     for (EndItem& item : Items())
-        MapUnitsInPlace(item.Text, LowerUnit);
+        MapUnitsInPlace(item.Text, kLowerUnit);
     for (EndItem& item : NItems())
-        MapUnitsInPlace(item.Text, LowerUnit);
+        MapUnitsInPlace(item.Text, kLowerUnit);
 }
 
 void EndItemsContainer::InitCapsEnds(const RenameSettings& settings) {
     for (EndItem& item : Items()) {
         if (item.IsNumber(settings))
-            MapUnitsInPlace(item.Text, LowerUnit);
+            MapUnitsInPlace(item.Text, kLowerUnit);
         else
             item.Text = InitCaps(std::move(item.Text));
     }
     for (EndItem& item : NItems())
-        MapUnitsInPlace(item.Text, LowerUnit);
+        MapUnitsInPlace(item.Text, kLowerUnit);
 }
 
 namespace {
@@ -225,12 +230,12 @@ namespace {
 void TitleCaseEnds(EndItemsContainer& ends, const RenameSettings& settings) {
     for (EndItem& item : ends.Items()) {
         if (item.IsNumber(settings))
-            MapUnitsInPlace(item.Text, LowerUnit);
+            MapUnitsInPlace(item.Text, kLowerUnit);
         else
             item.Text = TitleCase(std::move(item.Text));
     }
     for (EndItem& item : ends.NItems())
-        MapUnitsInPlace(item.Text, LowerUnit);
+        MapUnitsInPlace(item.Text, kLowerUnit);
 }
 
 } // namespace
@@ -254,7 +259,7 @@ QString ConvertCase(QString name, int mode, EntryContext& entry, const RenameSet
     case 3:
         body = UCase(std::move(name));
         ends.UCaseEnds(true, settings);
-        MapUnitsInPlace(ends.Extension, UpperUnit);
+        MapUnitsInPlace(ends.Extension, kUpperUnit);
         return body;
     case 4:
         body = LCase(std::move(name));
@@ -267,7 +272,7 @@ QString ConvertCase(QString name, int mode, EntryContext& entry, const RenameSet
     default:
         return name;
     }
-    MapUnitsInPlace(ends.Extension, LowerUnit);
+    MapUnitsInPlace(ends.Extension, kLowerUnit);
     return body;
 }
 

@@ -182,16 +182,18 @@ QString ReinsertEndItems(QString body, const EndItemsContainer& nameEnds) {
     const qsizetype total = body.size() + ItemsLength(nameEnds);
     if (total == body.size())
         return body;
-    QString s;
-    s.reserve(total + nameEnds.Extension.size());
-    s.resize(total);
-    Reassembly text{s.data(), body.size()};
-    std::copy(body.cbegin(), body.cend(), text.units);
+    // The items go back in the body's own buffer when nothing else shares it (its room is
+    // the name's it was cut from, which mostly holds the items and the extension too); a shared
+    // body is copied into a new one first, as large.
+    const qsizetype size = body.size();
+    body.reserve(total + nameEnds.Extension.size());
+    body.resize(total);
+    Reassembly text{body.data(), size};
     // The lone numbers count their Start in the text the groups were cut from, so they go
     // back first.
     text.Insert(nameEnds.NItems());
     text.Insert(nameEnds.Items());
-    return s;
+    return body;
 }
 
 QString ReinsertEndItemsAfterTail(QString body, const QString& tail,

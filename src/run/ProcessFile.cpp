@@ -105,8 +105,7 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
         newName = std::move(ahead.NewName);
         newNameSettled = ahead.Settled;
     } else {
-        proposal = ProposeName(name, run.Settings, kind);
-        newName = proposal->NewName;
+        newName = ProposeNewName(name, run.Settings, kind);
     }
     if (newName == name) {
         if (asFile && run.Settled)

@@ -110,12 +110,13 @@ bool IsUsableName(const QString& candidate, const QString& oldName) {
     return RoundTripsName(candidate) && EncodedNameSize(candidate) <= kMaxNameBytes;
 }
 
-NameProposal ProposeName(const QString& name, const RenameSettings& s, EntryKind kind) {
-    NameProposal p;
-    p.MaxLength = s.MaxLengthOfFileName;
-    p.Cut = CutChoicesOf(s);
-    p.NumberCollisions = s.NumberCollisions > 0;
-    EntryContext& entry = p.Entry;
+namespace {
+
+// The new name the rules give `name`, the entry's extension and end items left in `entry`.
+// The fitted body, which only collision candidates are cut from, is kept in *fittedBody when
+// one is asked for: a body nothing else shares has its end items put back in its own buffer.
+QString WorkOutNewName(const QString& name, const RenameSettings& s, EntryKind kind,
+                       EntryContext& entry, QString* fittedBody, bool& putBack) {
     EndItemsContainer& ends = entry.NameEnds;
     QString w = name;
 
@@ -162,12 +163,15 @@ NameProposal ProposeName(const QString& name, const RenameSettings& s, EntryKind
     if (s.MaxLengthOfFileName != 0)
         w = FitBody(std::move(w), s, ends);
 
-    p.FittedBody = w;
-    p.PutBack = affected && entry.EndItemsScanned;
-    if (p.PutBack)
-        w = p.Cut.AtWordBoundary || p.Cut.Tidy || p.NumberCollisions
+    if (fittedBody)
+        *fittedBody = w;
+    putBack = affected && entry.EndItemsScanned;
+    if (putBack) {
+        const CutChoices cut = CutChoicesOf(s);
+        w = cut.AtWordBoundary || cut.Tidy || s.NumberCollisions > 0
                 ? ReinsertEndItemsAfterTail(std::move(w), QString(), ends)
                 : ReinsertEndItems(std::move(w), ends);
+    }
 
     // The cuts and the putting back may leave doubled spaces or underscores where two pieces
     // meet; the extension was cleaned with the whole name before it was split off.
@@ -178,12 +182,29 @@ NameProposal ProposeName(const QString& name, const RenameSettings& s, EntryKind
             w = CollapseSpaces(std::move(w));
     }
 
-    p.NewName = AppendExtension(std::move(w), ends);
+    w = AppendExtension(std::move(w), ends);
     // What fitting and filtering leave at the ends (a space before a cut, a trailing dot) and
     // reserved device names are mended for the target; the collision candidates are checked.
     if (affected && s.WindowsSafeNames > 0)
-        p.NewName = FixForTarget(std::move(p.NewName), TargetRulesOf(s));
+        w = FixForTarget(std::move(w), TargetRulesOf(s));
+    return w;
+}
+
+} // namespace
+
+NameProposal ProposeName(const QString& name, const RenameSettings& s, EntryKind kind) {
+    NameProposal p;
+    p.MaxLength = s.MaxLengthOfFileName;
+    p.Cut = CutChoicesOf(s);
+    p.NumberCollisions = s.NumberCollisions > 0;
+    p.NewName = WorkOutNewName(name, s, kind, p.Entry, &p.FittedBody, p.PutBack);
     return p;
+}
+
+QString ProposeNewName(const QString& name, const RenameSettings& s, EntryKind kind) {
+    EntryContext entry;
+    bool putBack = false;
+    return WorkOutNewName(name, s, kind, entry, nullptr, putBack);
 }
 
 QString CollisionCandidate(const NameProposal& p, qsizetype attempt) {

@@ -31,6 +31,11 @@ enum class EntryKind { File, Folder };
 NameProposal ProposeName(const QString& name, const RenameSettings& settings,
                          EntryKind kind = EntryKind::File);
 
+// ProposeName(...).NewName, without the rest of the proposal: for the many entries whose new
+// name is free, or is only compared with the name it came from.
+QString ProposeNewName(const QString& name, const RenameSettings& settings,
+                       EntryKind kind = EntryKind::File);
+
 // The candidate tried after `attempt` collisions: the fitted body less its last `attempt`
 // characters, with the end items and the extension whole; with NumberCollisions, the
 // numbered candidate attempt + 1. A surrogate pair is one character: it goes as a whole.

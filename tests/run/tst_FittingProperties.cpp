@@ -378,4 +378,32 @@ TEST(FittingProperties, WithEveryOptionOnAFinishedNameFitsEndsCleanlyAndKeepsIts
     EXPECT_GT(folders, kNames / 20);
 }
 
+// The new name alone is the proposal's new name, for names fresh from a tree and for the
+// names the rules made of them (which the second pass proposes again), with every option's
+// choices on and off.
+TEST(FittingProperties, TheNewNameAloneIsTheProposalsNewName) {
+    TitleGenerator g(7070707u);
+    int changed = 0;
+    for (int i = 0; i < kNames; ++i) {
+        const QString name = g.Name();
+        RenameSettings settings = g.Settings();
+        Generator& r = g.Random();
+        settings.CutAtWordBoundary = static_cast<qint16>(r.Below(2));
+        settings.TidyCuts = static_cast<qint16>(r.Below(2));
+        settings.NumberCollisions = static_cast<qint16>(r.Below(2));
+        settings.RealExtensions = static_cast<qint16>(r.Below(2));
+        settings.ChangeBracket = static_cast<qint16>(r.Below(2));
+        settings.WindowsSafeNames = static_cast<qint16>(r.Below(2));
+        settings.AffectedFiles = static_cast<qint16>(r.Chance(90) ? 1 : 2);
+        const EntryKind kind = r.Chance(20) ? EntryKind::Folder : EntryKind::File;
+        const QString proposed = ProposeName(name, settings, kind).NewName;
+        ASSERT_EQ(ProposeNewName(name, settings, kind), proposed) << name.toStdString();
+        ASSERT_EQ(ProposeNewName(proposed, settings, kind),
+                  ProposeName(proposed, settings, kind).NewName)
+            << proposed.toStdString();
+        changed += proposed != name;
+    }
+    EXPECT_GT(changed, kNames / 2);
+}
+
 } // namespace

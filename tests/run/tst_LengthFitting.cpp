@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -336,6 +339,70 @@ TEST(TruncateBody, KeepsAShortBodyWhole) {
     EXPECT_EQ(TruncateBody(u"abc"_s, 2, ends), QString());
     // A lone low surrogate (an undecodable byte) is a character of its own.
     EXPECT_EQ(TruncateBody(u"a\xDC80\xDC81"_s, 6, ends), u"a\xDC80"_s);
+}
+
+// The items put back one by one with QString's own insert, each at its place or, past the
+// end, at the end: what ReinsertEndItems gives, kept here as the reference its buffer
+// handling is checked against.
+QString ReinsertedByInserts(QString body, const EndItemsContainer& ends) {
+    for (const EndItems* items : {&ends.NItems(), &ends.Items()}) {
+        for (const EndItem& item : *items)
+            body.insert(std::min(std::max<qsizetype>(item.Start - 1, 0), body.size()), item.Text);
+    }
+    return body;
+}
+
+// Random bodies and items, the body shared with another string, alone in a buffer with room
+// to spare or none, or starting past the front of its buffer: the result is the same, and a
+// string sharing the body keeps its text.
+TEST(ReinsertEndItems, GivesWhatInsertingTheItemsOneByOneGivesWhateverTheBodysBuffer) {
+    std::mt19937 random(4114u);
+    const auto below = [&random](int n) {
+        return std::uniform_int_distribution<int>(0, n - 1)(random);
+    };
+    const QString units = u"ab (1)x"_s;
+    const auto text = [&](int maxLength) {
+        QString t;
+        for (int k = below(maxLength + 1); k > 0; --k)
+            t += units.at(below(static_cast<int>(units.size())));
+        return t;
+    };
+    for (int i = 0; i < 5000; ++i) {
+        EndItemsContainer ends;
+        ends.Extension = below(2) == 0 ? QString() : u".mp3"_s;
+        for (EndItems* items : {&ends.NItems(), &ends.Items()}) {
+            for (int k = below(4); k > 0; --k) {
+                const QString t = text(5);
+                items->Add(EndItem{t, below(30) - 1, static_cast<int>(t.size())});
+            }
+        }
+        const QString source = text(25);
+        QString body;
+        QString sharer;
+        switch (below(4)) {
+        case 0:
+            body = source;
+            sharer = body;
+            break;
+        case 1:
+            body = QString(source.constData(), source.size());
+            break;
+        case 2:
+            body.reserve(source.size() + 40);
+            body = QString(source.constData(), source.size());
+            body.reserve(source.size() + 40);
+            break;
+        default:
+            body = u"front "_s + source;
+            body.remove(0, 6);
+            break;
+        }
+        const QString expected = ReinsertedByInserts(source, ends);
+        ASSERT_EQ(ReinsertEndItems(std::move(body), ends), expected) << source.toStdString();
+        if (!sharer.isNull()) {
+            ASSERT_EQ(sharer, source);
+        }
+    }
 }
 
 } // namespace
