@@ -22,6 +22,67 @@ namespace {
 constexpr auto kLowerUnit = [](QChar c) { return LowerUnit(c); };
 constexpr auto kUpperUnit = [](QChar c) { return UpperUnit(c); };
 
+// Whether lowering leaves every unit as it is: none is an ASCII capital, none lies beyond
+// ASCII (where QChar decides). Most end items (numbers, groups already in lower case) and
+// extensions are so, and one look at them costs less than mapping them. From four units on
+// the text is looked at eight units at a time, a short one as its first four units and its
+// last four (which may overlap), the last block of a long one ending at its end.
+bool LowerKeepsAll(QStringView text) {
+    const char16_t* units = text.utf16();
+    const qsizetype n = text.size();
+#ifdef __SSE2__
+    if (n >= 4) {
+        const __m128i nothing = _mm_setzero_si128();
+        const auto changed = [nothing](__m128i v) {
+            const __m128i capital = _mm_cmpeq_epi16(
+                _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(u'A')), _mm_set1_epi16(25)),
+                nothing);
+            return _mm_or_si128(capital, _mm_and_si128(v, _mm_set1_epi16(-0x80)));
+        };
+        __m128i any = nothing;
+        if (n < 8) {
+            const __m128i front = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units));
+            const __m128i back = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(units + n - 4));
+            any = changed(_mm_unpacklo_epi64(front, back));
+        } else {
+            for (qsizetype block = 0; block < n; block += 8) {
+                const qsizetype at = std::min(block, n - 8);
+                any = _mm_or_si128(
+                    any, changed(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at))));
+            }
+        }
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(any, nothing)) == 0xffff;
+    }
+#endif
+    for (qsizetype i = 0; i < n; ++i) {
+        if (static_cast<char16_t>(units[i] - u'A') < 26 || units[i] >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// An end item's text or the extension lowered where it is.
+void LowerInPlace(QString& text) {
+    if (!LowerKeepsAll(text))
+        MapUnitsInPlace(text, kLowerUnit);
+}
+
+// The names of a tree share a few extensions, and the name pipeline hands them out shared: the
+// extension lowered last on this thread is kept beside the one it came from and handed out
+// again, so that lowering the same extension again costs no copy.
+void LowerExtension(QString& extension) {
+    if (LowerKeepsAll(extension))
+        return;
+    thread_local QString from;
+    thread_local QString to;
+    if (extension != from) {
+        from = extension;
+        to = extension;
+        MapUnitsInPlace(to, kLowerUnit);
+    }
+    extension = to;
+}
+
 // Whether the word has a capital after its first letter: its capitals are meant.
 bool KeepsItsCapitals(QStringView word) {
     bool seenLetter = false;
@@ -194,7 +255,7 @@ QString InitCaps(QString text) {
 void EndItemsContainer::UCaseEnds(bool uCaseNumbers, const RenameSettings& settings) {
     for (EndItem& item : Items()) {
         if (item.IsNumber(settings) && !uCaseNumbers)
-            MapUnitsInPlace(item.Text, kLowerUnit);
+            LowerInPlace(item.Text);
         else
             MapUnitsInPlace(item.Text, kUpperUnit);
     }
@@ -202,26 +263,26 @@ void EndItemsContainer::UCaseEnds(bool uCaseNumbers, const RenameSettings& setti
         if (uCaseNumbers)
             MapUnitsInPlace(item.Text, kUpperUnit);
         else
-            MapUnitsInPlace(item.Text, kLowerUnit);
+            LowerInPlace(item.Text);
     }
 }
 
 void EndItemsContainer::LCaseEnds() {
     for (EndItem& item : Items())
-        MapUnitsInPlace(item.Text, kLowerUnit);
+        LowerInPlace(item.Text);
     for (EndItem& item : NItems())
-        MapUnitsInPlace(item.Text, kLowerUnit);
+        LowerInPlace(item.Text);
 }
 
 void EndItemsContainer::InitCapsEnds(const RenameSettings& settings) {
     for (EndItem& item : Items()) {
         if (item.IsNumber(settings))
-            MapUnitsInPlace(item.Text, kLowerUnit);
+            LowerInPlace(item.Text);
         else
             item.Text = InitCaps(std::move(item.Text));
     }
     for (EndItem& item : NItems())
-        MapUnitsInPlace(item.Text, kLowerUnit);
+        LowerInPlace(item.Text);
 }
 
 namespace {
@@ -230,12 +291,12 @@ namespace {
 void TitleCaseEnds(EndItemsContainer& ends, const RenameSettings& settings) {
     for (EndItem& item : ends.Items()) {
         if (item.IsNumber(settings))
-            MapUnitsInPlace(item.Text, kLowerUnit);
+            LowerInPlace(item.Text);
         else
             item.Text = TitleCase(std::move(item.Text));
     }
     for (EndItem& item : ends.NItems())
-        MapUnitsInPlace(item.Text, kLowerUnit);
+        LowerInPlace(item.Text);
 }
 
 } // namespace
@@ -272,7 +333,7 @@ QString ConvertCase(QString name, int mode, EntryContext& entry, const RenameSet
     default:
         return name;
     }
-    MapUnitsInPlace(ends.Extension, kLowerUnit);
+    LowerExtension(ends.Extension);
     return body;
 }
 

@@ -8,6 +8,21 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+// The names of a folder, and mostly of a whole tree, share a few extensions: the last one made
+// on this thread is kept and handed out again, shared, while the next is the same, so that an
+// extension seldom costs a block of its own. A step that changes it copies it first, as it
+// would any shared text.
+QString SharedExtension(QStringView extension) {
+    thread_local QString last;
+    if (QStringView(last) != extension)
+        last = extension.toString();
+    return last;
+}
+
+} // namespace
+
 QString SplitExtension(QString name, EndItemsContainer& nameEnds) {
     // An extension is a few units long, so the dot is found sooner from the end by hand than a
     // library search would be ready to start.
@@ -19,7 +34,7 @@ QString SplitExtension(QString name, EndItemsContainer& nameEnds) {
         nameEnds.Extension.clear();
         return name;
     }
-    nameEnds.Extension = QStringView(name).mid(dot).toString();
+    nameEnds.Extension = SharedExtension(QStringView(name).mid(dot));
     name.truncate(dot);
     return name;
 }

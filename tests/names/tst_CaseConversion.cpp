@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 namespace {
@@ -285,6 +286,130 @@ TEST(InitCaps, GivesWhatGoingUnitByUnitGivesAroundTheBitmapLengths) {
         ASSERT_EQ(InitCaps(text), InitCapsUnitByUnit(text)) << '"' << text.toStdString() << '"';
         ASSERT_EQ(text, before);
     }
+}
+
+// ConvertCase as it was written first: every end item and the extension mapped unit by unit,
+// whatever they hold. The reference the lowering that looks first is checked against.
+void MapEachUnit(QString& text, QChar (*map)(QChar)) {
+    for (QChar& c : text)
+        c = map(c);
+}
+
+QString ConvertCaseUnitByUnit(QString name, int mode, EndItemsContainer& ends,
+                              const RenameSettings& settings) {
+    const auto items = [&](bool numbersLower, QString (*other)(QString), QChar (*map)(QChar)) {
+        for (EndItem& item : ends.Items()) {
+            if (numbersLower && item.IsNumber(settings))
+                MapEachUnit(item.Text, LowerUnit);
+            else if (other)
+                item.Text = other(item.Text);
+            else
+                MapEachUnit(item.Text, map);
+        }
+    };
+    const auto numbers = [&](QChar (*map)(QChar)) {
+        for (EndItem& item : ends.NItems())
+            MapEachUnit(item.Text, map);
+    };
+    QString body;
+    switch (mode) {
+    case 0:
+        body = InitCaps(name);
+        items(true, InitCaps, nullptr);
+        numbers(LowerUnit);
+        break;
+    case 1:
+        body = InitCaps(name);
+        items(false, nullptr, LowerUnit);
+        numbers(LowerUnit);
+        break;
+    case 2:
+        body = InitCaps(name);
+        items(true, nullptr, UpperUnit);
+        numbers(LowerUnit);
+        break;
+    case 3:
+        MapEachUnit(name, UpperUnit);
+        items(false, nullptr, UpperUnit);
+        numbers(UpperUnit);
+        MapEachUnit(ends.Extension, UpperUnit);
+        return name;
+    case 4:
+        MapEachUnit(name, LowerUnit);
+        body = name;
+        items(false, nullptr, LowerUnit);
+        numbers(LowerUnit);
+        break;
+    case 6:
+        body = TitleCase(name);
+        items(true, TitleCase, nullptr);
+        numbers(LowerUnit);
+        break;
+    default:
+        return name;
+    }
+    MapEachUnit(ends.Extension, LowerUnit);
+    return body;
+}
+
+// Random bodies, items and extensions of ASCII and beyond (the Kelvin sign lowers to ASCII,
+// "É" and "İ" lower outside it), of every length around the blocks the texts are
+// looked at in, in every mode. The extensions come from a few, often the same one again and
+// often shared with a string the caller keeps, which must keep its text.
+TEST(ConvertCase, GivesWhatMappingUnitByUnitGives) {
+    std::mt19937 random(5150u);
+    const auto below = [&random](int n) {
+        return std::uniform_int_distribution<int>(0, n - 1)(random);
+    };
+    const QString units = QStringLiteral("aZ09 ()[.-_\u00E9\u00C9\u212A\u0130\u00DF");
+    const auto text = [&](int maxLength) {
+        QString t;
+        for (int k = below(maxLength + 1); k > 0; --k)
+            t += units.at(below(static_cast<int>(units.size())));
+        return t;
+    };
+    const std::array<QString, 4> extensions = {QStringLiteral(".MP3"), QStringLiteral(".mp3"),
+                                               QStringLiteral(".Flac"), QString()};
+    RenameSettings settings;
+    int changed = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const int mode = std::array{0, 1, 2, 3, 4, 5, 6}[below(7)];
+        settings.ChangeBracket = static_cast<qint16>(below(2));
+        EndItemsContainer ends;
+        for (EndItems* items : {&ends.Items(), &ends.NItems()}) {
+            for (int k = below(3); k > 0; --k) {
+                const QString t = below(3) == 0 ? QStringLiteral("(1999)") : text(12);
+                items->Add(EndItem{t, 1, static_cast<int>(t.size())});
+            }
+        }
+        const QString kept = below(3) == 0 ? text(10) : extensions[below(4)];
+        ends.Extension = kept;
+        if (below(2) == 0)
+            ends.Extension.detach();
+        EndItemsContainer expectedEnds = ends;
+        for (EndItems* items : {&expectedEnds.Items(), &expectedEnds.NItems()}) {
+            for (EndItem& item : *items)
+                item.Text.detach();
+        }
+        expectedEnds.Extension.detach();
+        const QString body = text(20);
+        const QString expected = ConvertCaseUnitByUnit(body, mode, expectedEnds, settings);
+        const QString before(kept.constData(), kept.size());
+        EntryContext entry;
+        entry.NameEnds = ends;
+        ASSERT_EQ(ConvertCase(body, mode, entry, settings), expected) << mode;
+        ASSERT_EQ(entry.NameEnds.Extension, expectedEnds.Extension) << mode;
+        for (int list = 0; list < 2; ++list) {
+            const EndItems& got = list == 0 ? entry.NameEnds.Items() : entry.NameEnds.NItems();
+            const EndItems& want = list == 0 ? expectedEnds.Items() : expectedEnds.NItems();
+            ASSERT_EQ(got.Count(), want.Count());
+            for (int k = 0; k < got.Count(); ++k)
+                ASSERT_EQ(got.Item(k).Text, want.Item(k).Text) << mode;
+        }
+        ASSERT_EQ(kept, before);
+        changed += expectedEnds.Extension != kept;
+    }
+    EXPECT_GT(changed, 3000);
 }
 
 } // namespace

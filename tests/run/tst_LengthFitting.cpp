@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 
 using namespace Qt::StringLiterals;
@@ -402,6 +403,34 @@ TEST(ReinsertEndItems, GivesWhatInsertingTheItemsOneByOneGivesWhateverTheBodysBu
         if (!sharer.isNull()) {
             ASSERT_EQ(sharer, source);
         }
+    }
+}
+
+// The extensions split off one name after another are often the same; each is the name's own
+// text from its last point, and changing one where it stands changes no other.
+TEST(SplitExtension, GivesEachNameItsOwnExtension) {
+    std::mt19937 random(6226u);
+    const std::array<QString, 5> names = {u"a.mp3"_s, u"b c.mp3"_s, u"d.MP3"_s, u"e"_s,
+                                          u"f.tar.gz"_s};
+    // An extension kept from an earlier name, and its text.
+    QString held;
+    QString heldText;
+    for (int i = 0; i < 400; ++i) {
+        const QString& name = names[std::uniform_int_distribution<size_t>(0, 4)(random)];
+        const QString copy(name.constData(), name.size());
+        EndItemsContainer ends;
+        const QString body = SplitExtension(name, ends);
+        const qsizetype dot = copy.lastIndexOf(u'.');
+        ASSERT_EQ(body, dot < 0 ? copy : copy.left(dot));
+        ASSERT_EQ(ends.Extension, dot < 0 ? QString() : copy.mid(dot));
+        ASSERT_EQ(name, copy);
+        if (i % 3 == 0) {
+            held = ends.Extension;
+            heldText = QString(held.constData(), held.size());
+        } else if (!ends.Extension.isEmpty()) {
+            ends.Extension[0] = u'!';
+        }
+        ASSERT_EQ(held, heldText);
     }
 }
 
