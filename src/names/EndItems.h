@@ -24,6 +24,9 @@ public:
         m_list.push_back(std::move(item));
     }
 
+    // No item is left; the room made for them is kept for the next name's.
+    void Clear() { m_list.clear(); }
+
     auto begin() { return m_list.begin(); }
     auto end() { return m_list.end(); }
     auto begin() const { return m_list.begin(); }

@@ -15,3 +15,9 @@ void EndItemsContainer::ChangeStart(int offset) {
     for (EndItem& item : m_nItems)
         item.Start += offset;
 }
+
+void EndItemsContainer::Clear() {
+    m_items.Clear();
+    m_nItems.Clear();
+    Extension = QString();
+}

@@ -26,6 +26,9 @@ public:
     int TotalLength() const;
     void ChangeStart(int offset);
 
+    // Empty as a new container, the room for the items kept.
+    void Clear();
+
     void UCaseEnds(bool uCaseNumbers, const RenameSettings& settings);
     void LCaseEnds();
     void InitCapsEnds(const RenameSettings& settings);
