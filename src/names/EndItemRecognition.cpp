@@ -76,12 +76,9 @@ QString FindBracketGroups(QString name, const RenameSettings& settings, EntryCon
             break;
 
         const int start = (open > 1 && name[open - 2] == u' ') ? open - 1 : open;
-        EndItem item;
-        item.Start = start;
-        item.Length = close - start + 1;
-        item.Text = name.mid(start - 1, item.Length);
-        position = item.Start + item.Length;
-        found.Add(std::move(item));
+        const int itemLength = close - start + 1;
+        position = start + itemLength;
+        found.Add(QStringView(name).mid(start - 1, itemLength), start, itemLength);
     }
 
     return CutOutItems(std::move(name), found, firstNew);

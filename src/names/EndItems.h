@@ -2,6 +2,7 @@
 
 #include "names/EndItem.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -24,8 +25,33 @@ public:
         m_list.push_back(std::move(item));
     }
 
-    // No item is left; the room made for them is kept for the next name's.
-    void Clear() { m_list.clear(); }
+    // The item of the given 1-based Start and Length whose Text is `text`. A block an item
+    // cleared away left holds the text when there is one, so a list that is cleared and filled
+    // again for name after name seldom gets a new block for an item.
+    void Add(QStringView text, int start, int length) {
+        EndItem item;
+        if (m_spare.empty()) {
+            item.Text = text.toString();
+        } else {
+            item.Text = std::move(m_spare.back());
+            m_spare.pop_back();
+            item.Text.resize(text.size());
+            std::copy(text.begin(), text.end(), item.Text.data());
+        }
+        item.Start = start;
+        item.Length = length;
+        Add(std::move(item));
+    }
+
+    // No item is left; the room made for them, and their texts' blocks, are kept for the next
+    // name's.
+    void Clear() {
+        for (EndItem& item : m_list) {
+            if (!item.Text.isNull())
+                m_spare.push_back(std::move(item.Text));
+        }
+        m_list.clear();
+    }
 
     auto begin() { return m_list.begin(); }
     auto end() { return m_list.end(); }
@@ -40,6 +66,8 @@ private:
     }
 
     std::vector<EndItem> m_list;
+    // Texts of cleared items, their blocks kept to be filled again.
+    std::vector<QString> m_spare;
 };
 
 // The text without the spans of items[from] onwards, each item's Start and Length counting in

@@ -144,11 +144,7 @@ QString FindLoneNumbers(QString body, const RenameSettings& settings, EntryConte
         const bool wholeBody = word.size() == body.size();
 
         if (!wholeBody && IsNumberText(word, settings)) {
-            EndItem item;
-            item.Start = s;
-            item.Length = end - s;
-            item.Text = word.toString();
-            found.Add(std::move(item));
+            found.Add(word, s, end - s);
             p = end;
         } else if (!wholeBody && termLength == 2) {
             // A group that is not a number as a whole may still hold one: scan it word by

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -143,6 +144,50 @@ TEST(CutOutItems, CutsAsCheckingEveryIndexDid) {
     EndItems one;
     one.Add(MakeItem(QStringLiteral("x"), 1));
     EXPECT_THROW(CutOutItems(QStringLiteral("abc"), one, -1), std::out_of_range);
+}
+
+// A container emptied and filled again, name after name, as a new one would be: the texts of
+// the items cleared away hold the next items' texts, longer, shorter or empty, and a text
+// taken out of an item before it was cleared keeps its own.
+TEST(EndItemsContainer, ClearedAndFilledAgainHoldsOnlyTheNewItems) {
+    std::mt19937 random(31337u);
+    const QString source = QStringLiteral("(live) 1999 [CD1] (remastered edition) 07 ");
+    EndItemsContainer ends;
+    std::vector<QString> taken;
+    std::vector<QString> takenText;
+    for (int round = 0; round < 300; ++round) {
+        ends.Clear();
+        ASSERT_EQ(ends.Items().Count(), 0);
+        ASSERT_EQ(ends.NItems().Count(), 0);
+        ASSERT_TRUE(ends.Extension.isNull());
+        std::vector<EndItem> expected;
+        for (EndItems* items : {&ends.Items(), &ends.NItems()}) {
+            for (int k = std::uniform_int_distribution<int>(0, 3)(random); k > 0; --k) {
+                const int from = std::uniform_int_distribution<int>(0, 30)(random);
+                const int length = std::uniform_int_distribution<int>(0, 12)(random);
+                const QStringView text = QStringView(source).mid(from, length);
+                items->Add(text, from + 1, length + 1);
+                expected.push_back(EndItem{text.toString(), from + 1, length + 1});
+            }
+        }
+        ends.Extension = QStringLiteral(".mp3");
+        size_t next = 0;
+        for (const EndItems* items : {&ends.Items(), &ends.NItems()}) {
+            for (const EndItem& item : *items) {
+                ASSERT_EQ(item.Text, expected[next].Text);
+                ASSERT_EQ(item.Start, expected[next].Start);
+                ASSERT_EQ(item.Length, expected[next].Length);
+                ++next;
+                if (round % 7 == 0) {
+                    taken.push_back(item.Text);
+                    takenText.emplace_back(item.Text.constData(), item.Text.size());
+                }
+            }
+        }
+        ASSERT_EQ(next, expected.size());
+    }
+    for (size_t i = 0; i < taken.size(); ++i)
+        ASSERT_EQ(taken[i], takenText[i]);
 }
 
 } // namespace
