@@ -37,4 +37,21 @@ void BM_ProposeNameDefaults(benchmark::State& state) {
 }
 BENCHMARK(BM_ProposeNameDefaults);
 
+// What a run asks of the rules for a renamed entry: its new name, and in the next pass the new
+// name's, to see that it is settled.
+void BM_NewNameBothPasses(benchmark::State& state) {
+    RenameSettings settings;
+    SetDefaultConfig(settings);
+    RangesToChars(settings.GoodCharSet());
+    const std::vector<QString> names = MusicNames(10000);
+    size_t i = 0;
+    for (auto _ : state) {
+        const QString newName = ProposeNewName(names[i], settings);
+        benchmark::DoNotOptimize(ProposeNewName(newName, settings));
+        i = (i + 1) % names.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NewNameBothPasses);
+
 } // namespace
