@@ -90,7 +90,32 @@ constexpr std::array<AsciiRole, 0x80> kAsciiRoles = [] {
 // its core must be read.
 enum class Glance { No, Yes, Read };
 
+// The answer for a text of ASCII digits and spaces alone, which is what the lone-number scan
+// nearly always asks about ("07 ", " 1999"): nothing for any other text. Two plain loops, the
+// zeros and spaces in front, then the rest, cost a few instructions a unit where the roles'
+// table costs some twenty.
+std::optional<Glance> LookAtDigitsAndSpaces(QStringView text) {
+    const char16_t* units = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    qsizetype leadingZeros = 0;
+    for (; i < n && (units[i] == u'0' || units[i] == u' '); ++i)
+        leadingZeros += units[i] == u'0';
+    qsizetype digits = leadingZeros;
+    for (; i < n; ++i) {
+        const char16_t u = units[i];
+        if (static_cast<char16_t>(u - u'0') < 10)
+            ++digits;
+        else if (u != u' ')
+            return std::nullopt;
+    }
+    const qsizetype significant = std::max<qsizetype>(digits - leadingZeros, 1);
+    return digits > 0 && significant <= 15 ? Glance::Yes : Glance::No;
+}
+
 Glance LookAt(QStringView text, bool dropSquareAndCurly) {
+    if (const std::optional<Glance> plain = LookAtDigitsAndSpaces(text))
+        return *plain;
     bool digitsAlone = true;
     qsizetype digits = 0;
     qsizetype leadingZeros = 0;

@@ -164,4 +164,31 @@ TEST(NumberTest, DigitsAmongIgnoredUnitsGiveWhatWritingTheValueBackGives) {
     EXPECT_LT(numbers, 15000);
 }
 
+// Texts of digits and spaces alone, which are answered on a shorter way, give the same answer:
+// the leading zeros however the spaces fall among them, a lone zero, runs past 15 digits.
+TEST(NumberTest, DigitsAndSpacesAloneGiveWhatWritingTheValueBackGives) {
+    const QString units = QStringLiteral("  00001234567890");
+    std::mt19937 random(6161u);
+    int numbers = 0;
+    for (int i = 0; i < 20000; ++i) {
+        QString text;
+        const int length = std::uniform_int_distribution<int>(0, 20)(random);
+        for (int k = 0; k < length; ++k)
+            text += units.at(std::uniform_int_distribution<qsizetype>(0, units.size() - 1)(random));
+        RenameSettings settings;
+        settings.ChangeBracket = static_cast<qint16>(random() % 2);
+        const QString core = StripNumberText(text, settings);
+        bool expected = false;
+        if (!core.isEmpty()) {
+            char written[64];
+            std::snprintf(written, sizeof written, "%.15G", core.toDouble());
+            expected = core == QLatin1StringView(written);
+        }
+        ASSERT_EQ(IsNumberText(text, settings), expected) << '"' << text.toStdString() << '"';
+        numbers += expected;
+    }
+    EXPECT_GT(numbers, 5000);
+    EXPECT_LT(numbers, 19000);
+}
+
 } // namespace
