@@ -64,7 +64,7 @@ ProposedName FolderProposals::TakeProposed(const QString& name) {
         return taken;
     }
     // Worked out here; the rules meet the same failure, if any, as they did on the helper.
-    return {ProposeName(name, m_settings).NewName, std::nullopt};
+    return {ProposeNewName(name, m_settings), std::nullopt};
 }
 
 bool FolderProposals::WorkOutNextName() {
@@ -90,7 +90,7 @@ bool FolderProposals::WorkOutNextName() {
 
 void FolderProposals::Work(Slot& slot, const RenameSettings& settings) {
     try {
-        slot.NewName = ProposeName(slot.Name, settings).NewName;
+        slot.NewName = ProposeNewName(slot.Name, settings);
         slot.Worked = true;
     } catch (...) {
         // Left to the walk, which works the name out again and meets the failure itself.
@@ -100,7 +100,7 @@ void FolderProposals::Work(Slot& slot, const RenameSettings& settings) {
 void FolderProposals::WorkOutSettled(Slot& slot, const QString& newName,
                                      const RenameSettings& settings) {
     try {
-        const bool settled = ProposeName(newName, settings).NewName == newName;
+        const bool settled = ProposeNewName(newName, settings) == newName;
         slot.Settled.store(settled ? SettledYes : SettledNo, std::memory_order_release);
     } catch (...) {
         // Not known: the pass that meets the new name works it out, failure and all.
@@ -219,7 +219,7 @@ bool ProposalWorker::Check(SettledCheck& check, const std::atomic<unsigned>* fol
             return false;
         QString& name = check.Names[check.Done];
         try {
-            if (ProposeName(name, m_settings).NewName == name)
+            if (ProposeNewName(name, m_settings) == name)
                 check.Settled.push_back(std::move(name));
         } catch (...) {
             // Not known: the pass that meets the name works it out, failure and all.
