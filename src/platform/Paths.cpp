@@ -9,8 +9,25 @@
 namespace Paths {
 
 FolderAndName Split(QStringView path) {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return {path.left(slash + 1), path.mid(slash + 1)};
+    // Every rename splits both its paths: the name is searched from the end, eight units at a
+    // time, rather than by the general search for a text, which costs some 300 instructions
+    // a call before it looks at a unit.
+    const char16_t* const units = path.utf16();
+    qsizetype end = path.size();
+#ifdef __SSE2__
+    const __m128i slash = _mm_set1_epi16(u'/');
+    for (; end >= 8; end -= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + end - 8));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, slash))) {
+            // The highest bit set is the upper byte of the last '/' among the eight.
+            end -= 8 - (31 - __builtin_clz(unsigned(mask))) / 2 - 1;
+            return {path.first(end), path.sliced(end)};
+        }
+    }
+#endif
+    while (end > 0 && units[end - 1] != u'/')
+        --end;
+    return {path.first(end), path.sliced(end)};
 }
 
 QString Normal(const QString& path) {

@@ -73,6 +73,34 @@ TEST(PathsTest, NormalisedTellsDotNamesFromDotComponents) {
             << QString::fromUtf16(path).toStdString();
 }
 
+// Split searches eight units at a time from the end: the last separator is found wherever it
+// stands against those blocks, with more separators before it, none at all, or one at the end,
+// and a unit that only shares a byte with '/' (U+2F2F, U+012F) is no separator.
+TEST(PathsTest, SplitFindsTheLastSeparatorAtEveryPlace) {
+    for (const char16_t filler : {u'a', u'\u2f2f', u'\u012f'}) {
+        for (qsizetype size = 0; size <= 35; ++size) {
+            for (qsizetype last = -1; last < size; ++last) {
+                QString path(size, QChar(filler));
+                if (last >= 0)
+                    path[last] = u'/';
+                // Separators before the last one, close by and far off.
+                if (last >= 2)
+                    path[last - 2] = u'/';
+                if (last >= 11)
+                    path[last - 11] = u'/';
+                const Paths::FolderAndName split = Paths::Split(path);
+                EXPECT_EQ(split.Folder.toString(), path.left(last + 1))
+                    << size << " " << last << " " << int(filler);
+                EXPECT_EQ(split.Name.toString(), path.mid(last + 1))
+                    << size << " " << last << " " << int(filler);
+                // The views are into the path itself.
+                EXPECT_EQ(split.Folder.data(), path.constData());
+                EXPECT_EQ(split.Name.data(), path.constData() + last + 1);
+            }
+        }
+    }
+}
+
 TEST(PathsTest, HiddenNamesStartWithADot) {
     EXPECT_TRUE(Paths::IsHiddenName(u".profile"));
     EXPECT_TRUE(Paths::IsHiddenName(u"."));
