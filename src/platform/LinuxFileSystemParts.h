@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,6 +74,14 @@ using KeptFolderPtr = std::shared_ptr<KeptFolder>;
 using Paths::FolderAndName;
 using Paths::IsHiddenName;
 using Paths::Split;
+
+// Whether two texts hold the same units. The folder paths compared per rename and per visit
+// are mostly equal or of other lengths: the bytes compared inline cost a fraction of the
+// general comparison.
+inline bool SameText(QStringView a, QStringView b) {
+    return a.size() == b.size() &&
+           (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0);
+}
 
 // Folder paths hashed and compared by their UTF-16 units, looked up by views without a copy.
 struct PathHash {
@@ -161,9 +170,8 @@ struct LinuxFileSystem::Impl {
 
     // The two folders used last, the one used last first.
     std::array<FolderSlot, 2> Slots;
-    // The names of the rename in progress, kept to reuse their room.
-    QByteArray OldName;
-    QByteArray NewName;
+    // The bytes of the names of the rename in progress, kept to reuse their room.
+    std::vector<char> NameRoom;
     // The path DropPathsUnder looks for, kept to reuse its room.
     QString PrefixRoom;
     // Set while a run is on: kept listings are then served without asking the disk.

@@ -287,9 +287,9 @@ void LinuxFileSystem::Impl::DropPathsUnder(QStringView folderPath) {
 
 // The slot of folderPath, made the one used last; null when there is none.
 FolderSlot* LinuxFileSystem::Impl::FindSlot(QStringView folderPath) {
-    if (!Slots[0].Path.isEmpty() && Slots[0].Path == folderPath)
+    if (!Slots[0].Path.isEmpty() && SameText(Slots[0].Path, folderPath))
         return &Slots[0];
-    if (!Slots[1].Path.isEmpty() && Slots[1].Path == folderPath) {
+    if (!Slots[1].Path.isEmpty() && SameText(Slots[1].Path, folderPath)) {
         std::swap(Slots[0], Slots[1]);
         return &Slots[0];
     }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 // Renames: never replacing an entry, relative to a kept folder descriptor while a run is on,
 // a change of letter case alone through a temporary name, and a checked plain rename where
@@ -149,17 +150,29 @@ void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
     // Within one folder, while a run is on, the entries are named relative to the folder's
     // descriptor. Where that could answer otherwise than the full paths would (no name, "." or
     // "..", a path too long for the kernel to take) the full paths are used.
-    const bool oneFolder = from.Folder == to.Folder;
+    const bool oneFolder = SameText(from.Folder, to.Folder);
     int folderFd = -1;
     FolderSlot* folder = nullptr;
+    const char* oldName = nullptr;
+    const char* newName = nullptr;
     if (oneFolder && !from.Folder.isEmpty() && !from.Name.isEmpty() && from.Name != u"." &&
         from.Name != u"..") {
-        d->OldName.resize(0);
-        d->NewName.resize(0);
-        if (!AppendEncodedName(d->OldName, from.Name) || !AppendEncodedName(d->NewName, to.Name))
+        // Both names are encoded into the room kept for them, each followed by its NUL: at
+        // most three bytes a unit.
+        std::vector<char>& room = d->NameRoom;
+        const size_t newAt = size_t(from.Name.size()) * 3 + 1;
+        if (const size_t need = newAt + size_t(to.Name.size()) * 3 + 1; room.size() < need)
+            room.resize(need);
+        char* const oldEnd = EncodeNameAt(from.Name, room.data());
+        char* const newEnd = oldEnd ? EncodeNameAt(to.Name, room.data() + newAt) : nullptr;
+        if (!newEnd)
             throw NumberedFailure(FailureNumber::BadFileName);
+        *oldEnd = '\0';
+        *newEnd = '\0';
+        oldName = room.data();
+        newName = room.data() + newAt;
         folder = d->SlotWithDescriptor(from.Folder);
-        if (folder && folder->PathBytes + std::max(d->OldName.size(), d->NewName.size()) < PATH_MAX)
+        if (folder && folder->PathBytes + std::max(oldEnd - oldName, newEnd - newName) < PATH_MAX)
             folderFd = folder->Fd;
     }
 
@@ -167,7 +180,7 @@ void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
     QByteArray newBytes;
     int err;
     if (folderFd >= 0) {
-        err = RenameNoReplaceAt(folderFd, d->OldName.constData(), d->NewName.constData());
+        err = RenameNoReplaceAt(folderFd, oldName, newName);
         if (err != 0) {
             oldBytes = EncodeName(oldPath);
             newBytes = EncodeName(newPath);

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -289,6 +290,46 @@ TEST(LinuxRenameTest, NameThatIsNotUtf8SurvivesByteForByte) {
     fs.Rename(tree.Root() + names[1], tree.Root() + names[1] + u"\xdcfe"_s);
     EXPECT_EQ(tree.Names(), (QList<QByteArray>{"Fold\xff\xfe", "caf\xe9"}));
     EXPECT_EQ(tree.Read("caf\xe9"), QByteArray("caf\xe9"));
+}
+
+// While a run is on, a rename within one folder encodes both names into room it keeps from one
+// rename to the next: a long name after a short one and the other way round, names of several
+// bytes a unit, and a refused name in between all leave the names on disk and in the listing
+// exactly as given.
+TEST(LinuxRenameTest, RenamesWithinAFolderWhileARunIsOnKeepEveryNameExact) {
+    TempTree tree{"a", "keep"};
+    LinuxFileSystem fs;
+    fs.TrustKeptListings(true);
+    ASSERT_EQ(Listing(fs, tree.Root()), (QStringList{u"a"_s, u"keep"_s}));
+    const QString longName = QString(40, u'x');
+    const QString wide = u"\U0001F600"_s + QString(250, u'y'); // 254 bytes
+    const QString accented = QString(127, QChar(u'\u00e9'));   // 254 bytes
+    const QString withNul = u"n"_s + QChar(u'\0') + u"ul"_s;
+    const QString halfPair = u"h"_s + QChar(char16_t(0xD83D));
+    struct Step {
+        QString from;
+        QString to;
+        int failure; // 0 when the rename is made
+    };
+    const Step steps[] = {
+        {u"a"_s, longName, 0},        {longName, u"b"_s, 0},      {u"b"_s, withNul, 52},
+        {u"b"_s, u"日本語.txt"_s, 0}, {u"日本語.txt"_s, wide, 0}, {wide, halfPair, 52},
+        {wide, accented, 0},          {accented, u"c"_s, 0},      {withNul, u"d"_s, 52},
+    };
+    QString now = u"a"_s;
+    for (const Step& step : steps) {
+        EXPECT_EQ(
+            FailureNumberOf([&] { fs.Rename(tree.Root() + step.from, tree.Root() + step.to); }),
+            step.failure)
+            << step.to.toStdString();
+        if (step.failure == 0)
+            now = step.to;
+        QList<QByteArray> onDisk{now.toUtf8(), "keep"};
+        std::sort(onDisk.begin(), onDisk.end());
+        EXPECT_EQ(tree.Names(), onDisk) << now.toStdString();
+        LinuxFileSystem fresh;
+        EXPECT_EQ(Listing(fs, tree.Root()), Listing(fresh, tree.Root())) << now.toStdString();
+    }
 }
 
 TEST(LinuxCacheTest, ARenameShowsInTheNextListingAndInAttributes) {
