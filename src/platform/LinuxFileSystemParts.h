@@ -83,6 +83,11 @@ inline bool SameText(QStringView a, QStringView b) {
            (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0);
 }
 
+// Whether text starts with prefix.
+inline bool StartsWithText(QStringView text, QStringView prefix) {
+    return text.size() >= prefix.size() && SameText(text.first(prefix.size()), prefix);
+}
+
 // Folder paths hashed and compared by their UTF-16 units, looked up by views without a copy.
 struct PathHash {
     using is_transparent = void;
@@ -92,7 +97,7 @@ struct PathHash {
 
 struct PathEqual {
     using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const { return a == b; }
+    bool operator()(QStringView a, QStringView b) const { return SameText(a, b); }
 };
 
 // A folder path the listings are kept under, or one above such paths. Every path kept has its

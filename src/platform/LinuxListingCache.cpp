@@ -257,10 +257,13 @@ void LinuxFileSystem::Impl::NoteAdded(KeptFolder* kept, const QString& path, QSt
 
 // Drops every path that starts with folderPath and a '/'.
 void LinuxFileSystem::Impl::DropPathsUnder(QStringView folderPath) {
+    // Written into the room kept for it, without the appends' checks.
     QString& prefix = PrefixRoom;
-    prefix.resize(0);
-    prefix.append(folderPath);
-    prefix.append(u'/');
+    prefix.resize(folderPath.size() + 1);
+    QChar* const units = prefix.data();
+    if (!folderPath.isEmpty())
+        std::memcpy(units, folderPath.data(), size_t(folderPath.size()) * sizeof(QChar));
+    units[folderPath.size()] = u'/';
     // Every path kept that starts with the prefix is the prefix or lies below it, and the paths
     // above a kept path are kept too: without the prefix kept there is nothing to drop.
     if (const auto top = ByPath.find(QStringView(prefix)); top != ByPath.end()) {
@@ -277,10 +280,10 @@ void LinuxFileSystem::Impl::DropPathsUnder(QStringView folderPath) {
             ByPath.erase(it);
         }
     }
-    if (CursorPath.startsWith(prefix))
+    if (StartsWithText(CursorPath, prefix))
         CursorPath.clear();
     for (FolderSlot& slot : Slots) {
-        if (slot.Path.startsWith(prefix))
+        if (StartsWithText(slot.Path, prefix))
             CloseSlot(slot);
     }
 }
@@ -326,13 +329,10 @@ void LinuxFileSystem::Impl::IndexUnderPath(const QString& folderPath, const Kept
     // A path new to ByPath is named in its parent's Below, the parent (and the paths above it)
     // kept first where they are not.
     for (QString path = added ? folderPath : QString(); !path.isEmpty();) {
-        const QChar* const units = path.constData();
-        qsizetype slash = path.size() - 1;
-        while (slash > 0 && units[slash - 1] != u'/')
-            --slash;
-        if (slash == 0)
+        // The path up to the '/' before its last name, itself at the end or not.
+        const QStringView parent = Split(QStringView(path).chopped(1)).Folder;
+        if (parent.isEmpty())
             break;
-        const QStringView parent = QStringView(path).first(slash);
         if (const auto above = ByPath.find(parent); above != ByPath.end()) {
             above->second.Below.push_back(std::move(path));
             break;
