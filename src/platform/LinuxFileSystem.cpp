@@ -19,6 +19,16 @@ QByteArray EncodePath(const QString& path) {
     return bytes;
 }
 
+qsizetype EncodePathInto(std::vector<char>& room, QStringView path) {
+    if (const size_t need = size_t(path.size()) * 3 + 1; room.size() < need)
+        room.resize(need);
+    char* const end = EncodeNameAt(path, room.data());
+    if (!end)
+        throw NumberedFailure(FailureNumber::BadFileName);
+    *end = '\0';
+    return end - room.data();
+}
+
 bool IsFolder(QStringView path) {
     struct stat st;
     return ::stat(EncodeName(path.toString()).constData(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -44,7 +54,11 @@ Failure FolderFailure(int err) {
 }
 
 int OpenFolder(const QByteArray& bytes, struct stat& st) {
-    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return OpenFolder(bytes.constData(), st);
+}
+
+int OpenFolder(const char* path, struct stat& st) {
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         throw FolderFailure(errno);
     if (::fstat(fd, &st) != 0) {
@@ -80,10 +94,9 @@ LinuxFileSystem::~LinuxFileSystem() = default;
 QString LinuxFileSystem::StartListing(const QString& folderPath) {
     d->Cursor.reset();
     d->CursorPath.clear();
-    KeptFolderPtr kept = d->Fetch(folderPath);
-    d->Cursor = kept;
+    d->Cursor = d->Fetch(folderPath);
     d->CursorPath = folderPath;
-    return kept->Listing.Start();
+    return d->Cursor->Listing.Start();
 }
 
 QString LinuxFileSystem::NextName() {
@@ -99,10 +112,9 @@ QStringList LinuxFileSystem::NamesAhead() {
 bool LinuxFileSystem::SeekPastFolder(const QString& folderPath, int count) {
     d->Cursor.reset();
     d->CursorPath.clear();
-    KeptFolderPtr kept = d->Fetch(folderPath);
-    d->Cursor = kept;
+    d->Cursor = d->Fetch(folderPath);
     d->CursorPath = folderPath;
-    return kept->Listing.SeekPastFolder(count);
+    return d->Cursor->Listing.SeekPastFolder(count);
 }
 
 int LinuxFileSystem::Attributes(const QString& path) {

@@ -115,6 +115,9 @@ struct KeptPath {
 // A path that holds a NUL or a stray surrogate has no byte form: passing on what EncodeName
 // makes of it would touch an entry of another name.
 QByteArray EncodePath(const QString& path);
+// The same bytes, NUL-terminated, written at the start of room (grown as needed); answers their
+// count.
+qsizetype EncodePathInto(std::vector<char>& room, QStringView path);
 // ENOENT for path: the entry is missing (53), or already a folder on the way to it (76).
 Failure MissingPathFailure(const QString& path);
 Failure PathFailure(int err, const QString& path);
@@ -123,6 +126,7 @@ Failure FolderFailure(int err);
 // Opens a folder to read or rename in, and takes its status through the descriptor. The
 // caller closes the descriptor returned.
 int OpenFolder(const QByteArray& bytes, struct stat& st);
+int OpenFolder(const char* path, struct stat& st);
 std::optional<Kind> KindOf(mode_t mode);
 QString RandomSuffix();
 
@@ -177,6 +181,8 @@ struct LinuxFileSystem::Impl {
     std::array<FolderSlot, 2> Slots;
     // The bytes of the names of the rename in progress, kept to reuse their room.
     std::vector<char> NameRoom;
+    // The bytes of the folder path FetchUnchecked opens, likewise.
+    std::vector<char> PathRoom;
     // The path DropPathsUnder looks for, kept to reuse its room.
     QString PrefixRoom;
     // Set while a run is on: kept listings are then served without asking the disk.

@@ -59,18 +59,20 @@ KeptFolderPtr LinuxFileSystem::Impl::FetchUnchecked(const QString& folderPath) {
         return kept;
     }
 
-    const QByteArray bytes = EncodePath(folderPath);
+    // The path's bytes go to room kept for them: each folder entered under a new name comes
+    // here once.
+    const qsizetype pathBytes = EncodePathInto(PathRoom, folderPath);
     struct stat st;
-    const int fd = OpenFolder(bytes, st);
+    const int fd = OpenFolder(PathRoom.data(), st);
     if (const auto it = ById.find(FolderId{st.st_dev, st.st_ino}); it != ById.end()) {
         const KeptFolderPtr kept = it->second;
-        IndexUnderPath(folderPath, kept, fd, bytes.size());
+        IndexUnderPath(folderPath, kept, fd, pathBytes);
         return kept;
     }
     int keptFd = -1;
     const KeptFolderPtr kept = ReadFolder(fd, st, keptFd);
     ById[kept->Id] = kept;
-    IndexUnderPath(folderPath, kept, keptFd, bytes.size());
+    IndexUnderPath(folderPath, kept, keptFd, pathBytes);
     return kept;
 }
 
@@ -301,11 +303,18 @@ FolderSlot* LinuxFileSystem::Impl::FindSlot(QStringView folderPath) {
 
 // A new slot for folderPath in place of the one used longest ago.
 FolderSlot& LinuxFileSystem::Impl::NewSlot(const QString& folderPath, FolderId id) {
-    CloseSlot(Slots[1]);
-    std::swap(Slots[0], Slots[1]);
-    Slots[0].Path = folderPath;
-    Slots[0].Id = id;
-    return Slots[0];
+    // The walk takes a new slot at nearly every folder it enters: the one used last moves on
+    // to second place over the one it replaces, without a swap of whole slots.
+    if (Slots[1].Fd >= 0)
+        ::close(Slots[1].Fd);
+    Slots[1] = std::move(Slots[0]);
+    FolderSlot& slot = Slots[0];
+    slot.Path = folderPath;
+    slot.Id = id;
+    slot.Kept.reset();
+    slot.Fd = -1;
+    slot.PathBytes = 0;
+    return slot;
 }
 
 void LinuxFileSystem::Impl::CloseSlot(FolderSlot& slot) {
