@@ -1,4 +1,5 @@
 #include "logs/CurrentPaths.h"
+#include "platform/Paths.h"
 
 #include <QHash>
 #include <QStringView>
@@ -53,7 +54,7 @@ public:
     explicit PathHasher(quint64 start) : m_start(start) {}
 
     quint64 operator()(QStringView path) {
-        const qsizetype slash = path.lastIndexOf(u'/');
+        const qsizetype slash = Paths::Split(path).Folder.size() - 1;
         if (slash < 0)
             return Joined(m_start, path);
         const QStringView folder = path.left(slash);

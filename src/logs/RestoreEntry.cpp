@@ -51,7 +51,7 @@ struct Inside {
 std::optional<Inside> RelativeInside(const QString& path, const ChosenFolder& chosen) {
     if (!path.startsWith(u'/'))
         return std::nullopt;
-    const QStringView name = QStringView(path).mid(path.lastIndexOf(u'/') + 1);
+    const QStringView name = Paths::Split(path).Name;
     if (name.isEmpty() || name == u"." || name == u"..")
         return std::nullopt;
     // Nearly always normal already and below the folder as spelled: the path itself then.

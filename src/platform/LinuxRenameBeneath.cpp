@@ -8,6 +8,7 @@
 #include "platform/FolderListing.h"
 #include "platform/LinuxFileSystem.h"
 #include "platform/NameCodec.h"
+#include "platform/Paths.h"
 
 #include <QRandomGenerator>
 #include <QStringList>
@@ -77,7 +78,7 @@ struct Way {
     QStringView Name;
 
     explicit Way(QStringView relative) {
-        const qsizetype slash = relative.lastIndexOf(u'/');
+        const qsizetype slash = Paths::Split(relative).Folder.size() - 1;
         HasFolders = slash >= 0;
         Folders = HasFolders ? relative.left(slash) : QStringView();
         Name = relative.mid(slash + 1);
