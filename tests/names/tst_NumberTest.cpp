@@ -133,16 +133,15 @@ TEST(NumberTest, UserLocaleDoesNotChangeTheResult) {
     EXPECT_TRUE(exponent);
 }
 
-// A text of digits and ignored units alone, what a lone number nearly always is, is answered
-// from its digits without reading its core. The answer must be the one writing the core's
-// value back in the general format gives.
-TEST(NumberTest, DigitsAmongIgnoredUnitsGiveWhatWritingTheValueBackGives) {
-    const QString units = QStringLiteral("  ()vVkK&.[]{}00123456789");
-    std::mt19937 random(5150u);
+// How many of 20,000 random texts of the given units, up to maxLength long, IsNumberText takes
+// for numbers; each answer must be the one writing the stripped core's value back in the
+// general format gives (-1 after the first that is not).
+int NumbersAsWritingBackTells(const QString& units, unsigned seed, int maxLength) {
+    std::mt19937 random(seed);
     int numbers = 0;
     for (int i = 0; i < 20000; ++i) {
         QString text;
-        const int length = std::uniform_int_distribution<int>(0, 22)(random);
+        const int length = std::uniform_int_distribution<int>(0, maxLength)(random);
         for (int k = 0; k < length; ++k)
             text += units.at(std::uniform_int_distribution<qsizetype>(0, units.size() - 1)(random));
         RenameSettings settings;
@@ -156,10 +155,21 @@ TEST(NumberTest, DigitsAmongIgnoredUnitsGiveWhatWritingTheValueBackGives) {
             std::snprintf(written, sizeof written, "%.15G", core.toDouble());
             expected = core == QLatin1StringView(written);
         }
-        ASSERT_EQ(IsNumberText(text, settings), expected)
-            << '"' << text.toStdString() << "\" ChangeBracket " << settings.ChangeBracket;
+        if (IsNumberText(text, settings) != expected) {
+            ADD_FAILURE() << '"' << text.toStdString() << "\" ChangeBracket "
+                          << settings.ChangeBracket << ": expected " << expected;
+            return -1;
+        }
         numbers += expected;
     }
+    return numbers;
+}
+
+// A text of digits and ignored units alone, what a lone number nearly always is, is answered
+// from its digits without reading its core.
+TEST(NumberTest, DigitsAmongIgnoredUnitsGiveWhatWritingTheValueBackGives) {
+    const int numbers =
+        NumbersAsWritingBackTells(QStringLiteral("  ()vVkK&.[]{}00123456789"), 5150u, 22);
     EXPECT_GT(numbers, 5000);
     EXPECT_LT(numbers, 15000);
 }
@@ -167,26 +177,7 @@ TEST(NumberTest, DigitsAmongIgnoredUnitsGiveWhatWritingTheValueBackGives) {
 // Texts of digits and spaces alone, which are answered on a shorter way, give the same answer:
 // the leading zeros however the spaces fall among them, a lone zero, runs past 15 digits.
 TEST(NumberTest, DigitsAndSpacesAloneGiveWhatWritingTheValueBackGives) {
-    const QString units = QStringLiteral("  00001234567890");
-    std::mt19937 random(6161u);
-    int numbers = 0;
-    for (int i = 0; i < 20000; ++i) {
-        QString text;
-        const int length = std::uniform_int_distribution<int>(0, 20)(random);
-        for (int k = 0; k < length; ++k)
-            text += units.at(std::uniform_int_distribution<qsizetype>(0, units.size() - 1)(random));
-        RenameSettings settings;
-        settings.ChangeBracket = static_cast<qint16>(random() % 2);
-        const QString core = StripNumberText(text, settings);
-        bool expected = false;
-        if (!core.isEmpty()) {
-            char written[64];
-            std::snprintf(written, sizeof written, "%.15G", core.toDouble());
-            expected = core == QLatin1StringView(written);
-        }
-        ASSERT_EQ(IsNumberText(text, settings), expected) << '"' << text.toStdString() << '"';
-        numbers += expected;
-    }
+    const int numbers = NumbersAsWritingBackTells(QStringLiteral("  00001234567890"), 6161u, 20);
     EXPECT_GT(numbers, 5000);
     EXPECT_LT(numbers, 19000);
 }
