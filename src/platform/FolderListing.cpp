@@ -109,32 +109,20 @@ int CompareRefs(const void* a, qsizetype na, bool wideA, const void* b, qsizetyp
 // of each of them in turn (a QString's takes some ten instructions, its run up to 128).
 static_assert(QTypeInfo<QString>::isRelocatable);
 
-// Moves the last entry of run to index at, the entries from at on one further.
-void FolderListing::RotateIn(Run& run, size_t at) {
-    const size_t last = run.size() - 1;
-    if (at == last)
+// Moves the entry at index from to index to, the entries between them one place over.
+void FolderListing::MoveEntry(Run& run, size_t from, size_t to) {
+    if (from == to)
         return;
     void* const base = run.data();
     auto* const bytes = static_cast<unsigned char*>(base);
+    const auto place = [bytes](size_t index) { return bytes + index * sizeof(Entry); };
     alignas(Entry) unsigned char held[sizeof(Entry)];
-    std::memcpy(held, bytes + last * sizeof(Entry), sizeof(Entry));
-    std::memmove(bytes + (at + 1) * sizeof(Entry), bytes + at * sizeof(Entry),
-                 (last - at) * sizeof(Entry));
-    std::memcpy(bytes + at * sizeof(Entry), held, sizeof(Entry));
-}
-
-// Moves the entry at index at to the end of run, the entries after it one nearer.
-void FolderListing::RotateOut(Run& run, size_t at) {
-    const size_t last = run.size() - 1;
-    if (at == last)
-        return;
-    void* const base = run.data();
-    auto* const bytes = static_cast<unsigned char*>(base);
-    alignas(Entry) unsigned char held[sizeof(Entry)];
-    std::memcpy(held, bytes + at * sizeof(Entry), sizeof(Entry));
-    std::memmove(bytes + at * sizeof(Entry), bytes + (at + 1) * sizeof(Entry),
-                 (last - at) * sizeof(Entry));
-    std::memcpy(bytes + last * sizeof(Entry), held, sizeof(Entry));
+    std::memcpy(held, place(from), sizeof(Entry));
+    if (from < to)
+        std::memmove(place(from), place(from + 1), (to - from) * sizeof(Entry));
+    else
+        std::memmove(place(to + 1), place(to), (from - to) * sizeof(Entry));
+    std::memcpy(place(to), held, sizeof(Entry));
 }
 
 int FolderListing::CompareNames(QStringView a, QStringView b) {
@@ -401,7 +389,7 @@ void FolderListing::InsertRef(const NameRef& name, Kind kind, const QString* sha
         run.emplace_back(*shared, kind);
     else
         run.emplace_back(name, kind);
-    RotateIn(run, size_t(p.Index));
+    MoveEntry(run, run.size() - 1, size_t(p.Index));
     ++m_count;
     if (p.Index + 1 == qsizetype(run.size()))
         m_runKeys[size_t(p.Run)] = KeyOf(name);
@@ -465,7 +453,7 @@ void FolderListing::RemoveAt(Place p) {
     } else if (entry.EntryKind == Kind::Folder && m_seekHint.Valid() && p < m_seekHint) {
         --m_seekHintRank;
     }
-    RotateOut(run, size_t(p.Index));
+    MoveEntry(run, size_t(p.Index), run.size() - 1);
     run.pop_back();
     --m_count;
     const bool emptied = run.empty();

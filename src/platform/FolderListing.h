@@ -108,8 +108,7 @@ private:
     static constexpr qsizetype kRunLimit = 128;
     using Run = std::vector<Entry>;
 
-    static void RotateIn(Run& run, size_t at);
-    static void RotateOut(Run& run, size_t at);
+    static void MoveEntry(Run& run, size_t from, size_t to);
     static NameRef RefOf(QStringView name);
     // Whether stored is name, unit for unit.
     static bool SameUnits(const QString& stored, const NameRef& name);
