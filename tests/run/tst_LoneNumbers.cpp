@@ -163,6 +163,24 @@ bool ScansAsWordByWord(const QString& body, const RenameSettings& settings) {
     return items.Count() > 0;
 }
 
+// How many of `count` bodies made by makeBody hold lone numbers, each scanned both ways with
+// ChangeBracket drawn from random; -1 once a scan differs (reported there).
+template <typename MakeBody>
+int BodiesWithItems(int count, std::mt19937& random, MakeBody&& makeBody) {
+    int withItems = 0;
+    for (int i = 0; i < count; ++i) {
+        const QString body = makeBody();
+        RenameSettings settings;
+        settings.ChangeBracket =
+            static_cast<qint16>(std::uniform_int_distribution<int>(0, 1)(random));
+        const bool held = ScansAsWordByWord(body, settings);
+        if (testing::Test::HasFailure())
+            return -1;
+        withItems += held;
+    }
+    return withItems;
+}
+
 TEST(FindLoneNumbers, GivesWhatAWordByWordScanGives) {
     static constexpr std::array<const char16_t*, 24> tokens = {
         u"Song",  u"07", u"2003", u"(2003)", u"[01]",    u"{7}", u"(Disc", u"2)",
@@ -172,8 +190,7 @@ TEST(FindLoneNumbers, GivesWhatAWordByWordScanGives) {
     const auto below = [&random](int n) {
         return std::uniform_int_distribution<int>(0, n - 1)(random);
     };
-    int withItems = 0;
-    for (int i = 0; i < 5000; ++i) {
+    const int withItems = BodiesWithItems(5000, random, [&] {
         QString body;
         const int count = below(9);
         for (int t = 0; t < count; ++t) {
@@ -183,13 +200,10 @@ TEST(FindLoneNumbers, GivesWhatAWordByWordScanGives) {
         }
         if (below(8) == 0)
             body += u' ';
-        RenameSettings settings;
-        settings.ChangeBracket = static_cast<qint16>(below(2));
-        const bool held = ScansAsWordByWord(body, settings);
-        if (testing::Test::HasFailure())
-            return;
-        withItems += held;
-    }
+        return body;
+    });
+    if (withItems < 0)
+        return;
     // The generator must reach names with numbers in them as well as names without.
     EXPECT_GT(withItems, 1000);
     EXPECT_LT(withItems, 4500);
@@ -220,8 +234,7 @@ TEST(FindLoneNumbers, GivesWhatAWordByWordScanGivesPastLongWords) {
     const auto below = [&random](int n) {
         return std::uniform_int_distribution<int>(0, n - 1)(random);
     };
-    int withItems = 0;
-    for (int i = 0; i < 3000; ++i) {
+    const int withItems = BodiesWithItems(3000, random, [&] {
         QString body;
         const int words = 1 + below(6);
         for (int w = 0; w < words; ++w) {
@@ -236,13 +249,10 @@ TEST(FindLoneNumbers, GivesWhatAWordByWordScanGivesPastLongWords) {
                 body += QString::fromUtf16(stops[static_cast<size_t>(below(stops.size()))]);
             }
         }
-        RenameSettings settings;
-        settings.ChangeBracket = static_cast<qint16>(below(2));
-        const bool held = ScansAsWordByWord(body, settings);
-        if (testing::Test::HasFailure())
-            return;
-        withItems += held;
-    }
+        return body;
+    });
+    if (withItems < 0)
+        return;
     EXPECT_GT(withItems, 300);
     EXPECT_LT(withItems, 2700);
 }
