@@ -21,11 +21,16 @@ std::vector<QString> MusicNames(int count) {
     return names;
 }
 
-void BM_ProposeNameDefaults(benchmark::State& state) {
+// "Default Config", the set in literal form as a run works with it.
+RenameSettings RunSettings() {
     RenameSettings settings;
     SetDefaultConfig(settings);
-    // A run works with the set in literal form.
     RangesToChars(settings.GoodCharSet());
+    return settings;
+}
+
+void BM_ProposeNameDefaults(benchmark::State& state) {
+    const RenameSettings settings = RunSettings();
     const std::vector<QString> names = MusicNames(10000);
     size_t i = 0;
     for (auto _ : state) {
@@ -40,9 +45,7 @@ BENCHMARK(BM_ProposeNameDefaults);
 // What a run asks of the rules for a renamed entry: its new name, and in the next pass the new
 // name's, to see that it is settled.
 void BM_NewNameBothPasses(benchmark::State& state) {
-    RenameSettings settings;
-    SetDefaultConfig(settings);
-    RangesToChars(settings.GoodCharSet());
+    const RenameSettings settings = RunSettings();
     const std::vector<QString> names = MusicNames(10000);
     size_t i = 0;
     for (auto _ : state) {
