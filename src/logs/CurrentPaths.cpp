@@ -54,7 +54,7 @@ public:
     explicit PathHasher(quint64 start) : m_start(start) {}
 
     quint64 operator()(QStringView path) {
-        const qsizetype slash = Paths::Split(path).Folder.size() - 1;
+        const qsizetype slash = Paths::LastSlash(path);
         if (slash < 0)
             return Joined(m_start, path);
         const QStringView folder = path.left(slash);

@@ -1,13 +1,9 @@
 #include "logs/PackedPaths.h"
 #include "platform/NameCodec.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
-#include <bit>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -16,26 +12,6 @@ namespace {
 constexpr qsizetype FirstBlock = qsizetype(1) << 10;
 constexpr qsizetype LargestBlock = qsizetype(1) << 18;
 constexpr qsizetype MostBytes = 0xFFFF;
-
-// The place of the last '/' in text, -1 where there is none. Found by hand, eight units at a
-// time from the end where the processor has SSE2: QStringView::lastIndexOf took a tenth of
-// BM_RecordRenameNewEntries, and a unit at a time a third of Pack's own instructions.
-qsizetype LastSlash(QStringView text) {
-    const char16_t* units = text.utf16();
-    qsizetype end = text.size();
-#if defined(__SSE2__)
-    const __m128i slash = _mm_set1_epi16(short(u'/'));
-    for (; end >= 8; end -= 8) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + end - 8));
-        // Two bits a unit; the highest set stands in the last slash.
-        if (const auto bits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(x, slash))))
-            return end - 8 + (31 - std::countl_zero(bits)) / 2;
-    }
-#endif
-    while (end > 0 && units[end - 1] != u'/')
-        --end;
-    return end - 1;
-}
 
 } // namespace
 
@@ -145,7 +121,7 @@ std::optional<quint32> PackedPaths::NewFolder(QStringView folder, size_t hash, i
     // The parent is found (or made) first; a chain deeper than this is not worth following
     // (its pairs are kept whole).
     constexpr int DeepestFolder = 256;
-    const qsizetype cut = LastSlash(folder.chopped(1));
+    const qsizetype cut = Paths::LastSlash(folder.chopped(1));
     quint32 parent = 0;
     if (cut >= 0) {
         if (depth >= DeepestFolder)
@@ -176,7 +152,7 @@ std::optional<quint32> PackedPaths::NewFolder(QStringView folder, size_t hash, i
 
 std::optional<PackedPaths::Ref> PackedPaths::Pack(QStringView original, QStringView current) {
     // A rename within one folder: the two paths share all up to the earlier one's last '/'.
-    const qsizetype slash = LastSlash(original);
+    const qsizetype slash = Paths::LastSlash(original);
     quint32 folder = 0;
     qsizetype shared = 0;
     if (slash >= 0 && current.size() > slash && current[slash] == u'/' &&

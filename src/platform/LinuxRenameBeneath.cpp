@@ -78,7 +78,7 @@ struct Way {
     QStringView Name;
 
     explicit Way(QStringView relative) {
-        const qsizetype slash = Paths::Split(relative).Folder.size() - 1;
+        const qsizetype slash = Paths::LastSlash(relative);
         HasFolders = slash >= 0;
         Folders = HasFolders ? relative.left(slash) : QStringView();
         Name = relative.mid(slash + 1);

@@ -8,25 +8,28 @@
 
 namespace Paths {
 
-FolderAndName Split(QStringView path) {
-    // Every rename splits both its paths: the name is searched from the end, eight units at a
-    // time, rather than by the general search for a text, which costs some 300 instructions
-    // a call before it looks at a unit.
-    const char16_t* const units = path.utf16();
-    qsizetype end = path.size();
+qsizetype LastSlash(QStringView text) {
+    // Every rename splits both its paths and every record is packed by its folder: the name is
+    // searched from the end, eight units at a time, rather than by the general search for a
+    // text, which costs some 300 instructions a call before it looks at a unit.
+    const char16_t* const units = text.utf16();
+    qsizetype end = text.size();
 #ifdef __SSE2__
     const __m128i slash = _mm_set1_epi16(u'/');
     for (; end >= 8; end -= 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + end - 8));
-        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, slash))) {
-            // The highest bit set is the upper byte of the last '/' among the eight.
-            end -= 8 - (31 - __builtin_clz(unsigned(mask))) / 2 - 1;
-            return {path.first(end), path.sliced(end)};
-        }
+        // Two bits a unit; the highest set stands in the last '/' among the eight.
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, slash)))
+            return end - 8 + (31 - __builtin_clz(unsigned(mask))) / 2;
     }
 #endif
     while (end > 0 && units[end - 1] != u'/')
         --end;
+    return end - 1;
+}
+
+FolderAndName Split(QStringView path) {
+    const qsizetype end = LastSlash(path) + 1;
     return {path.first(end), path.sliced(end)};
 }
 
@@ -47,7 +50,7 @@ QString Normal(const QString& path) {
 }
 
 QString ParentOf(const QString& normal) {
-    const qsizetype slash = normal.lastIndexOf(u'/');
+    const qsizetype slash = LastSlash(normal);
     if (slash <= 0)
         return QStringLiteral("/");
     return normal.left(slash);

@@ -15,6 +15,9 @@ struct FolderAndName {
 };
 FolderAndName Split(QStringView path);
 
+// The place of the last "/" in text, -1 where there is none.
+qsizetype LastSlash(QStringView text);
+
 // One spelling per path: repeated separators collapsed into one, no closing separator except
 // for the root "/". "." and ".." stay as they are.
 QString Normal(const QString& path);
