@@ -205,8 +205,7 @@ QString ProposeNewName(const QString& name, const RenameSettings& s, EntryKind k
     // The context is made empty again for every name, as a new one would be, but its two
     // lists keep the room made for their items: a block less to get and give back for each.
     thread_local EntryContext entry;
-    entry.NameEnds.Clear();
-    entry.EndItemsScanned = false;
+    entry.Clear();
     bool putBack = false;
     return WorkOutNewName(name, s, kind, entry, nullptr, putBack);
 }
