@@ -22,10 +22,6 @@ Latin1Units MakeLatin1Upper() {
 
 const Latin1Units kLatin1Upper = MakeLatin1Upper();
 
-inline char16_t UpperCode(unsigned char u) {
-    return kLatin1Upper[u];
-}
-
 inline char16_t UpperCode(char16_t u) {
     return u < 0x100 ? kLatin1Upper[u] : QChar(u).toUpper().unicode();
 }
@@ -48,30 +44,26 @@ inline quint64 UnitsKey(const char16_t* units, qsizetype size, qsizetype from) {
 // begins; then, with upperOnly false, the exact units as unsigned numbers. Both in one pass:
 // the first exact difference is noted on the way and answers only when the upper-cased
 // forms are the same.
-template <typename A, typename B>
-[[gnu::always_inline]] inline int CompareUnits(const A* a, qsizetype na, const B* b, qsizetype nb,
-                                               bool upperOnly) {
+[[gnu::always_inline]] inline int CompareUnits(const char16_t* a, qsizetype na, const char16_t* b,
+                                               qsizetype nb, bool upperOnly) {
     const qsizetype n = std::min(na, nb);
     int exact = 0;
     qsizetype i = 0;
     for (;;) {
-        if constexpr (sizeof(A) == sizeof(B)) {
-            // Equal units are equal upper-cased: skip them eight bytes at a time.
-            constexpr qsizetype step = 8 / sizeof(A);
-            while (i + step <= n) {
-                quint64 x;
-                quint64 y;
-                std::memcpy(&x, a + i, sizeof x);
-                std::memcpy(&y, b + i, sizeof y);
-                if (x != y) {
-                    if constexpr (std::endian::native == std::endian::little)
-                        i += std::countr_zero(x ^ y) / (8 * qsizetype(sizeof(A)));
-                    break;
-                }
-                i += step;
+        // Equal units are equal upper-cased: skip them eight bytes at a time.
+        while (i + 4 <= n) {
+            quint64 x;
+            quint64 y;
+            std::memcpy(&x, a + i, sizeof x);
+            std::memcpy(&y, b + i, sizeof y);
+            if (x != y) {
+                if constexpr (std::endian::native == std::endian::little)
+                    i += std::countr_zero(x ^ y) / 16;
+                break;
             }
+            i += 4;
         }
-        while (i < n && char16_t(a[i]) == char16_t(b[i]))
+        while (i < n && a[i] == b[i])
             ++i;
         if (i == n)
             break;
@@ -80,25 +72,12 @@ template <typename A, typename B>
         if (ua != ub)
             return ua < ub ? -1 : 1;
         if (exact == 0)
-            exact = char16_t(a[i]) < char16_t(b[i]) ? -1 : 1;
+            exact = a[i] < b[i] ? -1 : 1;
         ++i;
     }
     if (na != nb)
         return na < nb ? -1 : 1;
     return upperOnly ? 0 : exact;
-}
-
-int CompareRefs(const void* a, qsizetype na, bool wideA, const void* b, qsizetype nb, bool wideB,
-                bool upperOnly) {
-    const auto* a8 = static_cast<const unsigned char*>(a);
-    const auto* b8 = static_cast<const unsigned char*>(b);
-    const auto* a16 = static_cast<const char16_t*>(a);
-    const auto* b16 = static_cast<const char16_t*>(b);
-    if (!wideA)
-        return wideB ? CompareUnits(a8, na, b16, nb, upperOnly)
-                     : CompareUnits(a8, na, b8, nb, upperOnly);
-    return wideB ? CompareUnits(a16, na, b16, nb, upperOnly)
-                 : CompareUnits(a16, na, b8, nb, upperOnly);
 }
 
 } // namespace
@@ -134,12 +113,10 @@ bool FolderListing::EqualIgnoringCase(QStringView a, QStringView b) {
 }
 
 FolderListing::Entry::Entry(const NameRef& name, Kind kind)
-    : Name(name.Wide ? QString(static_cast<const QChar*>(name.Units), name.Size)
-                     : QString::fromLatin1(static_cast<const char*>(name.Units), name.Size)),
-      EntryKind(kind) {}
+    : Name(reinterpret_cast<const QChar*>(name.Units), name.Size), EntryKind(kind) {}
 
 FolderListing::NameRef FolderListing::RefOf(QStringView name) {
-    return {name.utf16(), name.size(), true};
+    return {name.utf16(), name.size()};
 }
 
 inline bool FolderListing::SameUnits(const QString& stored, const NameRef& name) {
@@ -147,14 +124,11 @@ inline bool FolderListing::SameUnits(const QString& stored, const NameRef& name)
         return false;
     if (name.Size == 0)
         return true;
-    if (name.Wide)
-        return std::memcmp(stored.constData(), name.Units, size_t(name.Size) * sizeof(char16_t)) ==
-               0;
-    return QLatin1String(static_cast<const char*>(name.Units), name.Size) == stored;
+    return std::memcmp(stored.constData(), name.Units, size_t(name.Size) * sizeof(char16_t)) == 0;
 }
 
 int FolderListing::CompareRef(const NameRef& a, const NameRef& b, bool upperOnly) {
-    return CompareRefs(a.Units, a.Size, a.Wide, b.Units, b.Size, b.Wide, upperOnly);
+    return CompareUnits(a.Units, a.Size, b.Units, b.Size, upperOnly);
 }
 
 // A name shorter than four units is padded with zeros, which sort before every unit a name
@@ -164,8 +138,7 @@ quint64 FolderListing::KeyOf(const NameRef& name) {
     for (qsizetype i = 0; i < 4; ++i) {
         char16_t unit = 0;
         if (i < name.Size)
-            unit = name.Wide ? UpperCode(static_cast<const char16_t*>(name.Units)[i])
-                             : UpperCode(static_cast<const unsigned char*>(name.Units)[i]);
+            unit = UpperCode(name.Units[i]);
         key = (key << 16) | unit;
     }
     return key;
@@ -180,20 +153,10 @@ FolderListing::Place FolderListing::After(Place p) const {
 // The first place whose entry does not sort before name (by the upper-cased form alone with
 // upperOnly), End() when there is none.
 FolderListing::Place FolderListing::LowerBound(const NameRef& name, bool upperOnly) const {
-    return name.Wide
-               ? LowerBoundOf(static_cast<const char16_t*>(name.Units), name.Size, upperOnly)
-               : LowerBoundOf(static_cast<const unsigned char*>(name.Units), name.Size, upperOnly);
-}
-
-// The search of LowerBound for a name of units of one width: the entries' names are UTF-16,
-// so every comparison on the way is the one of these two widths, made in place.
-template <typename U>
-FolderListing::Place FolderListing::LowerBoundOf(const U* units, qsizetype size,
-                                                 bool upperOnly) const {
-    const quint64 key = KeyOf(NameRef{units, size, sizeof(U) == 2});
+    const quint64 key = KeyOf(name);
     auto before = [&](const Entry& e) {
         return CompareUnits(reinterpret_cast<const char16_t*>(e.Name.constData()), e.Name.size(),
-                            units, size, upperOnly) < 0;
+                            name.Units, name.Size, upperOnly) < 0;
     };
     const auto keyAt = std::partition_point(m_runKeys.begin(), m_runKeys.end(),
                                             [&](quint64 k) { return k < key; });
@@ -233,10 +196,6 @@ void FolderListing::Insert(const QString& name, Kind kind) {
 
 void FolderListing::Insert(QStringView name, Kind kind) {
     InsertRef(RefOf(name), kind, nullptr);
-}
-
-void FolderListing::InsertLatin1(QLatin1String name, Kind kind) {
-    InsertRef(NameRef{name.data(), name.size(), false}, kind, nullptr);
 }
 
 void FolderListing::InsertAll(std::vector<NewEntry>& entries) {
@@ -580,13 +539,6 @@ QStringList FolderListing::NamesAhead() const {
             names.append(it->Name);
     }
     return names;
-}
-
-void FolderListing::ShrinkToFit() {
-    for (Run& run : m_runs)
-        run.shrink_to_fit();
-    m_runs.shrink_to_fit();
-    m_runKeys.shrink_to_fit();
 }
 
 void FolderListing::Exhaust() {

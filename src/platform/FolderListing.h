@@ -26,8 +26,6 @@ public:
     // Adds an entry, or changes the kind of the entry of that exact name.
     void Insert(const QString& name, Kind kind);
     void Insert(QStringView name, Kind kind);
-    // The same for a name given as Latin-1 units (an ASCII name read from the disk is one).
-    void InsertLatin1(QLatin1String name, Kind kind);
     // An entry as a folder is read.
     struct NewEntry {
         QString Name;
@@ -43,10 +41,6 @@ public:
     // The stored name of the entry of that exact name, sharing its text; "" when there is none.
     QString StoredName(QStringView name) const;
     qsizetype Count() const { return m_count; }
-    // Gives back the room the entries' storage grew into while they were added one by one
-    // (a folder read in): a rename takes one entry out before it puts one in, so a listing
-    // that only sees renames afterwards never needs it.
-    void ShrinkToFit();
 
     // The stored name of an entry of the given kind that matches name without regard to
     // case; the exact name when it is there, "" when there is none.
@@ -71,11 +65,10 @@ public:
     static bool EqualIgnoringCase(QStringView a, QStringView b);
 
 private:
-    // A name as the comparisons see it: its units, one byte each (Latin-1) or two (UTF-16).
+    // A name as the comparisons see it: its UTF-16 units.
     struct NameRef {
-        const void* Units;
+        const char16_t* Units;
         qsizetype Size;
-        bool Wide;
     };
     // Listing order upper-cases the units during each comparison rather than keeping an
     // upper-cased copy of every name beside it: that copy was a third of what a kept listing
@@ -87,7 +80,9 @@ private:
         Entry(const QString& name, Kind kind) : Name(name), EntryKind(kind) {}
         Entry(QString&& name, Kind kind) : Name(std::move(name)), EntryKind(kind) {}
 
-        NameRef Ref() const { return {Name.utf16(), Name.size(), true}; }
+        NameRef Ref() const {
+            return {reinterpret_cast<const char16_t*>(Name.constData()), Name.size()};
+        }
 
         QString Name;
         Kind EntryKind;
@@ -119,7 +114,6 @@ private:
     const Entry& At(Place p) const { return m_runs[size_t(p.Run)][size_t(p.Index)]; }
     Place After(Place p) const;
     Place LowerBound(const NameRef& name, bool upperOnly) const;
-    template <typename U> Place LowerBoundOf(const U* units, qsizetype size, bool upperOnly) const;
     Place FindExact(QStringView name) const;
     void InsertRef(const NameRef& name, Kind kind, const QString* shared);
     void RemoveAt(Place p);
