@@ -4,11 +4,13 @@
 // Dorvane run start from byte-identical trees.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -129,6 +131,10 @@ inline std::string TreeFromArguments(int argc, char** argv) {
         return {};
     }
     sync();
+    // With DORVANE_BENCH_STOP=1 the program stops itself once the tree is built, so that a
+    // profiler attached to it (bench/profile.sh) sees the run alone; SIGCONT lets it go on.
+    if (const char* stop = std::getenv("DORVANE_BENCH_STOP"); stop && std::string(stop) == "1")
+        raise(SIGSTOP);
     return root;
 }
 
