@@ -7,6 +7,7 @@
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"
 #include "platform/NameCodec.h"
+#include "platform/Paths.h"
 #include "platform/TextEscapes.h"
 
 #include <QHash>
@@ -181,7 +182,15 @@ void Journal::AppendLine(std::initializer_list<QStringView> fields) {
 void Journal::Intend(const QString& oldPath, const QString& newPath) {
     m_pendingOld = oldPath;
     m_pendingTemp.clear();
-    AppendLine({u"R", oldPath, newPath});
+    // Nearly every rename keeps the entry in its folder: the line then gives the new name
+    // alone, which leaves a third to half of the bytes (and of the pages the kernel has to
+    // find for them) out of a run's journal.
+    const qsizetype folder = Paths::LastSlash(oldPath) + 1;
+    if (folder > 0 && newPath.size() > folder && Paths::LastSlash(newPath) == folder - 1 &&
+        QStringView(newPath).first(folder) == QStringView(oldPath).first(folder))
+        AppendLine({u"N", oldPath, QStringView(newPath).sliced(folder)});
+    else
+        AppendLine({u"R", oldPath, newPath});
 }
 
 void Journal::IntendTemporary(const QString& oldPath, const QString& tempPath,
@@ -222,11 +231,11 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
         const qsizetype end = journal.indexOf('\n', start);
         if (end < 0)
             break; // cut short by the end of the run: never written whole
-        const std::optional<QStringList> fields = Fields(journal.mid(start, end - start));
+        std::optional<QStringList> fields = Fields(journal.mid(start, end - start));
         start = end + 1;
         if (!fields)
             continue;
-        const QString& kind = fields->front();
+        QString kind = fields->front();
         if (header) {
             header = false;
             if (kind == kMagic && (fields->size() == 3 || fields->size() == 4) &&
@@ -238,6 +247,15 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
             }
         }
         auto map = [&](const QString& path) { return MapFolder(path, writtenIn, folder); };
+        // A rename within the old path's folder gives the new name alone.
+        if (kind == u"N" && fields->size() == 3) {
+            const QString& name = fields->at(2);
+            const qsizetype nameAt = Paths::LastSlash(fields->at(1)) + 1;
+            if (nameAt == 0 || name.isEmpty() || name.contains(u'/'))
+                continue;
+            (*fields)[2] = fields->at(1).first(nameAt) + name;
+            kind = QStringLiteral("R");
+        }
         if ((kind == u"R" && fields->size() == 3) || (kind == u"T" && fields->size() == 4)) {
             // A new announcement tells that the one before it was made, unless it is the
             // same rename going through its temporary name.

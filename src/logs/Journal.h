@@ -21,6 +21,7 @@ class FileSystem;
 //                                          the first line: the chosen folder's path then, and
 //                                          "restore" for the journal of a restore run
 //   R TAB old TAB new                      old is about to be renamed to new
+//   N TAB old TAB name                     the same, new being name in old's folder
 //   T TAB old TAB temporary TAB new        the same rename goes through a temporary name
 //   X                                      the rename announced last was refused
 //   D TAB old TAB new                      old was renamed to new (a refused case-only

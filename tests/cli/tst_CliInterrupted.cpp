@@ -137,21 +137,22 @@ TEST_P(CliInterruptedTest, OneRestoreGivesEveryEntryBack) {
     EXPECT_EQ(tree.Snapshot(), before);
 }
 
-// The journal's first line is about 70 bytes and each rename about 120 (some 1.2 MB for the
-// first pass): killed right after the first renames, early, in the middle and near the end of
-// the first pass; stopped by SIGTERM and SIGINT.
+// The journal's first line is about 70 bytes and each rename about 80 (some 0.6 MB for the
+// 7,600 renames of the first pass; the file's size runs up to half ahead of its lines, by the
+// space reserved for the next ones): killed right after the first renames, early, in the middle
+// and near the end of the first pass; stopped by SIGTERM and SIGINT.
 INSTANTIATE_TEST_SUITE_P(
     Moments, CliInterruptedTest,
-    testing::Values(std::pair{SIGKILL, off_t(300)}, std::pair{SIGKILL, off_t(100'000)},
-                    std::pair{SIGKILL, off_t(700'000)}, std::pair{SIGKILL, off_t(1'000'000)},
-                    std::pair{SIGTERM, off_t(400'000)}, std::pair{SIGINT, off_t(50'000)}));
+    testing::Values(std::pair{SIGKILL, off_t(300)}, std::pair{SIGKILL, off_t(70'000)},
+                    std::pair{SIGKILL, off_t(470'000)}, std::pair{SIGKILL, off_t(670'000)},
+                    std::pair{SIGTERM, off_t(270'000)}, std::pair{SIGINT, off_t(35'000)}));
 
 // A restore run stopped in the middle: the next restore finishes the job without a failure
 // (the entries it restored already are not met as missing).
 TEST(CliInterruptedRestoreTest, ARestoreStoppedInTheMiddleIsFinishedByTheNext) {
     for (const auto& [signal, journalBytes] :
-         {std::pair{SIGKILL, off_t(100'000)}, std::pair{SIGKILL, off_t(700'000)},
-          std::pair{SIGTERM, off_t(400'000)}}) {
+         {std::pair{SIGKILL, off_t(70'000)}, std::pair{SIGKILL, off_t(470'000)},
+          std::pair{SIGTERM, off_t(270'000)}}) {
         TempTree tree;
         BuildTree(tree);
         const QList<QByteArray> before = tree.Snapshot();

@@ -80,8 +80,10 @@ TEST_F(JournalTest, OddNamesRoundTrip) {
 
 // A line's bytes before its checksum are its fields' bytes on the disk, each tab, CR, LF and
 // backslash escaped, joined by tabs: checked over random paths (non-ASCII, pairs, escaped
-// bytes, the four escaped characters, lengths across blocks of eight and sixteen). The
-// checksums of a few lines are pinned, as a journal left by an earlier run must still be read.
+// bytes, the four escaped characters, lengths across blocks of eight and sixteen). A rename
+// within the old path's folder gives the new name alone ("N"), any other both paths ("R").
+// The checksums of a few lines are pinned, as a journal left by an earlier run must still be
+// read.
 TEST_F(JournalTest, EachLineIsItsFieldsEscapedBytesAndItsChecksum) {
     const auto escaped = [](const QString& path) {
         QByteArray out;
@@ -119,15 +121,21 @@ TEST_F(JournalTest, EachLineIsItsFieldsEscapedBytesAndItsChecksum) {
             const QString from = randomPath();
             const QString to = randomPath();
             journal.Intend(from, to);
-            expected.append("R\t" + escaped(from) + '\t' + escaped(to));
+            const qsizetype folder = from.lastIndexOf(u'/') + 1;
+            if (to.size() > folder && to.first(folder) == from.first(folder) &&
+                !to.sliced(folder).contains(u'/'))
+                expected.append("N\t" + escaped(from) + '\t' + escaped(to.sliced(folder)));
+            else
+                expected.append("R\t" + escaped(from) + '\t' + escaped(to));
         }
         journal.Intend(u"/music/a\tb"_s, u"/music/a b"_s);
         journal.Intend(u"/m/\u00e9t\u00e9 \\ 07.mp3"_s, u"/m/ete - 07.mp3"_s);
+        journal.Intend(u"/m/x"_s, u"/n/x"_s);
         journal.IntendTemporary(u"/m/A"_s, u"/m/a.tmp"_s, u"/m/a"_s);
         EXPECT_FALSE(journal.Refused());
     }
     QList<QByteArray> lines = JournalBytes().split('\n');
-    ASSERT_EQ(lines.size(), 2000 + 4 + 2);
+    ASSERT_EQ(lines.size(), 2000 + 5 + 2);
     EXPECT_EQ(lines.takeLast(), "");
     lines.removeFirst();
     for (int i = 0; i < 2000; ++i) {
@@ -135,10 +143,22 @@ TEST_F(JournalTest, EachLineIsItsFieldsEscapedBytesAndItsChecksum) {
         ASSERT_EQ(line.left(line.size() - 9), expected.at(i)) << i;
         ASSERT_EQ(line.at(line.size() - 9), '\t') << i;
     }
-    EXPECT_EQ(lines.at(2000), "R\t/music/a\\tb\t/music/a b\t4f6043fd");
-    EXPECT_EQ(lines.at(2001), "R\t/m/\xc3\xa9t\xc3\xa9 \\\\ 07.mp3\t/m/ete - 07.mp3\tee3f40f9");
-    EXPECT_EQ(lines.at(2002), "T\t/m/A\t/m/a.tmp\t/m/a\tb452d8a8");
-    EXPECT_EQ(lines.at(2003), "X\t2949672c");
+    EXPECT_EQ(lines.at(2000), "N\t/music/a\\tb\ta b\t5a6af67e");
+    EXPECT_EQ(lines.at(2001), "N\t/m/\xc3\xa9t\xc3\xa9 \\\\ 07.mp3\tete - 07.mp3\tbd30a24e");
+    EXPECT_EQ(lines.at(2002), "R\t/m/x\t/n/x\tb889efbe");
+    EXPECT_EQ(lines.at(2003), "T\t/m/A\t/m/a.tmp\t/m/a\tb452d8a8");
+    EXPECT_EQ(lines.at(2004), "X\t2949672c");
+}
+
+// A journal an earlier run left, with both paths on every rename's line, is read as before:
+// the pinned lines below are such a run's, behind the header a journal of today writes.
+TEST_F(JournalTest, AJournalWithBothPathsOnEveryLineIsStillRead) {
+    { Journal journal(Folder()); }
+    const QByteArray bytes = JournalBytes() +
+                             "R\t/music/a\\tb\t/music/a b\t4f6043fd\n"
+                             "R\t/m/\xc3\xa9t\xc3\xa9 \\\\ 07.mp3\t/m/ete - 07.mp3\tee3f40f9\n"
+                             "X\t2949672c\n";
+    EXPECT_EQ(Pairs(MadeRenames(fs, bytes, Folder())), QStringList{u"/music/a\tb > /music/a b"_s});
 }
 
 // A line cut short (a kill within its write, a torn last block after a power cut) or one whose
@@ -280,7 +300,7 @@ TEST_F(JournalTest, ALongJournalHoldsEveryLineWhetherMappedOrWritten) {
         SCOPED_TRACE(c.What);
         AppendOnlyFile::TestRefusals = c.Refusals;
         // Long enough for several reservations and windows of the mapping.
-        constexpr int kRenames = 30'000;
+        constexpr int kRenames = 45'000;
         QStringList expected;
         {
             Journal journal(Folder());
