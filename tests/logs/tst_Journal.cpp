@@ -82,8 +82,8 @@ TEST_F(JournalTest, OddNamesRoundTrip) {
 // backslash escaped, joined by tabs: checked over random paths (non-ASCII, pairs, escaped
 // bytes, the four escaped characters, lengths across blocks of eight and sixteen). A rename
 // within the old path's folder gives the new name alone ("N"), any other both paths ("R").
-// The checksums of a few lines are pinned, as a journal left by an earlier run must still be
-// read.
+// Read back, the journal gives every rename it announced. The checksums of a few lines are
+// pinned, as a journal left by an earlier run must still be read.
 TEST_F(JournalTest, EachLineIsItsFieldsEscapedBytesAndItsChecksum) {
     const auto escaped = [](const QString& path) {
         QByteArray out;
@@ -115,12 +115,16 @@ TEST_F(JournalTest, EachLineIsItsFieldsEscapedBytesAndItsChecksum) {
         return path;
     };
     QList<QByteArray> expected;
+    // What the journal is read back as: each rename followed by another announcement counts
+    // as made, the one refused last does not.
+    QStringList made;
     {
         Journal journal(Folder());
         for (int i = 0; i < 2000; ++i) {
             const QString from = randomPath();
             const QString to = randomPath();
             journal.Intend(from, to);
+            made.append(from + u" > "_s + to);
             const qsizetype folder = from.lastIndexOf(u'/') + 1;
             if (to.size() > folder && to.first(folder) == from.first(folder) &&
                 !to.sliced(folder).contains(u'/'))
@@ -133,7 +137,10 @@ TEST_F(JournalTest, EachLineIsItsFieldsEscapedBytesAndItsChecksum) {
         journal.Intend(u"/m/x"_s, u"/n/x"_s);
         journal.IntendTemporary(u"/m/A"_s, u"/m/a.tmp"_s, u"/m/a"_s);
         EXPECT_FALSE(journal.Refused());
+        made << u"/music/a\tb > /music/a b"_s << u"/m/\u00e9t\u00e9 \\ 07.mp3 > /m/ete - 07.mp3"_s
+             << u"/m/x > /n/x"_s;
     }
+    EXPECT_EQ(Pairs(Made()), made);
     QList<QByteArray> lines = JournalBytes().split('\n');
     ASSERT_EQ(lines.size(), 2000 + 5 + 2);
     EXPECT_EQ(lines.takeLast(), "");
