@@ -1,4 +1,5 @@
 #include "logs/CurrentPaths.h"
+#include "logs/FileCollection.h"
 #include "platform/Paths.h"
 
 #include <QHash>
@@ -48,7 +49,8 @@ template <typename Seen> quint64 HashOf(QStringView path, quint64 start, Seen&& 
 }
 
 // HashOf for a run of paths, most of them in the folder of the one before: the folder's hash
-// is kept and made again only when the folder changes.
+// is kept and made again only when the folder changes. The folder is kept as a copy, as the
+// paths may be read into one buffer after another.
 class PathHasher {
 public:
     explicit PathHasher(quint64 start) : m_start(start) {}
@@ -59,7 +61,8 @@ public:
             return Joined(m_start, path);
         const QStringView folder = path.left(slash);
         if (!m_known || folder != m_folder) {
-            m_folder = folder;
+            m_folder.resize(0);
+            m_folder.append(folder);
             m_folderHash = HashOf(folder, m_start, [](qsizetype, quint64) { return false; });
             m_known = true;
         }
@@ -69,19 +72,78 @@ public:
 private:
     const quint64 m_start;
     bool m_known = false;
-    QStringView m_folder;
+    QString m_folder;
     quint64 m_folderHash = 0;
 };
 
-// A path, viewed in a record that outlives the look, with its hash.
-struct PathKey {
-    QStringView Path;
-    quint64 Hash = 0;
+// The records looked at, newest first, as a list of records held as text.
+class TextRecords {
+public:
+    explicit TextRecords(const std::vector<OriginalFile>& records) : m_records(records) {}
+    qsizetype Count() const { return qsizetype(m_records.size()); }
+    // A path of record i; the slot does not matter, as the records hold their paths.
+    QStringView Path(qsizetype i, bool current, int) const {
+        const OriginalFile& record = m_records[size_t(i)];
+        return current ? record.CurrentFileName : record.OriginalFileName;
+    }
 
-    bool operator==(const PathKey& other) const { return Hash == other.Hash && Path == other.Path; }
+private:
+    const std::vector<OriginalFile>& m_records;
 };
 
-size_t qHash(const PathKey& key, size_t) {
+// The records looked at, newest first, as a FileCollection holds them: each read as text when
+// it is asked for, into one of a few slots, so that the step at hand and the two sides of a
+// comparison each have their own.
+class CollectionRecords {
+public:
+    explicit CollectionRecords(const FileCollection& records) : m_records(records) {}
+    qsizetype Count() const { return m_records.Count(); }
+    QStringView Path(qsizetype i, bool current, int slot) {
+        Slot& s = m_slots[slot];
+        if (s.Record != i) {
+            m_records.PathsAt(int(i) + 1, s.Original, s.Current);
+            s.Record = i;
+        }
+        return current ? s.Current : s.Original;
+    }
+
+private:
+    struct Slot {
+        qsizetype Record = -1;
+        QString Original;
+        QString Current;
+    };
+    const FileCollection& m_records;
+    Slot m_slots[3];
+};
+
+// The slot of the step at hand, and those of the two sides of a comparison.
+constexpr int StepSlot = 0;
+
+// The leading Length units of a path of a record, with their hash: the records outlive the
+// look, so a key holds where its path stands rather than the path.
+template <typename Records> struct PathKey {
+    Records* Source;
+    quint64 Hash;
+    qint32 Record;
+    // The units, and in the top bit whether the path is the record's current one.
+    quint32 LengthAndSide;
+
+    static constexpr quint32 CurrentSide = 0x80000000u;
+    PathKey(Records& source, quint64 hash, qsizetype record, qsizetype length, bool current)
+        : Source(&source), Hash(hash), Record(qint32(record)),
+          LengthAndSide(quint32(length) | (current ? CurrentSide : 0)) {}
+    qsizetype Length() const { return qsizetype(LengthAndSide & ~CurrentSide); }
+    QStringView PathIn(int slot) const {
+        return Source->Path(Record, LengthAndSide & CurrentSide, slot).left(Length());
+    }
+    bool operator==(const PathKey& other) const {
+        return Hash == other.Hash && Length() == other.Length() &&
+               PathIn(StepSlot + 1) == other.PathIn(StepSlot + 2);
+    }
+};
+
+template <typename Records> size_t qHash(const PathKey<Records>& key, size_t) {
     return size_t(key.Hash);
 }
 
@@ -92,12 +154,13 @@ struct Holder {
     qsizetype Step = 0;
 };
 
-// Whether a path taken at step `since` is taken still: neither the path itself nor any folder
-// above it has been freed after that step.
-bool StillTaken(QStringView path, quint64 start, qsizetype since,
-                const QHash<PathKey, qsizetype>& freedAt) {
+// Whether the current path of record i, taken at step `since`, is taken still: neither the
+// path itself nor any folder above it has been freed after that step.
+template <typename Records>
+bool StillTaken(Records& records, qsizetype i, QStringView path, quint64 start, qsizetype since,
+                const QHash<PathKey<Records>, qsizetype>& freedAt) {
     auto freedSince = [&](qsizetype length, quint64 hash) {
-        const auto it = freedAt.constFind(PathKey{path.left(length), hash});
+        const auto it = freedAt.constFind(PathKey<Records>(records, hash, i, length, true));
         return it != freedAt.cend() && *it > since;
     };
     bool freed = false;
@@ -107,15 +170,14 @@ bool StillTaken(QStringView path, quint64 start, qsizetype since,
     return !freed && !freedSince(path.size(), hash);
 }
 
-} // namespace
-
-std::optional<std::pair<qsizetype, qsizetype>>
-FirstCurrentPathTakenTwice(const std::vector<OriginalFile>& records) {
-    const qsizetype count = qsizetype(records.size());
+template <typename Records>
+std::optional<std::pair<qsizetype, qsizetype>> FirstTakenTwice(Records& records) {
+    using Key = PathKey<Records>;
+    const qsizetype count = records.Count();
     // The last step at which each path was freed: a record renames the entry at its earlier
     // path away, and with it everything below that path.
-    QHash<PathKey, qsizetype> freedAt;
-    QHash<PathKey, Holder> takenBy;
+    QHash<Key, qsizetype> freedAt;
+    QHash<Key, Holder> takenBy;
     const quint64 start = quint64(QHashSeed::globalSeed());
     PathHasher originalHash(start);
     PathHasher currentHash(start);
@@ -123,21 +185,34 @@ FirstCurrentPathTakenTwice(const std::vector<OriginalFile>& records) {
     takenBy.reserve(count);
     for (qsizetype step = 0; step < count; ++step) {
         const qsizetype i = count - 1 - step;
-        const OriginalFile& record = records[size_t(i)];
-        const QStringView original = record.OriginalFileName;
-        const QStringView current = record.CurrentFileName;
+        const QStringView original = records.Path(i, false, StepSlot);
+        const QStringView current = records.Path(i, true, StepSlot);
         // Freed before the path is taken again: a rename may give an entry back the path it
         // had.
-        freedAt.insert(PathKey{original, originalHash(original)}, step);
-        const PathKey key{current, currentHash(current)};
+        freedAt.insert(Key(records, originalHash(original), i, original.size(), false), step);
+        const Key key(records, currentHash(current), i, current.size(), true);
         const auto it = takenBy.find(key);
         if (it == takenBy.end()) {
             takenBy.insert(key, Holder{i + 1, step});
             continue;
         }
-        if (StillTaken(current, start, it->Step, freedAt))
+        if (StillTaken(records, i, current, start, it->Step, freedAt))
             return std::pair{it->Line, i + 1};
         *it = Holder{i + 1, step};
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::pair<qsizetype, qsizetype>>
+FirstCurrentPathTakenTwice(const std::vector<OriginalFile>& records) {
+    TextRecords text(records);
+    return FirstTakenTwice(text);
+}
+
+std::optional<std::pair<qsizetype, qsizetype>>
+FirstCurrentPathTakenTwice(const FileCollection& newestFirst) {
+    CollectionRecords held(newestFirst);
+    return FirstTakenTwice(held);
 }

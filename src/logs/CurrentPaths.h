@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+class FileCollection;
+
 // Two entries can never stand under one path at once. Replayed from the oldest record (the
 // last) on, a record's current path is taken by its entry until a newer record renames that
 // entry away, or a folder above it (any path its current path starts with, followed by "/");
@@ -20,3 +22,7 @@
 // the folders above it.
 std::optional<std::pair<qsizetype, qsizetype>>
 FirstCurrentPathTakenTwice(const std::vector<OriginalFile>& records);
+// The same for the records of a FileCollection, position 1 the newest: each is read as text
+// only while it is looked at, so that no record is held as text beside the collection.
+std::optional<std::pair<qsizetype, qsizetype>>
+FirstCurrentPathTakenTwice(const FileCollection& newestFirst);

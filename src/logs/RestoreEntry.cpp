@@ -156,21 +156,23 @@ QString MapFolder(const QString& path, const QString& from, const QString& to) {
     return to + path.mid(from.size());
 }
 
-QString WrittenForFolder(FileSystem& fs, const std::vector<OriginalFile>& newestFirst,
-                         const QString& chosenFolder) {
-    if (newestFirst.empty())
+namespace {
+
+// WrittenForFolder for count records, newest first, whose paths pathsAt(k, original, current)
+// writes for the k-th (from 0): the records are read one at a time, however they are held.
+template <typename PathsAt>
+QString WrittenFor(FileSystem& fs, qsizetype count, const PathsAt& pathsAt,
+                   const QString& chosenFolder) {
+    if (count == 0)
         return {};
-    QString real;
-    try {
-        real = fs.RealPath(chosenFolder);
-    } catch (const Failure&) {
-        real = Normalised(chosenFolder);
-    }
-    const ChosenFolder chosen{Normalised(chosenFolder), real, {}};
+    const ChosenFolder chosen = RestoreFolderOf(fs, chosenFolder);
     // The common folder of every path; a relative path means no folder can be worked out.
     QString common;
-    for (const OriginalFile& record : newestFirst) {
-        for (const QString* path : {&record.OriginalFileName, &record.CurrentFileName}) {
+    QString original;
+    QString current;
+    for (qsizetype k = 0; k < count; ++k) {
+        pathsAt(k, original, current);
+        for (const QString* path : {&original, &current}) {
             if (!path->startsWith(u'/'))
                 return {};
             if (RelativeInside(*path, chosen))
@@ -186,7 +188,8 @@ QString WrittenForFolder(FileSystem& fs, const std::vector<OriginalFile>& newest
     }
     // The records may all lie in one subfolder: the folder they were written for is then
     // the one above whose mapping finds the newest entry where the record says it is.
-    const QString& newest = newestFirst.front().CurrentFileName;
+    pathsAt(0, original, current);
+    const QString& newest = current;
     for (QString candidate = common;; candidate = ParentOf(candidate)) {
         try {
             fs.Attributes(MapFolder(Normalised(newest), candidate, chosen.Spelled));
@@ -199,12 +202,37 @@ QString WrittenForFolder(FileSystem& fs, const std::vector<OriginalFile>& newest
     return common;
 }
 
+} // namespace
+
+QString WrittenForFolder(FileSystem& fs, const std::vector<OriginalFile>& newestFirst,
+                         const QString& chosenFolder) {
+    return WrittenFor(
+        fs, qsizetype(newestFirst.size()),
+        [&](qsizetype k, QString& original, QString& current) {
+            original = newestFirst[size_t(k)].OriginalFileName;
+            current = newestFirst[size_t(k)].CurrentFileName;
+        },
+        chosenFolder);
+}
+
+QString WrittenForFolder(FileSystem& fs, const FileCollection& newestFirst,
+                         const QString& chosenFolder) {
+    return WrittenFor(
+        fs, newestFirst.Count(),
+        [&](qsizetype k, QString& original, QString& current) {
+            newestFirst.PathsAt(int(k) + 1, original, current);
+        },
+        chosenFolder);
+}
+
 QString MapRecordsOnto(FileSystem& fs, FileCollection& oldestFirst, const QString& chosenFolder) {
-    std::vector<OriginalFile> newestFirst;
-    newestFirst.reserve(size_t(oldestFirst.Count()));
-    for (int position = oldestFirst.Count(); position >= 1; --position)
-        newestFirst.push_back(oldestFirst.ValueAt(position));
-    const QString from = WrittenForFolder(fs, newestFirst, chosenFolder);
+    const int count = oldestFirst.Count();
+    const QString from = WrittenFor(
+        fs, count,
+        [&](qsizetype k, QString& original, QString& current) {
+            oldestFirst.PathsAt(count - int(k), original, current);
+        },
+        chosenFolder);
     if (from.isEmpty())
         return from;
     for (OriginalFile& record : oldestFirst.NewEnum()) {

@@ -70,6 +70,11 @@ QString WrittenForFolder(FileSystem& fs, const std::vector<OriginalFile>& newest
 
 class FileCollection;
 
+// WrittenForFolder for records held in a FileCollection, position 1 the newest (the order of a
+// restore file's lines).
+QString WrittenForFolder(FileSystem& fs, const FileCollection& newestFirst,
+                         const QString& chosenFolder);
+
 // WrittenForFolder for records held in a FileCollection (oldest first), and every record
 // mapped onto chosenFolder when they were written for another folder: before a run adds to
 // a restore file of a tree that moved, so that old and new records name one tree. Answers the

@@ -45,7 +45,7 @@ QString UnescapedPath(const QString& field, qsizetype column, const QString& fil
 
 // A file whose records put two entries under one path at once cannot have been written by a
 // run.
-void CheckCurrentPathsOnce(const std::vector<OriginalFile>& records, const QString& fileName) {
+void CheckCurrentPathsOnce(const FileCollection& records, const QString& fileName) {
     if (const auto lines = FirstCurrentPathTakenTwice(records))
         throw DamagedRestoreFile(fileName, lines->first,
                                  QStringLiteral("its current path stands on line %1 as well, "
@@ -224,11 +224,12 @@ void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& o
     renamedFiles.Append(oldPath, newPath);
 }
 
-std::vector<OriginalFile> ReadRestoreRecords(FileSystem& fs, const QString& fileName) {
+void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {
     // Every line is checked before the first record is added, so a damaged file adds nothing.
     // The lines come as bytes and each path is made text on its own: a tab is one byte of
-    // its own in UTF-8, never part of a longer sequence.
-    std::vector<OriginalFile> records;
+    // its own in UTF-8, never part of a longer sequence. The records are kept packed as they
+    // are read, so that a long file is never held as text as well as bytes.
+    FileCollection records;
     qsizetype line = 0;
     fs.ReadTextLineBytes(fileName, [&](const QByteArray& text) {
         ++line;
@@ -243,32 +244,32 @@ std::vector<OriginalFile> ReadRestoreRecords(FileSystem& fs, const QString& file
         const QString earlier = DecodeName(QByteArray::fromRawData(text.constData(), tab));
         const QString current =
             DecodeName(QByteArray::fromRawData(text.constData() + tab + 1, text.size() - tab - 1));
-        OriginalFile record;
-        record.OriginalFileName = UnescapedPath(earlier, 1, fileName, line);
+        const QString original = UnescapedPath(earlier, 1, fileName, line);
         // Columns count the text's units, as the line reads.
-        record.CurrentFileName = UnescapedPath(current, earlier.size() + 2, fileName, line);
-        records.push_back(std::move(record));
+        records.Append(original, UnescapedPath(current, earlier.size() + 2, fileName, line));
     });
     CheckCurrentPathsOnce(records, fileName);
-    return records;
-}
-
-void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {
-    std::vector<OriginalFile> records = ReadRestoreRecords(fs, fileName);
+    if (renamedFiles.Count() == 0) {
+        renamedFiles = std::move(records);
+        return;
+    }
     // Records held already stand for renames of their own; the file's cannot share their
     // current paths.
-    if (renamedFiles.Count() > 0) {
-        QSet<QString> held;
-        for (const OriginalFile& record : renamedFiles.Values())
-            held.insert(record.CurrentFileName);
-        for (size_t i = 0; i < records.size(); ++i) {
-            if (held.contains(records[i].CurrentFileName))
-                throw DamagedRestoreFile(fileName, qsizetype(i) + 1,
-                                         QStringLiteral("its current path is recorded already"));
-        }
+    QSet<QString> held;
+    for (const OriginalFile& record : renamedFiles.Values())
+        held.insert(record.CurrentFileName);
+    QString original;
+    QString current;
+    for (int position = 1; position <= records.Count(); ++position) {
+        records.PathsAt(position, original, current);
+        if (held.contains(current))
+            throw DamagedRestoreFile(fileName, position,
+                                     QStringLiteral("its current path is recorded already"));
     }
-    for (OriginalFile& record : records)
-        renamedFiles.Append(std::exchange(record, OriginalFile()));
+    for (int position = 1; position <= records.Count(); ++position) {
+        records.PathsAt(position, original, current);
+        renamedFiles.Append(original, current);
+    }
 }
 
 void LoadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {

@@ -34,10 +34,6 @@ void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& o
 // stays as it was.
 void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName);
 
-// The records of a restore file in the order of its lines, checked as ReadRestoreFile checks
-// them when no records are held: for a restore run, which works on them as they are.
-std::vector<OriginalFile> ReadRestoreRecords(FileSystem& fs, const QString& fileName);
-
 // ReadRestoreFile, then the list reversed, so that the earliest rename stands first and the
 // renames of the coming run are added behind the loaded ones.
 void LoadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName);

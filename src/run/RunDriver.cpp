@@ -333,31 +333,33 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
     }
 
     // The lines stand newest first: undone in file order, the renames are undone in exactly
-    // the reverse of the order they were made in.
+    // the reverse of the order they were made in. The records stay packed in RenamedFiles,
+    // each made text when it is worked on, so that a long file is never held as text whole.
     // The run holds no records of its own yet, so the file's are all there is to check.
-    std::vector<OriginalFile> records;
     try {
-        records = ReadRestoreRecords(m_files, restoreFile);
+        ReadRestoreFile(m_files, RenamedFiles, restoreFile);
     } catch (Failure& failure) {
         // A restore file gone since it was found is named, like a damaged one.
         if (failure.Path.isEmpty())
             failure.Path = restoreFile;
         throw;
     }
-    for (const OriginalFile& record : records)
-        RenamedFiles.Append(record);
+    const size_t count = size_t(RenamedFiles.Count());
 
     // Records written for another path of the tree (a stick mounted under another name) are
     // mapped onto the chosen folder; the usual confinement then holds.
-    outcome.RecordsMovedFrom = WrittenForFolder(m_files, records, m_settings.Path);
-    if (!outcome.RecordsMovedFrom.isEmpty()) {
-        for (OriginalFile& record : records) {
+    outcome.RecordsMovedFrom = WrittenForFolder(m_files, RenamedFiles, m_settings.Path);
+    OriginalFile record;
+    // Record i (from 0, in file order) as the run works on it, in `record`.
+    auto read = [&](size_t i) {
+        RenamedFiles.PathsAt(int(i) + 1, record.OriginalFileName, record.CurrentFileName);
+        if (!outcome.RecordsMovedFrom.isEmpty()) {
             record.OriginalFileName =
                 MapFolder(record.OriginalFileName, outcome.RecordsMovedFrom, m_settings.Path);
             record.CurrentFileName =
                 MapFolder(record.CurrentFileName, outcome.RecordsMovedFrom, m_settings.Path);
         }
-    }
+    };
 
     const QString errorLog = ErrorLogPathIn(m_files, m_settings.Path);
     CheckRunFilesWritable(m_files, {errorLog, Journal::PathIn(m_settings.Path)});
@@ -369,16 +371,20 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
         journal = std::make_unique<Journal>(m_settings.Path, Journal::Purpose::Restores);
 
     if (Progress)
-        Progress->EntriesTotal = qint64(records.size());
+        Progress->EntriesTotal = qint64(count);
     // A record refused because its earlier name is taken is tried again after the others,
     // which may free that name, for as long as a pass gives some entry its name back.
-    std::vector<std::optional<Failure>> failures(records.size());
-    std::vector<size_t> pending(records.size());
-    for (size_t i = 0; i < records.size(); ++i)
+    std::vector<size_t> pending(count);
+    for (size_t i = 0; i < count; ++i)
         pending[i] = i;
-    std::vector<bool> restored(records.size(), false);
-    // Whether a record's failure stands in RestoreErrors.
-    std::vector<bool> logged(records.size(), false);
+    // What became of each record: a byte a record, as a long file holds many.
+    enum State : unsigned char {
+        WasRestored = 1,
+        HasFailed = 2,
+        // Its failure stands in RestoreErrors.
+        IsLogged = 4,
+    };
+    std::vector<unsigned char> states(count, 0);
     bool stopped = false;
     bool cancelled = false;
     std::optional<Failure> ended;
@@ -396,37 +402,39 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
                     stopped = true;
                     break;
                 }
+                read(i);
                 if (Progress)
-                    Progress->SetFolder(records[i].CurrentFileName);
-                failures[i] =
-                    TryRestore(m_files, records[i], chosen, BeforeRestoreRename, journal.get());
-                if (!failures[i]) {
-                    restored[i] = true;
+                    Progress->SetFolder(record.CurrentFileName);
+                const std::optional<Failure> failure =
+                    TryRestore(m_files, record, chosen, BeforeRestoreRename, journal.get());
+                unsigned char& state = states[i];
+                if (!failure) {
                     progress = true;
                     ++outcome.RestoredCount;
                     // Restored on a retry: its earlier failure is no failure any more.
-                    if (logged[i])
-                        RestoreErrors.Remove(records[i].OriginalFileName);
-                    logged[i] = false;
+                    if (state & IsLogged)
+                        RestoreErrors.Remove(record.OriginalFileName);
+                    state = WasRestored;
                 } else {
-                    if (!logged[i]) {
+                    state |= HasFailed;
+                    if (!(state & IsLogged)) {
                         try {
-                            RestoreErrors.Add(records[i].OriginalFileName,
-                                              records[i].CurrentFileName,
-                                              ErrorNumberOf(*failures[i]), failures[i]->Text,
-                                              records[i].OriginalFileName);
-                            logged[i] = true;
+                            RestoreErrors.Add(record.OriginalFileName, record.CurrentFileName,
+                                              ErrorNumberOf(*failure), failure->Text,
+                                              record.OriginalFileName);
+                            state |= IsLogged;
                         } catch (const Failure&) {
                             // An error under this earlier name is kept already: the first
                             // one stands.
                         }
                     }
-                    if (failures[i]->Number == FailureNumber::FileExists)
+                    if (failure->Number == FailureNumber::FileExists)
                         taken.push_back(i);
                 }
                 // A retry is told of only when it gives the name back.
-                if (Restored && (firstPass || restored[i]))
-                    Restored(records[i].CurrentFileName, records[i].OriginalFileName, restored[i]);
+                const bool restored = state & WasRestored;
+                if (Restored && (firstPass || restored))
+                    Restored(record.CurrentFileName, record.OriginalFileName, restored);
                 if (Progress && Progress->EntryDone()) {
                     cancelled = true;
                     break;
@@ -447,11 +455,12 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
     // What is not restored stays in the restore file, in its order, for a later restore once
     // the obstacle is gone; the error log lists every failure.
     FileCollection left;
-    for (size_t i = records.size(); i-- > 0;) {
-        if (restored[i])
+    for (size_t i = count; i-- > 0;) {
+        if (states[i] & WasRestored)
             continue;
-        left.Append(records[i]);
-        if (failures[i])
+        read(i);
+        left.Append(record);
+        if (states[i] & HasFailed)
             ++outcome.FailedRestoreCount;
     }
 
