@@ -1,20 +1,25 @@
 #include "logs/CurrentPaths.h"
 #include "logs/FileCollection.h"
-#include "platform/Paths.h"
+#include "platform/NameCodec.h"
 
+#include <QByteArray>
 #include <QHash>
-#include <QStringView>
+#include <QString>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
-// A path's hash is made from its components' hashes, each component a few units at a step,
+// The paths are looked at in the byte form PackedPaths keeps them in (EncodeWholeUnits), which
+// gives each text bytes of its own and a '/' as the byte '/' alone: two paths are equal, or one
+// leads the other up to a '/', exactly when their byte forms are or do. A packed record is so
+// looked at where it lies, its folder's hash kept once for all the records in it.
+
+// A path's hash is made from its components' hashes, each component eight bytes at a step,
 // so that the hash of every leading part of a path that ends before a "/" comes on the way to
 // the hash of the whole. The process's hash seed goes in first.
-quint64 PartHash(QStringView part) {
-    const char* data = reinterpret_cast<const char*>(part.utf16());
-    const qsizetype size = part.size() * qsizetype(sizeof(char16_t));
+quint64 PartHash(const char* data, qsizetype size) {
     quint64 hash = 0x9E3779B97F4A7C15ull ^ quint64(size);
     qsizetype i = 0;
     for (; i + 8 <= size; i += 8) {
@@ -29,121 +34,162 @@ quint64 PartHash(QStringView part) {
     return (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
 }
 
-quint64 Joined(quint64 hash, QStringView part) {
-    hash = (hash ^ PartHash(part)) * 0x9E3779B97F4A7C15ull;
+quint64 Joined(quint64 hash, const char* part, qsizetype size) {
+    hash = (hash ^ PartHash(part, size)) * 0x9E3779B97F4A7C15ull;
     return hash ^ (hash >> 29);
 }
 
-// Calls seen(length, hash) for every leading part of path that ends before a "/", shortest
-// first, and answers the hash of the whole path.
-template <typename Seen> quint64 HashOf(QStringView path, quint64 start, Seen&& seen) {
-    quint64 hash = start;
+// Goes on from hash, the hash of what comes before bytes, over the components of bytes: calls
+// seen(length, hash) for every leading part of bytes that ends before a "/", shortest first
+// (a true answer stops the look, answering 0), and answers the hash of the whole.
+template <typename Seen>
+quint64 HashOn(quint64 hash, const char* bytes, qsizetype size, Seen&& seen) {
     qsizetype from = 0;
-    for (qsizetype slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', from)) {
-        hash = Joined(hash, path.mid(from, slash - from));
+    for (;;) {
+        const void* found = std::memchr(bytes + from, '/', size_t(size - from));
+        if (!found)
+            return Joined(hash, bytes + from, size - from);
+        const qsizetype slash = static_cast<const char*>(found) - bytes;
+        hash = Joined(hash, bytes + from, slash - from);
         if (seen(slash, hash))
             return 0;
         from = slash + 1;
     }
-    return Joined(hash, path.mid(from));
 }
 
-// HashOf for a run of paths, most of them in the folder of the one before: the folder's hash
-// is kept and made again only when the folder changes. The folder is kept as a copy, as the
-// paths may be read into one buffer after another.
-class PathHasher {
-public:
-    explicit PathHasher(quint64 start) : m_start(start) {}
-
-    quint64 operator()(QStringView path) {
-        const qsizetype slash = Paths::LastSlash(path);
-        if (slash < 0)
-            return Joined(m_start, path);
-        const QStringView folder = path.left(slash);
-        if (!m_known || folder != m_folder) {
-            m_folder.resize(0);
-            m_folder.append(folder);
-            m_folderHash = HashOf(folder, m_start, [](qsizetype, quint64) { return false; });
-            m_known = true;
-        }
-        return Joined(m_folderHash, path.mid(slash + 1));
-    }
-
-private:
-    const quint64 m_start;
-    bool m_known = false;
-    QString m_folder;
-    quint64 m_folderHash = 0;
+// A path of a record: the folder it lies in (0 for none: the path is whole) and its bytes past
+// that folder's path.
+struct PathBytes {
+    quint32 Folder = 0;
+    const char* Rest = nullptr;
+    qsizetype Size = 0;
 };
 
-// The records looked at, newest first, as a list of records held as text.
-class TextRecords {
+// The records looked at, newest first: the records of a FileCollection, or records held as
+// text (each path then made bytes when it is looked at). A path made bytes goes into one of a
+// few slots, so that the step at hand and the two sides of a comparison each have their own.
+class RecordBytes {
 public:
-    explicit TextRecords(const std::vector<OriginalFile>& records) : m_records(records) {}
-    qsizetype Count() const { return qsizetype(m_records.size()); }
-    // A path of record i; the slot does not matter, as the records hold their paths.
-    QStringView Path(qsizetype i, bool current, int) const {
-        const OriginalFile& record = m_records[size_t(i)];
-        return current ? record.CurrentFileName : record.OriginalFileName;
+    explicit RecordBytes(const FileCollection& records) : m_collection(&records) {}
+    explicit RecordBytes(const std::vector<OriginalFile>& records) : m_text(&records) {}
+
+    // What every hash starts from: the process's hash seed.
+    const quint64 Start = quint64(QHashSeed::globalSeed());
+
+    qsizetype Count() const {
+        return m_collection ? m_collection->Count() : qsizetype(m_text->size());
     }
 
-private:
-    const std::vector<OriginalFile>& m_records;
-};
-
-// The records looked at, newest first, as a FileCollection holds them: each read as text when
-// it is asked for, into one of a few slots, so that the step at hand and the two sides of a
-// comparison each have their own.
-class CollectionRecords {
-public:
-    explicit CollectionRecords(const FileCollection& records) : m_records(records) {}
-    qsizetype Count() const { return m_records.Count(); }
-    QStringView Path(qsizetype i, bool current, int slot) {
-        Slot& s = m_slots[slot];
-        if (s.Record != i) {
-            m_records.PathsAt(int(i) + 1, s.Original, s.Current);
-            s.Record = i;
+    PathBytes Path(qsizetype i, bool current, int slot) {
+        if (m_collection) {
+            if (const std::optional<PackedPaths::Bytes> packed = m_collection->PackedAt(int(i) + 1))
+                return current ? PathBytes{packed->Folder, packed->Current, packed->CurrentSize}
+                               : PathBytes{packed->Folder, packed->Original, packed->OriginalSize};
+            m_collection->PathsAt(int(i) + 1, m_original, m_current);
+            return Encoded(current ? m_current : m_original, slot, current);
         }
-        return current ? s.Current : s.Original;
+        const OriginalFile& record = (*m_text)[size_t(i)];
+        return Encoded(current ? record.CurrentFileName : record.OriginalFileName, slot, current);
+    }
+
+    // The hash of a folder's path without its closing '/' (Start for folder 0), and the
+    // bytes of its path with it (none for folder 0).
+    quint64 FolderHash(quint32 folder) { return Known(folder).Hash; }
+    qsizetype FolderSize(quint32 folder) { return Known(folder).Size; }
+    quint32 Parent(quint32 folder) const { return m_collection->FolderBytesOf(folder).Parent; }
+
+    // The first `size` bytes of a path, whole, in the slot's buffer.
+    QByteArrayView Leading(const PathBytes& path, qsizetype size, int slot) {
+        QByteArray& out = m_whole[slot];
+        const qsizetype folderSize = FolderSize(path.Folder);
+        out.resize(folderSize + path.Size);
+        char* const data = out.data();
+        for (quint32 f = path.Folder; f != 0;) {
+            const PackedPaths::FolderBytes name = m_collection->FolderBytesOf(f);
+            const qsizetype end = FolderSize(f);
+            data[end - 1] = '/';
+            std::memcpy(data + end - 1 - name.NameSize, name.Name, size_t(name.NameSize));
+            f = name.Parent;
+        }
+        std::memcpy(data + folderSize, path.Rest, size_t(path.Size));
+        return QByteArrayView(data, size);
     }
 
 private:
-    struct Slot {
-        qsizetype Record = -1;
-        QString Original;
-        QString Current;
+    struct FolderKnown {
+        quint64 Hash = 0;
+        qsizetype Size = -1;
     };
-    const FileCollection& m_records;
-    Slot m_slots[3];
+
+    PathBytes Encoded(const QString& text, int slot, bool current) {
+        QByteArray& bytes = m_bytes[slot][current];
+        bytes.resize(3 * text.size());
+        char* const end = EncodeWholeUnits(text, bytes.data());
+        return PathBytes{0, bytes.constData(), end - bytes.constData()};
+    }
+
+    const FolderKnown& Known(quint32 folder) {
+        if (folder == 0) {
+            m_top = FolderKnown{Start, 0};
+            return m_top;
+        }
+        if (m_folders.size() <= folder)
+            m_folders.resize(size_t(folder) + 1);
+        if (m_folders[folder].Size < 0) {
+            // The folders above that are not known yet, then each below its parent.
+            std::vector<quint32> chain;
+            for (quint32 f = folder; f != 0 && m_folders[f].Size < 0; f = Parent(f))
+                chain.push_back(f);
+            for (auto f = chain.rbegin(); f != chain.rend(); ++f) {
+                const PackedPaths::FolderBytes name = m_collection->FolderBytesOf(*f);
+                const FolderKnown parent =
+                    name.Parent == 0 ? FolderKnown{Start, 0} : m_folders[name.Parent];
+                m_folders[*f] = FolderKnown{Joined(parent.Hash, name.Name, name.NameSize),
+                                            parent.Size + name.NameSize + 1};
+            }
+        }
+        return m_folders[folder];
+    }
+
+    const FileCollection* m_collection = nullptr;
+    const std::vector<OriginalFile>* m_text = nullptr;
+    QString m_original;
+    QString m_current;
+    QByteArray m_bytes[3][2];
+    QByteArray m_whole[3];
+    // By folder number; a folder's parent always has a lower number than the folder.
+    std::vector<FolderKnown> m_folders;
+    FolderKnown m_top;
 };
 
 // The slot of the step at hand, and those of the two sides of a comparison.
 constexpr int StepSlot = 0;
 
-// The leading Length units of a path of a record, with their hash: the records outlive the
-// look, so a key holds where its path stands rather than the path.
-template <typename Records> struct PathKey {
-    Records* Source;
+// The leading bytes of a path of a record, with their hash: the records outlive the look, so
+// a key holds where its path stands rather than the path.
+struct PathKey {
+    RecordBytes* Source;
     quint64 Hash;
     qint32 Record;
-    // The units, and in the top bit whether the path is the record's current one.
-    quint32 LengthAndSide;
+    // The bytes, and in the top bit whether the path is the record's current one.
+    quint32 SizeAndSide;
 
     static constexpr quint32 CurrentSide = 0x80000000u;
-    PathKey(Records& source, quint64 hash, qsizetype record, qsizetype length, bool current)
+    PathKey(RecordBytes& source, quint64 hash, qsizetype record, qsizetype size, bool current)
         : Source(&source), Hash(hash), Record(qint32(record)),
-          LengthAndSide(quint32(length) | (current ? CurrentSide : 0)) {}
-    qsizetype Length() const { return qsizetype(LengthAndSide & ~CurrentSide); }
-    QStringView PathIn(int slot) const {
-        return Source->Path(Record, LengthAndSide & CurrentSide, slot).left(Length());
+          SizeAndSide(quint32(size) | (current ? CurrentSide : 0)) {}
+    qsizetype Size() const { return qsizetype(SizeAndSide & ~CurrentSide); }
+    QByteArrayView BytesIn(int slot) const {
+        const PathBytes path = Source->Path(Record, SizeAndSide & CurrentSide, slot);
+        return Source->Leading(path, Size(), slot);
     }
     bool operator==(const PathKey& other) const {
-        return Hash == other.Hash && Length() == other.Length() &&
-               PathIn(StepSlot + 1) == other.PathIn(StepSlot + 2);
+        return Hash == other.Hash && Size() == other.Size() &&
+               BytesIn(StepSlot + 1) == other.BytesIn(StepSlot + 2);
     }
 };
 
-template <typename Records> size_t qHash(const PathKey<Records>& key, size_t) {
+size_t qHash(const PathKey& key, size_t) {
     return size_t(key.Hash);
 }
 
@@ -154,49 +200,59 @@ struct Holder {
     qsizetype Step = 0;
 };
 
-// Whether the current path of record i, taken at step `since`, is taken still: neither the
-// path itself nor any folder above it has been freed after that step.
-template <typename Records>
-bool StillTaken(Records& records, qsizetype i, QStringView path, quint64 start, qsizetype since,
-                const QHash<PathKey<Records>, qsizetype>& freedAt) {
-    auto freedSince = [&](qsizetype length, quint64 hash) {
-        const auto it = freedAt.constFind(PathKey<Records>(records, hash, i, length, true));
-        return it != freedAt.cend() && *it > since;
-    };
-    bool freed = false;
-    const quint64 hash = HashOf(path, start, [&](qsizetype length, quint64 hash) {
-        return freed = freedSince(length, hash);
-    });
-    return !freed && !freedSince(path.size(), hash);
+// The hash of a record's path.
+quint64 HashOf(RecordBytes& records, const PathBytes& path) {
+    return HashOn(records.FolderHash(path.Folder), path.Rest, path.Size,
+                  [](qsizetype, quint64) { return false; });
 }
 
-template <typename Records>
-std::optional<std::pair<qsizetype, qsizetype>> FirstTakenTwice(Records& records) {
-    using Key = PathKey<Records>;
+// Whether the current path of record i, taken at step `since`, is taken still: neither the
+// path itself nor any folder above it has been freed after that step.
+bool StillTaken(RecordBytes& records, qsizetype i, const PathBytes& path, qsizetype since,
+                const QHash<PathKey, qsizetype>& freedAt) {
+    auto freedSince = [&](qsizetype size, quint64 hash) {
+        const auto it = freedAt.constFind(PathKey(records, hash, i, size, true));
+        return it != freedAt.cend() && *it > since;
+    };
+    // The folders the path lies in, then the parts of the rest of it.
+    for (quint32 f = path.Folder; f != 0; f = records.Parent(f)) {
+        if (freedSince(records.FolderSize(f) - 1, records.FolderHash(f)))
+            return false;
+    }
+    const qsizetype folderSize = records.FolderSize(path.Folder);
+    bool freed = false;
+    const quint64 hash = HashOn(records.FolderHash(path.Folder), path.Rest, path.Size,
+                                [&](qsizetype length, quint64 hash) {
+                                    return freed = freedSince(folderSize + length, hash);
+                                });
+    return !freed && !freedSince(folderSize + path.Size, hash);
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> FirstTakenTwice(RecordBytes& records) {
     const qsizetype count = records.Count();
     // The last step at which each path was freed: a record renames the entry at its earlier
     // path away, and with it everything below that path.
-    QHash<Key, qsizetype> freedAt;
-    QHash<Key, Holder> takenBy;
-    const quint64 start = quint64(QHashSeed::globalSeed());
-    PathHasher originalHash(start);
-    PathHasher currentHash(start);
+    QHash<PathKey, qsizetype> freedAt;
+    QHash<PathKey, Holder> takenBy;
     freedAt.reserve(count);
     takenBy.reserve(count);
     for (qsizetype step = 0; step < count; ++step) {
         const qsizetype i = count - 1 - step;
-        const QStringView original = records.Path(i, false, StepSlot);
-        const QStringView current = records.Path(i, true, StepSlot);
+        const PathBytes original = records.Path(i, false, StepSlot);
+        const PathBytes current = records.Path(i, true, StepSlot);
         // Freed before the path is taken again: a rename may give an entry back the path it
         // had.
-        freedAt.insert(Key(records, originalHash(original), i, original.size(), false), step);
-        const Key key(records, currentHash(current), i, current.size(), true);
+        freedAt.insert(PathKey(records, HashOf(records, original), i,
+                               records.FolderSize(original.Folder) + original.Size, false),
+                       step);
+        const PathKey key(records, HashOf(records, current), i,
+                          records.FolderSize(current.Folder) + current.Size, true);
         const auto it = takenBy.find(key);
         if (it == takenBy.end()) {
             takenBy.insert(key, Holder{i + 1, step});
             continue;
         }
-        if (StillTaken(records, i, current, start, it->Step, freedAt))
+        if (StillTaken(records, i, current, it->Step, freedAt))
             return std::pair{it->Line, i + 1};
         *it = Holder{i + 1, step};
     }
@@ -207,12 +263,12 @@ std::optional<std::pair<qsizetype, qsizetype>> FirstTakenTwice(Records& records)
 
 std::optional<std::pair<qsizetype, qsizetype>>
 FirstCurrentPathTakenTwice(const std::vector<OriginalFile>& records) {
-    TextRecords text(records);
-    return FirstTakenTwice(text);
+    RecordBytes bytes(records);
+    return FirstTakenTwice(bytes);
 }
 
 std::optional<std::pair<qsizetype, qsizetype>>
 FirstCurrentPathTakenTwice(const FileCollection& newestFirst) {
-    CollectionRecords held(newestFirst);
-    return FirstTakenTwice(held);
+    RecordBytes bytes(newestFirst);
+    return FirstTakenTwice(bytes);
 }

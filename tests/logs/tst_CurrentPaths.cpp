@@ -1,8 +1,10 @@
 // FirstCurrentPathTakenTwice, the check that a restore file never puts two entries under one
-// path at once: a table of the cases that decide a verdict, and random record lists judged
-// against the rule as an ordered map of taken paths states it.
+// path at once: a table of the cases that decide a verdict, and random record lists (as text
+// and packed in a FileCollection) judged against the rule as an ordered map of taken paths
+// states it.
 
 #include "logs/CurrentPaths.h"
+#include "logs/FileCollection.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,15 @@ Lines ByOrderedMap(const std::vector<OriginalFile>& records) {
             return std::pair{seen->second, i + 1};
     }
     return std::nullopt;
+}
+
+// The records in a FileCollection, as a restore file is read: most of them packed as a folder
+// and two names, the rest as whole paths.
+FileCollection Packed(const std::vector<OriginalFile>& records) {
+    FileCollection packed;
+    for (const OriginalFile& record : records)
+        packed.Append(record);
+    return packed;
 }
 
 struct Case {
@@ -68,6 +79,7 @@ TEST(CurrentPaths, DecidesAsTheRuleSays) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FirstCurrentPathTakenTwice(c.records), c.lines) << c.what;
+        EXPECT_EQ(FirstCurrentPathTakenTwice(Packed(c.records)), c.lines) << c.what << ", packed";
         EXPECT_EQ(ByOrderedMap(c.records), c.lines) << c.what << " (the rule itself)";
     }
 }
@@ -95,6 +107,8 @@ TEST(CurrentPaths, RandomRecordListsGetTheRulesVerdict) {
         const Lines expected = ByOrderedMap(records);
         refused += expected.has_value();
         ASSERT_EQ(FirstCurrentPathTakenTwice(records), expected) << "round " << round;
+        ASSERT_EQ(FirstCurrentPathTakenTwice(Packed(records)), expected)
+            << "round " << round << ", packed";
     }
     // Both verdicts came up often enough to mean something.
     EXPECT_GT(refused, 2000);
