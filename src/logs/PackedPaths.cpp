@@ -32,6 +32,8 @@ PackedPaths& PackedPaths::operator=(PackedPaths&& other) noexcept {
         m_folderIndex = std::exchange(other.m_folderIndex, {});
         m_lastFolder = std::exchange(other.m_lastFolder, 0);
         m_lastPath = std::exchange(other.m_lastPath, {});
+        m_unpackedFolder = std::exchange(other.m_unpackedFolder, 0);
+        m_unpackedPath = std::exchange(other.m_unpackedPath, {});
     }
     return *this;
 }
@@ -44,7 +46,7 @@ qsizetype PackedPaths::HeldBytes() const {
     // A QHash entry of a size_t and a quint32 takes 16 bytes and some room around it.
     return m_heldBlockBytes + qsizetype(m_blocks.capacity() * sizeof(m_blocks[0])) +
            qsizetype(m_folders.capacity() * sizeof(Folder)) + m_folderIndex.size() * 24 +
-           m_lastPath.capacity() * 2;
+           (m_lastPath.capacity() + m_unpackedPath.capacity()) * 2;
 }
 
 char* PackedPaths::Room(qsizetype bytes) {
@@ -180,9 +182,16 @@ std::optional<PackedPaths::Ref> PackedPaths::Pack(QStringView original, QStringV
 void PackedPaths::Unpack(const Ref& ref, QString& original, QString& current) const {
     const qsizetype folderUnits = UnitsOf(ref.Folder);
     const char* bytes = At(ref.Where);
+    // Pairs are read folder by folder as they were packed: the folder's path is made once and
+    // copied for each of its pairs.
+    if (ref.Folder != m_unpackedFolder) {
+        m_unpackedPath.resize(folderUnits);
+        WriteFolder(ref.Folder, reinterpret_cast<char16_t*>(m_unpackedPath.data()));
+        m_unpackedFolder = ref.Folder;
+    }
     original.resize(folderUnits + ref.OriginalBytes);
     char16_t* const o = reinterpret_cast<char16_t*>(original.data());
-    WriteFolder(ref.Folder, o);
+    std::copy_n(reinterpret_cast<const char16_t*>(m_unpackedPath.constData()), folderUnits, o);
     original.truncate(DecodeWholeUnits(bytes, ref.OriginalBytes, o + folderUnits) - o);
     current.resize(folderUnits + ref.CurrentBytes);
     char16_t* const c = reinterpret_cast<char16_t*>(current.data());

@@ -107,4 +107,8 @@ private:
     // tried before the index.
     quint32 m_lastFolder = 0;
     QString m_lastPath;
+    // The folder of the last pair unpacked, whose path is here: its next pair copies it.
+    // (So reading pairs, const as it is, is for one thread at a time.)
+    mutable quint32 m_unpackedFolder = 0;
+    mutable QString m_unpackedPath;
 };
