@@ -74,6 +74,14 @@ void FileCollection::Append(const QString& original, const QString& current) {
     node.release();
 }
 
+void FileCollection::AppendAscii(QLatin1StringView original, QLatin1StringView current) {
+    if (const std::optional<PackedPaths::Ref> packed = m_packed.PackAscii(original, current)) {
+        m_slots.push_back(Slot{*packed});
+        return;
+    }
+    Append(QString(original), QString(current));
+}
+
 void FileCollection::CheckPosition(int position) const {
     if (position < 1 || position > Count())
         throw NumberedFailure(FailureNumber::InvalidCall);

@@ -42,6 +42,8 @@ public:
     void Append(const OriginalFile& value);
     // Append for the record {original, current}.
     void Append(const QString& original, const QString& current);
+    // Append for two paths of ASCII bytes alone, packed without being made text first.
+    void AppendAscii(QLatin1StringView original, QLatin1StringView current);
 
     // The record itself (changing it changes the list); null for a position outside 1..Count.
     OriginalFilePtr Item(int position) const;

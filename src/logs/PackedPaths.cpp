@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -176,6 +177,42 @@ std::optional<PackedPaths::Ref> PackedPaths::Pack(QStringView original, QStringV
         return std::nullopt;
     const Ref ref{Here(), folder, quint16(middle - start), quint16(end - middle)};
     m_blockUsed += end - start;
+    return ref;
+}
+
+std::optional<PackedPaths::Ref> PackedPaths::PackAscii(QLatin1StringView original,
+                                                       QLatin1StringView current) {
+    // Pack's steps on bytes that are their own units: found alike, packed alike.
+    const char* const o = original.data();
+    const char* const c = current.data();
+    const void* const last =
+        original.isEmpty() ? nullptr : memrchr(o, '/', size_t(original.size()));
+    const qsizetype slash = last ? static_cast<const char*>(last) - o : -1;
+    quint32 folder = 0;
+    qsizetype shared = 0;
+    if (slash >= 0 && current.size() > slash && c[slash] == '/' &&
+        std::memcmp(o, c, size_t(slash)) == 0) {
+        const QLatin1StringView path = original.first(slash + 1);
+        // The folder of the last pair is compared as it is; any other is looked up as text.
+        std::optional<quint32> found;
+        if (m_lastFolder != 0 && QStringView(m_lastPath) == path)
+            found = m_lastFolder;
+        else
+            found = FolderOf(QString(path));
+        if (found) {
+            folder = *found;
+            shared = slash + 1;
+        }
+    }
+    const qsizetype originalBytes = original.size() - shared;
+    const qsizetype currentBytes = current.size() - shared;
+    if (originalBytes > MostBytes || currentBytes > MostBytes)
+        return std::nullopt;
+    char* const start = Room(originalBytes + currentBytes);
+    std::memcpy(start, o + shared, size_t(originalBytes));
+    std::memcpy(start + originalBytes, c + shared, size_t(currentBytes));
+    const Ref ref{Here(), folder, quint16(originalBytes), quint16(currentBytes)};
+    m_blockUsed += originalBytes + currentBytes;
     return ref;
 }
 

@@ -40,6 +40,9 @@ public:
     // Packs the pair and answers where it stands; nothing, packing nothing, when a path or a
     // name is too long for a Ref to hold (more than 65,535 bytes).
     std::optional<Ref> Pack(QStringView original, QStringView current);
+    // Pack for two paths of ASCII bytes alone (each byte its own unit), which need no
+    // encoding: the bytes are packed as they are, as Pack packs the same paths as text.
+    std::optional<Ref> PackAscii(QLatin1StringView original, QLatin1StringView current);
     // Writes the pair at ref into original and current, reusing the room they have.
     void Unpack(const Ref& ref, QString& original, QString& current) const;
 

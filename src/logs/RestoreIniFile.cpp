@@ -241,9 +241,17 @@ void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString
             throw DamagedRestoreFile(
                 fileName, line,
                 QStringLiteral("the line has no tab between the earlier and the current path"));
+        // Nearly every line is ASCII without an escape: its bytes are its paths' units.
+        const qsizetype currentSize = text.size() - tab - 1;
+        if (tab > 0 && currentSize > 0 && IsAsciiName(text.constData(), text.size()) &&
+            !std::memchr(text.constData(), '\\', size_t(text.size()))) {
+            records.AppendAscii(QLatin1StringView(text.constData(), tab),
+                                QLatin1StringView(text.constData() + tab + 1, currentSize));
+            return;
+        }
         const QString earlier = DecodeName(QByteArray::fromRawData(text.constData(), tab));
         const QString current =
-            DecodeName(QByteArray::fromRawData(text.constData() + tab + 1, text.size() - tab - 1));
+            DecodeName(QByteArray::fromRawData(text.constData() + tab + 1, currentSize));
         const QString original = UnescapedPath(earlier, 1, fileName, line);
         // Columns count the text's units, as the line reads.
         records.Append(original, UnescapedPath(current, earlier.size() + 2, fileName, line));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <vector>
@@ -235,6 +236,51 @@ TEST(PackedPathsTest, PairsOfAWalkUpAndDownATreeComeBackAsTextAndAsBytes) {
         ASSERT_EQ(PackedBytes(packed, bytes.Folder, bytes.Current, bytes.CurrentSize),
                   WholeUnits(pairs[i].current))
             << i;
+    }
+}
+
+// ASCII paths packed from their bytes are packed as their text is: the same folders, the same
+// bytes, the same text back. The pairs come from the odd pairs and from folders left and met
+// again, in one order for both packers.
+TEST(PackedPathsTest, AsciiBytesArePackedAsTheirText) {
+    std::vector<PairCase> pairs;
+    for (const PairCase& pair : OddPairs()) {
+        const QString both = pair.original + pair.current;
+        if (std::all_of(both.begin(), both.end(), [](QChar c) { return c > u'\0' && c < u'\x80'; }))
+            pairs.push_back(pair);
+    }
+    ASSERT_GT(pairs.size(), 10u);
+    std::mt19937 rng(8);
+    for (int i = 0; i < 3000; ++i) {
+        const int folder = std::uniform_int_distribution<int>(0, 40)(rng);
+        const QString path =
+            u"/t/"_s + QString::number(folder % 5) + u"/f"_s + QString::number(folder) + u'/';
+        pairs.push_back({path + u"a"_s + QString::number(i), path + QString::number(i)});
+        if (i % 7 == 0)
+            pairs.push_back({path.chopped(1), path.chopped(1) + u" x"_s});
+    }
+    PackedPaths asText;
+    PackedPaths asBytes;
+    QString original;
+    QString current;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const QByteArray o = pairs[i].original.toLatin1();
+        const QByteArray c = pairs[i].current.toLatin1();
+        const std::optional<PackedPaths::Ref> text =
+            asText.Pack(pairs[i].original, pairs[i].current);
+        const std::optional<PackedPaths::Ref> bytes =
+            asBytes.PackAscii(QLatin1StringView(o), QLatin1StringView(c));
+        ASSERT_EQ(bytes.has_value(), text.has_value()) << i;
+        if (!bytes)
+            continue;
+        const PackedPaths::Bytes t = asText.BytesOf(*text);
+        const PackedPaths::Bytes b = asBytes.BytesOf(*bytes);
+        ASSERT_EQ(b.Folder, t.Folder) << i;
+        ASSERT_EQ(QByteArray(b.Original, b.OriginalSize), QByteArray(t.Original, t.OriginalSize));
+        ASSERT_EQ(QByteArray(b.Current, b.CurrentSize), QByteArray(t.Current, t.CurrentSize));
+        asBytes.Unpack(*bytes, original, current);
+        ASSERT_EQ(original, pairs[i].original) << i;
+        ASSERT_EQ(current, pairs[i].current) << i;
     }
 }
 
