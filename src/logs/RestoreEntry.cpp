@@ -9,6 +9,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -66,8 +67,14 @@ std::optional<Inside> RelativeInside(const QString& path, const ChosenFolder& ch
     return Inside{spelled, spelled.size() - relative.size()};
 }
 
+// A path below the chosen folder longer than the longest run file's name is none, without a
+// look for its '/'.
+constexpr qsizetype LongestRunFileName =
+    std::max({kRestoreFileName.size(), kErrorLogName.size(), kJournalName.size()});
+
 bool IsRunFile(QStringView relative) {
-    return !relative.contains(u'/') && IsRunFileName(relative);
+    return relative.size() <= LongestRunFileName && !relative.contains(u'/') &&
+           IsRunFileName(relative);
 }
 
 } // namespace
