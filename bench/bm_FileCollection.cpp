@@ -1,8 +1,8 @@
 // The rename records of a large run: one million entries renamed and recorded, each of them
-// renamed and recorded once more, the restore file written and loaded. The heap the records
-// take is reported per record (heap_per_record, in bytes).
-// The renames themselves go to a file system that only counts them, so what is measured is
-// the bookkeeping; the restore file goes to a real temporary file.
+// renamed and recorded once more, the restore file written, loaded and read for a restore. The heap
+// the records take is reported per record (heap_per_record, in bytes). The renames themselves go to
+// a file system that only counts them, so what is measured is the bookkeeping; the restore file
+// goes to a real temporary file.
 
 #include "logs/FileCollection.h"
 #include "logs/RestoreIniFile.h"
@@ -33,6 +33,9 @@ public:
     void Rename(const QString&, const QString&) override { ++Renames; }
     void DeleteFile(const QString& path) override { m_disk.DeleteFile(path); }
     QStringList ReadTextLines(const QString& path) override { return m_disk.ReadTextLines(path); }
+    void ReadTextLineBytes(const QString& path, const LineBytesSink& take) override {
+        m_disk.ReadTextLineBytes(path, take);
+    }
     void WriteTextLines(const QString& path, const QStringList& lines) override {
         m_disk.WriteTextLines(path, lines);
     }
@@ -64,16 +67,14 @@ size_t HeapInUse() {
     return mallinfo2().uordblks;
 }
 
-void BM_RecordRenameNewEntries(benchmark::State& state) {
-    const auto before = MakePaths(u"01_track_name_"_s);
-    const auto after = MakePaths(u"01 Track Name "_s);
+// Fills a new collection by fill(files) once an iteration, timed; the records are released
+// untimed, and what they held on the heap is reported per record.
+template <typename Fill> void MeasureRecords(benchmark::State& state, const Fill& fill) {
     double heapPerRecord = 0;
     for (auto _ : state) {
         const size_t heapBefore = HeapInUse();
-        CountingFileSystem fs;
         FileCollection files;
-        for (int i = 0; i < Records; ++i)
-            RecordRename(fs, files, before[size_t(i)], after[size_t(i)]);
+        fill(files);
         benchmark::DoNotOptimize(files.Count());
         state.PauseTiming();
         heapPerRecord = double(HeapInUse() - heapBefore) / Records;
@@ -82,6 +83,16 @@ void BM_RecordRenameNewEntries(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * Records);
     state.counters["heap_per_record"] = heapPerRecord;
+}
+
+void BM_RecordRenameNewEntries(benchmark::State& state) {
+    const auto before = MakePaths(u"01_track_name_"_s);
+    const auto after = MakePaths(u"01 Track Name "_s);
+    CountingFileSystem fs;
+    MeasureRecords(state, [&](FileCollection& files) {
+        for (int i = 0; i < Records; ++i)
+            RecordRename(fs, files, before[size_t(i)], after[size_t(i)]);
+    });
 }
 
 // Every entry renamed a second time, as in pass 2 of a run or after loading a restore file:
@@ -122,32 +133,39 @@ void BM_WriteRestoreFile(benchmark::State& state) {
     state.counters["bytes"] = double(QFileInfo(fileName).size());
 }
 
-void BM_LoadRestoreFile(benchmark::State& state) {
+// A restore file of the million records, written at fileName.
+void WriteMillionRecords(CountingFileSystem& fs, const QString& fileName) {
+    const auto before = MakePaths(u"01_track_name_"_s);
+    const auto after = MakePaths(u"01 Track Name "_s);
+    FileCollection files;
+    for (int i = 0; i < Records; ++i)
+        RecordRename(fs, files, before[size_t(i)], after[size_t(i)]);
+    WriteRestoreFile(fs, files, fileName);
+}
+
+// The restore file of the million records read by read, once an iteration.
+void MeasureReading(benchmark::State& state,
+                    void (*read)(FileSystem&, FileCollection&, const QString&)) {
     QTemporaryDir dir;
     const QString fileName = dir.filePath(u"restore.ini"_s);
     CountingFileSystem fs;
-    {
-        const auto before = MakePaths(u"01_track_name_"_s);
-        const auto after = MakePaths(u"01 Track Name "_s);
-        FileCollection files;
-        for (int i = 0; i < Records; ++i)
-            RecordRename(fs, files, before[size_t(i)], after[size_t(i)]);
-        WriteRestoreFile(fs, files, fileName);
-    }
-    for (auto _ : state) {
-        FileCollection files;
-        LoadRestoreFile(fs, files, fileName);
-        benchmark::DoNotOptimize(files.Count());
-        state.PauseTiming();
-        { FileCollection release = std::move(files); }
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * Records);
+    WriteMillionRecords(fs, fileName);
+    MeasureRecords(state, [&](FileCollection& files) { read(fs, files, fileName); });
+}
+
+void BM_LoadRestoreFile(benchmark::State& state) {
+    MeasureReading(state, LoadRestoreFile);
+}
+
+// The file read as a restore run reads it, every line checked, into no records held.
+void BM_ReadRestoreFile(benchmark::State& state) {
+    MeasureReading(state, ReadRestoreFile);
 }
 
 BENCHMARK(BM_RecordRenameNewEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RecordRenameUpdates)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteRestoreFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadRestoreFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadRestoreFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
