@@ -193,15 +193,15 @@ QString LinuxFileSystem::RealPath(const QString& path) {
 
 void LinuxFileSystem::ForgetListings() {
     // A restore forgets after each of its renames, most often with nothing kept: clear() would
-    // wipe every bucket the maps grew to in an earlier run, on every call. Swapping in empty
-    // maps gives that room back once.
+    // wipe every bucket the maps grew to in an earlier run, on every call. Empty maps made anew
+    // give that room back once.
     if (!d->ById.empty()) {
         for (auto& [id, kept] : d->ById)
             kept->StillKept = false;
-        decltype(d->ById)().swap(d->ById);
+        d->ById.Reset();
     }
     if (!d->ByPath.empty())
-        decltype(d->ByPath)().swap(d->ByPath);
+        d->ByPath.Reset();
     d->CursorPath.clear();
     d->CloseSlots();
     m_caseProbe.Forget();

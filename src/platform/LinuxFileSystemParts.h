@@ -8,6 +8,7 @@
 // Only those files include it.
 
 #include "platform/Failure.h"
+#include "platform/FilteredMap.h"
 #include "platform/FolderListing.h"
 #include "platform/LinuxFileSystem.h"
 #include "platform/Paths.h"
@@ -166,11 +167,11 @@ struct LinuxFileSystem::Impl {
 
     // Kept listings by the folder's identity, so that every spelling of a path and every
     // later name of a renamed folder finds the same one.
-    std::unordered_map<FolderId, KeptFolderPtr, FolderIdHash> ById;
+    FilteredMap<FolderId, KeptFolderPtr, FolderIdHash> ById;
     // The same listings by the folder path they were last listed under, for the changes made
     // through this object, which name their folder by path. A folder's rename drops every path
     // below its old name by going down from that name's path (KeptPath::Below).
-    std::unordered_map<QString, linuxfs::KeptPath, linuxfs::PathHash, linuxfs::PathEqual> ByPath;
+    FilteredMap<QString, linuxfs::KeptPath, linuxfs::PathHash, linuxfs::PathEqual> ByPath;
 
     KeptFolderPtr Cursor;
     // The path the cursor's folder was listed under; Attributes answers entries of this
