@@ -1,87 +1,92 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QHash>
+#include <QString>
 
 #include <cstddef>
 #include <functional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-// An unordered map that answers most look-ups of keys it does not hold without touching the
-// map. A miss in a large unordered_map reads the bucket, the node before the bucket's first and
-// the nodes in the bucket, each somewhere else in memory: in a run over thousands of folders
-// those are cache misses, and the walk asks about many keys not kept (every folder entered
-// under a new name, the paths below every folder renamed). Once the map holds more keys than
-// the caches take in, a table of bits, one per hash value folded to its size, is kept beside it:
-// a bit is set for every key put in and cleared only when the table is made anew, so a clear bit
-// says no key of that hash is held. The table grows with the map to stay 16 bits a key at
-// least, which leaves about one look-up of a missing key in sixteen to the map.
+// A hash map for the walk's look-ups in large trees, where each one that reaches memory not in
+// the cache costs more than all the rest of it:
+// - the keys are kept with their hash (Hash), worked out once a look-up, which a probe compares
+//   before it reads a key's text;
+// - the entries lie in QHash's open table, so that a look-up reads the table's one-byte bucket
+//   offsets and then the one entry it wants, where an unordered_map reads its bucket, the node
+//   before the bucket's first and each node in the bucket;
+// - once the map holds more keys than the caches take in, a table of bits, one per hash value
+//   folded to its size, stands beside it: a bit is set for every key put in and cleared only
+//   when the table is made anew, so a clear bit says no key of that hash is held without
+//   touching the map. The walk asks about many keys not kept (every folder entered under a new
+//   name, the paths below every folder renamed). The table grows with the map to stay 16 bits a
+//   key at least, which leaves at most one look-up of a missing key in sixteen to the map.
 //
-// Hash and Equal may take other types than Key (with is_transparent) for look-ups by a view;
-// a look-up hashes the key once for both the bits and the map.
-template <typename Key, typename Value, typename Hash, typename Equal = std::equal_to<>>
+// Values are reached through pointers, good until the next key is put in or taken out.
+template <typename Key, typename Value, typename Hash, typename Equal = std::equal_to<Key>>
 class FilteredMap {
-    // A key with its hash worked out, handed to the map's transparent look-up.
-    template <typename K> struct Hashed {
-        const K& Of;
+    struct Stored {
+        Key Of;
         size_t Code;
+        bool operator==(const Stored& o) const { return Code == o.Code && Equal{}(Of, o.Of); }
+        friend size_t qHash(const Stored& key, size_t) { return key.Code; }
     };
-    template <typename K> static const K& KeyOf(const K& key) { return key; }
-    template <typename K> static const K& KeyOf(const Hashed<K>& key) { return key.Of; }
 
-    struct MapHash : Hash {
-        using is_transparent = void;
-        using Hash::operator();
-        template <typename K> size_t operator()(const Hashed<K>& key) const { return key.Code; }
-    };
-    struct MapEqual : Equal {
-        using is_transparent = void;
-        template <typename A, typename B> bool operator()(const A& a, const B& b) const {
-            return Equal::operator()(KeyOf(a), KeyOf(b));
-        }
-    };
-    using Map = std::unordered_map<Key, Value, MapHash, MapEqual>;
+    // A key to look up with, not kept: a text's units are borrowed rather than shared.
+    static QString Borrowed(const QString& key) {
+        return QString::fromRawData(key.constData(), key.size());
+    }
+    template <typename K> static const K& Borrowed(const K& key) { return key; }
 
 public:
-    using iterator = typename Map::iterator;
     // Below this many keys the map stays in the caches and its own misses are cheap.
-    static constexpr size_t kBitsFrom = 4096;
+    static constexpr qsizetype kBitsFrom = 4096;
 
-    iterator begin() { return m_map.begin(); }
-    iterator end() { return m_map.end(); }
-    bool empty() const { return m_map.empty(); }
-    size_t size() const { return m_map.size(); }
+    bool empty() const { return m_map.isEmpty(); }
+    qsizetype size() const { return m_map.size(); }
 
-    template <typename K> iterator find(const K& key) {
+    // The value kept under key, or null.
+    Value* find(const Key& key) {
         const size_t code = Hash{}(key);
-        if (!m_bits.empty() && !(m_bits[(code >> 6) & m_mask] & (quint64(1) << (code & 63))))
-            return m_map.end();
-        return m_map.find(Hashed<K>{key, code});
+        if (!MayHold(code))
+            return nullptr;
+        const auto it = m_map.find(Stored{Borrowed(key), code});
+        return it != m_map.end() ? &it.value() : nullptr;
     }
 
-    template <typename K> std::pair<iterator, bool> try_emplace(K&& key) {
-        auto result = m_map.try_emplace(std::forward<K>(key));
-        if (result.second)
-            Added(Hash{}(result.first->first));
-        return result;
+    // The value kept under key, a new one where there was none, and whether it is new.
+    std::pair<Value*, bool> try_emplace(const Key& key) {
+        const size_t code = Hash{}(key);
+        const qsizetype before = m_map.size();
+        Value* const value = &m_map[Stored{key, code}];
+        const bool added = m_map.size() != before;
+        if (added)
+            Added(code);
+        return {value, added};
     }
 
-    // The value of key, a new one where there was none.
-    Value& operator[](const Key& key) { return try_emplace(key).first->second; }
+    void erase(const Key& key) { m_map.remove(Stored{Borrowed(key), Hash{}(key)}); }
 
-    iterator erase(iterator it) { return m_map.erase(it); }
+    template <typename F> void ForEachValue(F f) {
+        for (auto it = m_map.begin(); it != m_map.end(); ++it)
+            f(it.value());
+    }
 
     // Empties the map and gives back its room and the bits'.
     void Reset() {
-        Map().swap(m_map);
+        m_map = {};
         std::vector<quint64>().swap(m_bits);
         m_mask = 0;
     }
 
 private:
+    bool MayHold(size_t code) const {
+        return m_bits.empty() || (m_bits[(code >> 6) & m_mask] & (quint64(1) << (code & 63)));
+    }
+
     void Added(size_t code) {
-        if (m_bits.empty() ? m_map.size() >= kBitsFrom : m_map.size() * 16 > m_bits.size() * 64)
+        if (m_bits.empty() ? m_map.size() >= kBitsFrom
+                           : size_t(m_map.size()) * 16 > m_bits.size() * 64)
             Rebuild();
         else if (!m_bits.empty())
             m_bits[(code >> 6) & m_mask] |= quint64(1) << (code & 63);
@@ -90,17 +95,15 @@ private:
     // Bits for every key held, 32 a key, in words of 64.
     void Rebuild() {
         size_t words = 1;
-        while (words * 64 < m_map.size() * 32)
+        while (words * 64 < size_t(m_map.size()) * 32)
             words *= 2;
         m_bits.assign(words, 0);
         m_mask = words - 1;
-        for (const auto& entry : m_map) {
-            const size_t code = Hash{}(entry.first);
-            m_bits[(code >> 6) & m_mask] |= quint64(1) << (code & 63);
-        }
+        for (auto it = m_map.keyBegin(); it != m_map.keyEnd(); ++it)
+            m_bits[(it->Code >> 6) & m_mask] |= quint64(1) << (it->Code & 63);
     }
 
-    Map m_map;
+    QHash<Stored, Value> m_map;
     std::vector<quint64> m_bits;
     size_t m_mask = 0;
 };

@@ -196,8 +196,7 @@ void LinuxFileSystem::ForgetListings() {
     // wipe every bucket the maps grew to in an earlier run, on every call. Empty maps made anew
     // give that room back once.
     if (!d->ById.empty()) {
-        for (auto& [id, kept] : d->ById)
-            kept->StillKept = false;
+        d->ById.ForEachValue([](const KeptFolderPtr& kept) { kept->StillKept = false; });
         d->ById.Reset();
     }
     if (!d->ByPath.empty())

@@ -25,9 +25,8 @@ KeptFolderPtr LinuxFileSystem::Impl::Fetch(const QString& folderPath) {
     if (!S_ISDIR(st.st_mode))
         throw NumberedFailure(FailureNumber::PathNotFound);
 
-    const auto it = ById.find(FolderId{st.st_dev, st.st_ino});
-    if (it != ById.end()) {
-        KeptFolderPtr kept = it->second;
+    if (const KeptFolderPtr* found = ById.find(FolderId{st.st_dev, st.st_ino})) {
+        KeptFolderPtr kept = *found;
         if (kept->TimesMovedByOwnChange || kept->Times == FolderTimes::Of(st)) {
             kept->Times = FolderTimes::Of(st);
             kept->TimesMovedByOwnChange = false;
@@ -39,9 +38,9 @@ KeptFolderPtr LinuxFileSystem::Impl::Fetch(const QString& folderPath) {
     int fd = -1;
     qsizetype pathBytes = 0;
     KeptFolderPtr kept = Read(folderPath, fd, pathBytes);
-    if (const auto old = ById.find(kept->Id); old != ById.end())
-        Drop(old->second);
-    ById[kept->Id] = kept;
+    if (const KeptFolderPtr* old = ById.find(kept->Id))
+        Drop(*old);
+    *ById.try_emplace(kept->Id).first = kept;
     IndexUnderPath(folderPath, kept, fd, pathBytes);
     return kept;
 }
@@ -52,9 +51,9 @@ KeptFolderPtr LinuxFileSystem::Impl::Fetch(const QString& folderPath) {
 KeptFolderPtr LinuxFileSystem::Impl::FetchUnchecked(const QString& folderPath) {
     if (const FolderSlot* slot = FindSlot(folderPath); slot && slot->Kept && slot->Kept->StillKept)
         return slot->Kept;
-    if (const auto it = ByPath.find(QStringView(folderPath));
-        it != ByPath.end() && it->second.Kept && it->second.Kept->StillKept) {
-        const KeptFolderPtr& kept = it->second.Kept;
+    if (const KeptPath* path = ByPath.find(folderPath);
+        path && path->Kept && path->Kept->StillKept) {
+        const KeptFolderPtr& kept = path->Kept;
         PutInSlot(folderPath, kept);
         return kept;
     }
@@ -64,14 +63,14 @@ KeptFolderPtr LinuxFileSystem::Impl::FetchUnchecked(const QString& folderPath) {
     const qsizetype pathBytes = EncodePathInto(PathRoom, folderPath);
     struct stat st;
     const int fd = OpenFolder(PathRoom.data(), st);
-    if (const auto it = ById.find(FolderId{st.st_dev, st.st_ino}); it != ById.end()) {
-        const KeptFolderPtr kept = it->second;
+    if (const KeptFolderPtr* found = ById.find(FolderId{st.st_dev, st.st_ino})) {
+        const KeptFolderPtr kept = *found;
         IndexUnderPath(folderPath, kept, fd, pathBytes);
         return kept;
     }
     int keptFd = -1;
     const KeptFolderPtr kept = ReadFolder(fd, st, keptFd);
-    ById[kept->Id] = kept;
+    *ById.try_emplace(kept->Id).first = kept;
     IndexUnderPath(folderPath, kept, keptFd, pathBytes);
     return kept;
 }
@@ -180,14 +179,13 @@ void LinuxFileSystem::Impl::Drop(const KeptFolderPtr& folder) {
 
 void LinuxFileSystem::Impl::Drop(KeptFolder& folder) {
     folder.StillKept = false;
-    const auto it = ById.find(folder.Id);
-    if (it != ById.end() && it->second.get() == &folder)
-        ById.erase(it);
+    if (const KeptFolderPtr* kept = ById.find(folder.Id); kept && kept->get() == &folder)
+        ById.erase(folder.Id);
 }
 
 KeptFolder* LinuxFileSystem::Impl::KeptUnder(QStringView folderPath) {
-    const auto it = ByPath.find(folderPath);
-    return it != ByPath.end() ? it->second.Kept.get() : nullptr;
+    const KeptPath* path = ByPath.find(Borrowed(folderPath));
+    return path ? path->Kept.get() : nullptr;
 }
 
 // The kept, up-to-date listing of folderPath, or null. A listing kept under another spelling
@@ -200,19 +198,18 @@ KeptFolder* LinuxFileSystem::Impl::KeptListing(QStringView folderPath) {
 KeptFolder* LinuxFileSystem::Impl::KeptListing(QStringView folderPath, FolderSlot* slot) {
     if (slot && slot->Kept && slot->Kept->StillKept)
         return slot->Kept.get();
-    const auto it = ByPath.find(folderPath);
-    if (it != ByPath.end() && it->second.Kept && it->second.Kept->StillKept) {
-        if (slot && !slot->Kept && slot->Id == it->second.Kept->Id)
-            slot->Kept = it->second.Kept;
-        return it->second.Kept.get();
+    if (const KeptPath* path = ByPath.find(Borrowed(folderPath));
+        path && path->Kept && path->Kept->StillKept) {
+        if (slot && !slot->Kept && slot->Id == path->Kept->Id)
+            slot->Kept = path->Kept;
+        return path->Kept.get();
     }
     const QString path = folderPath.toString();
     struct stat st;
     if (!CanEncodeName(path) || ::stat(EncodeName(path).constData(), &st) != 0)
         return nullptr;
-    const auto kept = ById.find(FolderId{st.st_dev, st.st_ino});
-    if (kept != ById.end())
-        Drop(kept->second);
+    if (const KeptFolderPtr* kept = ById.find(FolderId{st.st_dev, st.st_ino}))
+        Drop(*kept);
     return nullptr;
 }
 
@@ -268,18 +265,18 @@ void LinuxFileSystem::Impl::DropPathsUnder(QStringView folderPath) {
     units[folderPath.size()] = u'/';
     // Every path kept that starts with the prefix is the prefix or lies below it, and the paths
     // above a kept path are kept too: without the prefix kept there is nothing to drop.
-    if (const auto top = ByPath.find(QStringView(prefix)); top != ByPath.end()) {
-        std::vector<QString> pending = std::move(top->second.Below);
-        ByPath.erase(top);
+    if (KeptPath* const top = ByPath.find(prefix)) {
+        std::vector<QString> pending = std::move(top->Below);
+        ByPath.erase(prefix);
         while (!pending.empty()) {
             const QString path = std::move(pending.back());
             pending.pop_back();
-            const auto it = ByPath.find(QStringView(path));
-            if (it == ByPath.end())
+            KeptPath* const kept = ByPath.find(path);
+            if (!kept)
                 continue;
-            for (QString& below : it->second.Below)
+            for (QString& below : kept->Below)
                 pending.push_back(std::move(below));
-            ByPath.erase(it);
+            ByPath.erase(path);
         }
     }
     if (StartsWithText(CursorPath, prefix))
@@ -332,9 +329,9 @@ void LinuxFileSystem::Impl::CloseSlots() {
 // when it has none yet.
 void LinuxFileSystem::Impl::IndexUnderPath(const QString& folderPath, const KeptFolderPtr& kept,
                                            int fd, qsizetype pathBytes) {
-    const auto [it, added] = ByPath.try_emplace(folderPath);
-    if (it->second.Kept != kept)
-        it->second.Kept = kept;
+    const auto [entry, added] = ByPath.try_emplace(folderPath);
+    if (entry->Kept != kept)
+        entry->Kept = kept;
     // A path new to ByPath is named in its parent's Below, the parent (and the paths above it)
     // kept first where they are not.
     for (QString path = added ? folderPath : QString(); !path.isEmpty();) {
@@ -342,12 +339,12 @@ void LinuxFileSystem::Impl::IndexUnderPath(const QString& folderPath, const Kept
         const QStringView parent = Split(QStringView(path).chopped(1)).Folder;
         if (parent.isEmpty())
             break;
-        if (const auto above = ByPath.find(parent); above != ByPath.end()) {
-            above->second.Below.push_back(std::move(path));
+        if (KeptPath* const above = ByPath.find(Borrowed(parent))) {
+            above->Below.push_back(std::move(path));
             break;
         }
         QString parentPath = parent.toString();
-        ByPath.try_emplace(parentPath).first->second.Below.push_back(std::move(path));
+        ByPath.try_emplace(parentPath).first->Below.push_back(std::move(path));
         path = std::move(parentPath);
     }
     PutInSlot(folderPath, kept, fd, pathBytes);

@@ -10,14 +10,8 @@
 
 namespace {
 
-struct ViewHash {
-    using is_transparent = void;
-    size_t operator()(QStringView text) const { return qHash(text, size_t(1)); }
-};
-
-struct ViewEqual {
-    using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const { return a == b; }
+struct TextHash {
+    size_t operator()(const QString& text) const { return qHash(text, size_t(1)); }
 };
 
 // Hashes that share their low bits, so that the bits' table folds many keys onto one bit.
@@ -25,7 +19,7 @@ struct CrowdedHash {
     size_t operator()(int key) const { return size_t(key) << 20; }
 };
 
-using PathMap = FilteredMap<QString, int, ViewHash, ViewEqual>;
+using PathMap = FilteredMap<QString, int, TextHash>;
 
 QString KeyOf(int n) {
     return QStringLiteral("/tree/folder %1/").arg(n);
@@ -39,37 +33,36 @@ TEST(FilteredMapTest, FindsWhatItHoldsAndNothingElseAtEverySize) {
     std::set<int> held;
     const auto check = [&](int upTo) {
         for (int n = 0; n < upTo; ++n) {
-            const QString key = KeyOf(n);
-            const auto it = map.find(QStringView(key));
-            ASSERT_EQ(it != map.end(), held.count(n) == 1) << n;
-            if (it != map.end()) {
-                EXPECT_EQ(it->second, n);
+            const int* value = map.find(KeyOf(n));
+            ASSERT_EQ(value != nullptr, held.count(n) == 1) << n;
+            if (value) {
+                EXPECT_EQ(*value, n);
             }
         }
     };
     const int most = int(PathMap::kBitsFrom) * 5;
     for (int n = 0; n < most; n += 2) {
-        const auto [it, added] = map.try_emplace(KeyOf(n));
+        const auto [value, added] = map.try_emplace(KeyOf(n));
         ASSERT_TRUE(added);
-        it->second = n;
+        *value = n;
         held.insert(n);
         // Around each size at which the bits are made or grow: every key, held or not.
-        if (size_t(held.size()) == PathMap::kBitsFrom - 1 ||
-            size_t(held.size()) == PathMap::kBitsFrom ||
-            size_t(held.size()) == PathMap::kBitsFrom * 2 + 1)
+        const qsizetype size = qsizetype(held.size());
+        if (size == PathMap::kBitsFrom - 1 || size == PathMap::kBitsFrom ||
+            size == PathMap::kBitsFrom * 2 + 1)
             check(most);
     }
     EXPECT_FALSE(map.try_emplace(KeyOf(0)).second);
-    EXPECT_EQ(map.size(), held.size());
+    EXPECT_EQ(size_t(map.size()), held.size());
     check(most);
 
     for (int n = 0; n < most; n += 6) {
-        map.erase(map.find(QStringView(KeyOf(n))));
+        map.erase(KeyOf(n));
         held.erase(n);
     }
     check(most);
 
-    map[KeyOf(1)] = 1;
+    *map.try_emplace(KeyOf(1)).first = 1;
     held.insert(1);
     check(most);
 
@@ -77,7 +70,7 @@ TEST(FilteredMapTest, FindsWhatItHoldsAndNothingElseAtEverySize) {
     held.clear();
     EXPECT_TRUE(map.empty());
     check(most);
-    map[KeyOf(3)] = 3;
+    *map.try_emplace(KeyOf(3)).first = 3;
     held.insert(3);
     check(most);
 }
@@ -87,12 +80,12 @@ TEST(FilteredMapTest, KeysSharingABitAreToldApartByTheMap) {
     FilteredMap<int, int, CrowdedHash> map;
     const int count = int(FilteredMap<int, int, CrowdedHash>::kBitsFrom) + 10;
     for (int n = 0; n < count; ++n)
-        map[n * 2] = n;
+        *map.try_emplace(n * 2).first = n;
     for (int n = 0; n < count * 2; ++n) {
-        const auto it = map.find(n);
-        ASSERT_EQ(it != map.end(), n % 2 == 0) << n;
-        if (it != map.end()) {
-            EXPECT_EQ(it->second, n / 2);
+        const int* value = map.find(n);
+        ASSERT_EQ(value != nullptr, n % 2 == 0) << n;
+        if (value) {
+            EXPECT_EQ(*value, n / 2);
         }
     }
 }
