@@ -33,6 +33,10 @@ public:
             return;
         QStringList names = run.Cache ? run.Cache->NamesAhead() : QStringList();
         names.prepend(first);
+        // The helper takes no folder of so few names, whatever is left out below: the walk
+        // works them out as it meets them, without looking each up in the settled names first.
+        if (names.size() < ProposalWorker::kLeastOffered)
+            return;
         // A name the run found settled is looked up, not worked out.
         if (run.Settled)
             names.removeIf([&](const QString& name) { return run.Settled->contains(name); });
