@@ -120,29 +120,32 @@ private:
     void GaveEntry(Place p);
     template <typename F> void ForEachHint(F f);
 
-    qsizetype m_runLimit = kRunLimit;
+    // What starting and moving the cursor reads and writes comes first, in the listing's first
+    // cache line or two: the walk lists thousands of small folders in turn, each one's listing
+    // long out of the cache when the walk comes back to it.
     std::vector<Run> m_runs;
+    // The first entry sorting after the last name given, kept up to date through every
+    // change, so that moving on takes no search (the walk moves on after every entry).
+    Place m_after{0, 0};
+    // The cursor is the last name it gave, not a place: whatever comes and goes, the next
+    // name is the first one sorting after it. That is the entry at m_lastIt while it stays,
+    // and the name kept in m_lastGiven once it has gone.
+    Place m_lastIt;
+    // The entry given, added or looked up last: the walk asks for the kind of the entry it
+    // was just given, or of the one its rename just added, so that one is found first.
+    mutable Place m_recent;
+    bool m_started = false;
+    bool m_exhausted = true;
+    qsizetype m_count = 0;
     // The first four units, upper-cased, of the last name of each run, packed in order into one
     // number: most steps of the search for a name's run are decided by these alone, without
     // reaching into a run and the text of its last name (two cache misses a step in a large
     // folder).
     std::vector<quint64> m_runKeys;
-    qsizetype m_count = 0;
-    // The cursor is the last name it gave, not a place: whatever comes and goes, the next
-    // name is the first one sorting after it. That is the entry at m_lastIt while it stays,
-    // and the name kept here once it has gone.
-    Place m_lastIt;
     std::optional<Entry> m_lastGiven;
-    bool m_started = false;
-    bool m_exhausted = true;
-    // The first entry sorting after the last name given, kept up to date through every
-    // change, so that moving on takes no search (the walk moves on after every entry).
-    Place m_after{0, 0};
-    // The entry given, added or looked up last: the walk asks for the kind of the entry it
-    // was just given, or of the one its rename just added, so that one is found first.
-    mutable Place m_recent;
     // The folder SeekPastFolder found last and its rank among the folders, so that the walk,
     // which seeks the 1st, 2nd, 3rd... folder in turn, does not count from the start each time.
     Place m_seekHint;
     int m_seekHintRank = 0;
+    qsizetype m_runLimit = kRunLimit;
 };

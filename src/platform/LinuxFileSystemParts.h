@@ -56,18 +56,21 @@ struct FolderTimes {
     }
 };
 
+// What a run reads of a kept folder each time it comes back to it (the identity, the stamp,
+// whether it is still kept, and the cursor's part of the listing) stands first, in the cache
+// line of the count of its holders: in a large tree the folder is long out of the cache by then.
 struct KeptFolder {
-    FolderListing Listing;
     FolderId Id;
-    FolderTimes Times;
+    // Taken anew from Impl::LastStamp when the folder is read and at every change to the
+    // listing, so that no two states of any kept listing share one (ListingStamp).
+    quint64 Stamp = 0;
     // Set when this object changed the folder and brought the listing up to date itself:
     // the folder's new times are then taken over at the next listing instead of re-reading.
     bool TimesMovedByOwnChange = false;
     // Cleared when the listing is dropped; a cursor may still walk what it held.
     bool StillKept = true;
-    // Taken anew from Impl::LastStamp when the folder is read and at every change to the
-    // listing, so that no two states of any kept listing share one (ListingStamp).
-    quint64 Stamp = 0;
+    FolderListing Listing;
+    FolderTimes Times;
 };
 
 using KeptFolderPtr = std::shared_ptr<KeptFolder>;
