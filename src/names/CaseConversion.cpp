@@ -222,10 +222,10 @@ bool InitCapsAscii(QString& text) {
 
 } // namespace
 
-QString InitCaps(QString text) {
+void InitCapsInPlace(QString& text) {
 #ifdef __SSE2__
     if (text.size() >= 8 && text.size() <= 64 && InitCapsAscii(text))
-        return text;
+        return;
 #endif
     // Texts the bitmaps above do not take go unit by unit. The table for ASCII units takes
     // InitCaps from about 1,320 instructions a name of BM_ProposeNameDefaults to 640
@@ -247,6 +247,10 @@ QString InitCaps(QString text) {
         state = (lower == u' ' || (state != 0 && !letter)) ? 0x80 : 0;
         c = QChar(static_cast<char16_t>(capitalise ? lower - 0x20 : lower));
     }
+}
+
+QString InitCaps(QString text) {
+    InitCapsInPlace(text);
     return text;
 }
 
@@ -279,7 +283,7 @@ void EndItemsContainer::InitCapsEnds(const RenameSettings& settings) {
         if (item.IsNumber(settings))
             LowerInPlace(item.Text);
         else
-            item.Text = InitCaps(std::move(item.Text));
+            InitCapsInPlace(item.Text);
     }
     for (EndItem& item : NItems())
         LowerInPlace(item.Text);
@@ -301,40 +305,44 @@ void TitleCaseEnds(EndItemsContainer& ends, const RenameSettings& settings) {
 
 } // namespace
 
-QString ConvertCase(QString name, int mode, EntryContext& entry, const RenameSettings& settings) {
+void ConvertCaseInPlace(QString& name, int mode, EntryContext& entry,
+                        const RenameSettings& settings) {
     EndItemsContainer& ends = entry.NameEnds;
-    QString body;
     switch (mode) {
     case 0:
-        body = InitCaps(std::move(name));
+        InitCapsInPlace(name);
         ends.InitCapsEnds(settings);
         break;
     case 1:
-        body = InitCaps(std::move(name));
+        InitCapsInPlace(name);
         ends.LCaseEnds();
         break;
     case 2:
-        body = InitCaps(std::move(name));
+        InitCapsInPlace(name);
         ends.UCaseEnds(false, settings);
         break;
     case 3:
-        body = UCase(std::move(name));
+        MapUnitsInPlace(name, kUpperUnit);
         ends.UCaseEnds(true, settings);
         MapUnitsInPlace(ends.Extension, kUpperUnit);
-        return body;
+        return;
     case 4:
-        body = LCase(std::move(name));
+        MapUnitsInPlace(name, kLowerUnit);
         ends.LCaseEnds();
         break;
     case 6:
-        body = TitleCase(std::move(name));
+        name = TitleCase(std::move(name));
         TitleCaseEnds(ends, settings);
         break;
     default:
-        return name;
+        return;
     }
     LowerExtension(ends.Extension);
-    return body;
+}
+
+QString ConvertCase(QString name, int mode, EntryContext& entry, const RenameSettings& settings) {
+    ConvertCaseInPlace(name, mode, entry, settings);
+    return name;
 }
 
 bool IsFeaturingWord(QStringView word) {

@@ -14,6 +14,9 @@ struct EntryContext;
 // which it returns, and to the end items and extension kept in entry.NameEnds, which it
 // changes in place.
 QString ConvertCase(QString name, int mode, EntryContext& entry, const RenameSettings& settings);
+// The same, the body changed where it stands.
+void ConvertCaseInPlace(QString& name, int mode, EntryContext& entry,
+                        const RenameSettings& settings);
 
 // Whether a word of a name marks a guest artist: "feat.", "feat", "ft." or "featuring" in any
 // case, an opening bracket before it allowed («(feat.»).
@@ -22,6 +25,7 @@ bool IsFeaturingWord(QStringView word);
 // Lower-cases the text and capitalises the first letter "a" to "z" after each space (and at
 // the start). Other characters neither start nor end a word: "1st" gives "1St".
 QString InitCaps(QString text);
+void InitCapsInPlace(QString& text);
 
 // InitCaps that keeps what a reader knows in capitals. Words are what spaces part. A word
 // with a capital after its first letter keeps its letters as they are: written wholly in

@@ -42,11 +42,11 @@ void TakeEarlier(int& current, int found) {
 
 } // namespace
 
-QString FindBracketGroups(QString name, const RenameSettings& settings, EntryContext& entry) {
+void FindBracketGroupsInPlace(QString& name, const RenameSettings& settings, EntryContext& entry) {
     entry.EndItemsScanned = true;
     const int length = static_cast<int>(name.size());
     if (length == 0)
-        return name;
+        return;
 
     const bool parentheses = settings.EndParentheses > 0;
     // Once square and curly brackets have been turned into parentheses, only "(" opens.
@@ -81,5 +81,10 @@ QString FindBracketGroups(QString name, const RenameSettings& settings, EntryCon
         found.Add(QStringView(name).mid(start - 1, itemLength), start, itemLength);
     }
 
-    return CutOutItems(std::move(name), found, firstNew);
+    CutOutItemsInPlace(name, found, firstNew);
+}
+
+QString FindBracketGroups(QString name, const RenameSettings& settings, EntryContext& entry) {
+    FindBracketGroupsInPlace(name, settings, entry);
+    return name;
 }

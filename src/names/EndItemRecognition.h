@@ -10,3 +10,6 @@ struct EntryContext;
 // rest. Which brackets open a group follows EndParentheses, EndBracket, EndBrace and
 // ChangeBracket. Marks the entry's end items as scanned, even when name is empty.
 QString FindBracketGroups(QString name, const RenameSettings& settings, EntryContext& entry);
+
+// The same, the rest left in `name`.
+void FindBracketGroupsInPlace(QString& name, const RenameSettings& settings, EntryContext& entry);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-QString CutOutItems(QString text, const EndItems& items, int from) {
+void CutOutItemsInPlace(QString& text, const EndItems& items, int from) {
     if (from >= items.Count())
-        return text;
+        return;
     // Checked once, which throws for a negative `from`; the items after it are in range.
     const EndItem* const first = &items.Item(from);
     const EndItem* const last = items.List().data() + items.Count();
@@ -21,5 +21,9 @@ QString CutOutItems(QString text, const EndItems& items, int from) {
         kept += next - after;
     }
     text.truncate(kept);
+}
+
+QString CutOutItems(QString text, const EndItems& items, int from) {
+    CutOutItemsInPlace(text, items, from);
     return text;
 }

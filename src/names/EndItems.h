@@ -74,3 +74,4 @@ private:
 // that text and the items in ascending order of Start without overlapping. The text is cut in
 // its own buffer when nothing else shares it.
 QString CutOutItems(QString text, const EndItems& items, int from);
+void CutOutItemsInPlace(QString& text, const EndItems& items, int from);

@@ -23,7 +23,7 @@ QString SharedExtension(QStringView extension) {
 
 } // namespace
 
-QString SplitExtension(QString name, EndItemsContainer& nameEnds) {
+void SplitExtensionInPlace(QString& name, EndItemsContainer& nameEnds) {
     // An extension is a few units long, so the dot is found sooner from the end by hand than a
     // library search would be ready to start.
     const QChar* units = name.constData();
@@ -32,10 +32,14 @@ QString SplitExtension(QString name, EndItemsContainer& nameEnds) {
         --dot;
     if (dot < 0) {
         nameEnds.Extension.clear();
-        return name;
+        return;
     }
     nameEnds.Extension = SharedExtension(QStringView(name).mid(dot));
     name.truncate(dot);
+}
+
+QString SplitExtension(QString name, EndItemsContainer& nameEnds) {
+    SplitExtensionInPlace(name, nameEnds);
     return name;
 }
 
@@ -193,10 +197,10 @@ QString CloseOpenGroups(QString cut, qsizetype budget) {
 
 } // namespace
 
-QString ReinsertEndItems(QString body, const EndItemsContainer& nameEnds) {
+void ReinsertEndItemsInPlace(QString& body, const EndItemsContainer& nameEnds) {
     const qsizetype total = body.size() + ItemsLength(nameEnds);
     if (total == body.size())
-        return body;
+        return;
     // The items go back in the body's own buffer when nothing else shares it (its room is
     // the name's it was cut from, which mostly holds the items and the extension too); a shared
     // body is copied into a new one first, as large.
@@ -208,6 +212,10 @@ QString ReinsertEndItems(QString body, const EndItemsContainer& nameEnds) {
     // back first.
     text.Insert(nameEnds.NItems());
     text.Insert(nameEnds.Items());
+}
+
+QString ReinsertEndItems(QString body, const EndItemsContainer& nameEnds) {
+    ReinsertEndItemsInPlace(body, nameEnds);
     return body;
 }
 
@@ -244,14 +252,18 @@ qsizetype RealExtensionStart(QStringView name) {
     return last;
 }
 
-QString SplitRealExtension(QString name, EndItemsContainer& nameEnds, bool isFolder) {
+void SplitRealExtensionInPlace(QString& name, EndItemsContainer& nameEnds, bool isFolder) {
     const qsizetype start = isFolder ? -1 : RealExtensionStart(name);
     if (start < 0) {
         nameEnds.Extension.clear();
-        return name;
+        return;
     }
     nameEnds.Extension = QStringView(name).mid(start).toString();
     name.truncate(start);
+}
+
+QString SplitRealExtension(QString name, EndItemsContainer& nameEnds, bool isFolder) {
+    SplitRealExtensionInPlace(name, nameEnds, isFolder);
     return name;
 }
 

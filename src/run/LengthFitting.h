@@ -8,6 +8,9 @@ class RenameSettings;
 // The name without its extension (from the last "." on, the "." included), which goes to
 // nameEnds.Extension; "" there when the name holds no ".".
 QString SplitExtension(QString name, EndItemsContainer& nameEnds);
+// The same, the body left in `name`. The name pipeline carries one text through its steps
+// with these forms, rather than handing a string to and back from every step.
+void SplitExtensionInPlace(QString& name, EndItemsContainer& nameEnds);
 
 // The body cut to the room left by the extension and the end items: its first
 // maxLength - TotalLength() units, or the whole body when it is shorter. When the end items
@@ -20,6 +23,7 @@ QString TruncateBody(QString body, int maxLength, const EndItemsContainer& nameE
 // theirs. An item whose place was cut off goes to the end, after any such item before it.
 // The text made leaves room for the extension behind it, which is what goes on next.
 QString ReinsertEndItems(QString body, const EndItemsContainer& nameEnds);
+void ReinsertEndItemsInPlace(QString& body, const EndItemsContainer& nameEnds);
 
 // ReinsertEndItems with `tail` right after the body: before the items that go at the end,
 // after those put back inside the body. An item whose place lies past the text put together
@@ -37,6 +41,7 @@ qsizetype RealExtensionStart(QStringView name);
 
 // SplitExtension by RealExtensionStart; a folder has no extension at all.
 QString SplitRealExtension(QString name, EndItemsContainer& nameEnds, bool isFolder);
+void SplitRealExtensionInPlace(QString& name, EndItemsContainer& nameEnds, bool isFolder);
 
 // How a body too long for its budget is cut (RenameSettings' CutAtWordBoundary and TidyCuts).
 struct CutChoices {

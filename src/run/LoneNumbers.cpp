@@ -94,7 +94,7 @@ qsizetype NextWordThatMatters(QStringView text, qsizetype from, bool squareAndCu
 
 } // namespace
 
-QString FindLoneNumbers(QString body, const RenameSettings& settings, EntryContext& entry) {
+void FindLoneNumbersInPlace(QString& body, const RenameSettings& settings, EntryContext& entry) {
     entry.EndItemsScanned = true;
 
     // Positions are 1-based, as the items' Start is.
@@ -156,5 +156,10 @@ QString FindLoneNumbers(QString body, const RenameSettings& settings, EntryConte
         }
     }
 
-    return CutOutItems(std::move(body), found, firstNew);
+    CutOutItemsInPlace(body, found, firstNew);
+}
+
+QString FindLoneNumbers(QString body, const RenameSettings& settings, EntryContext& entry) {
+    FindLoneNumbersInPlace(body, settings, entry);
+    return body;
 }

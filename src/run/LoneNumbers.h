@@ -11,3 +11,6 @@ struct EntryContext;
 // body is never taken for a number. Marks the entry's end items as scanned, even when
 // nothing is found. Reads ChangeBracket, which decides whether "[" and "{" open a group.
 QString FindLoneNumbers(QString body, const RenameSettings& settings, EntryContext& entry);
+
+// The same, what is left kept in `body`.
+void FindLoneNumbersInPlace(QString& body, const RenameSettings& settings, EntryContext& entry);

@@ -126,30 +126,30 @@ QString WorkOutNewName(const QString& name, const RenameSettings& s, EntryKind k
         if (s.Transliterate > 0)
             w = TransliterateToAscii(std::move(w));
         if (s.ChangeUnderscore > 0)
-            w = UnderscoresToSpaces(std::move(w));
+            UnderscoresToSpacesInPlace(w);
         else if (s.RemoveDoubleUnderscore > 0)
-            w = CollapseUnderscores(std::move(w));
+            CollapseUnderscoresInPlace(w);
         if (s.RemoveDoubleSpace > 0)
-            w = CollapseSpaces(std::move(w));
+            CollapseSpacesInPlace(w);
     }
 
     if (s.RealExtensions > 0)
-        w = SplitRealExtension(std::move(w), ends, kind == EntryKind::Folder);
+        SplitRealExtensionInPlace(w, ends, kind == EntryKind::Folder);
     else
-        w = SplitExtension(std::move(w), ends);
+        SplitExtensionInPlace(w, ends);
 
     if (affected) {
         if (s.ChangeBracket > 0) {
-            w = ChangeBrackets(std::move(w));
+            ChangeBracketsInPlace(w);
             if (s.EndParentheses > 0)
-                w = FindBracketGroups(std::move(w), s, entry);
+                FindBracketGroupsInPlace(w, s, entry);
         } else if (s.EndParentheses > 0 || s.EndBracket > 0 || s.EndBrace > 0) {
-            w = FindBracketGroups(std::move(w), s, entry);
+            FindBracketGroupsInPlace(w, s, entry);
         }
         if (s.EndNumbers > 0)
-            w = FindLoneNumbers(std::move(w), s, entry);
+            FindLoneNumbersInPlace(w, s, entry);
         if (s.ChangeCase != kNoChange)
-            w = ConvertCase(std::move(w), s.ChangeCase, entry, s);
+            ConvertCaseInPlace(w, s.ChangeCase, entry, s);
         // Most names lose nothing to the filter: one look at all their parts tells, with the
         // set looked up once rather than for each of the three. About 680 instructions a name
         // of the wide tree for the three, 510 so.
@@ -160,7 +160,8 @@ QString WorkOutNewName(const QString& name, const RenameSettings& s, EntryKind k
         }
     }
 
-    if (s.MaxLengthOfFileName != 0)
+    // A body that fits as it is comes out of FitBody as it went in: most do.
+    if (s.MaxLengthOfFileName > 0 && w.size() + ends.TotalLength() > s.MaxLengthOfFileName)
         w = FitBody(std::move(w), s, ends);
 
     if (fittedBody)
@@ -168,21 +169,22 @@ QString WorkOutNewName(const QString& name, const RenameSettings& s, EntryKind k
     putBack = affected && entry.EndItemsScanned;
     if (putBack) {
         const CutChoices cut = CutChoicesOf(s);
-        w = cut.AtWordBoundary || cut.Tidy || s.NumberCollisions > 0
-                ? ReinsertEndItemsAfterTail(std::move(w), QString(), ends)
-                : ReinsertEndItems(std::move(w), ends);
+        if (cut.AtWordBoundary || cut.Tidy || s.NumberCollisions > 0)
+            w = ReinsertEndItemsAfterTail(std::move(w), QString(), ends);
+        else
+            ReinsertEndItemsInPlace(w, ends);
     }
 
     // The cuts and the putting back may leave doubled spaces or underscores where two pieces
     // meet; the extension was cleaned with the whole name before it was split off.
     if (affected) {
         if (s.ChangeUnderscore == 0 && s.RemoveDoubleUnderscore > 0)
-            w = CollapseUnderscores(std::move(w));
+            CollapseUnderscoresInPlace(w);
         if (s.RemoveDoubleSpace > 0)
-            w = CollapseSpaces(std::move(w));
+            CollapseSpacesInPlace(w);
     }
 
-    w = AppendExtension(std::move(w), ends);
+    w.append(ends.Extension);
     // What fitting and filtering leave at the ends (a space before a cut, a trailing dot) and
     // reserved device names are mended for the target; the collision candidates are checked.
     if (affected && s.WindowsSafeNames > 0)

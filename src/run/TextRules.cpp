@@ -42,10 +42,10 @@ bool HoldsPair(const QChar* units, qsizetype n, char16_t unit) {
 
 // Keeps the first unit of every run of `unit`, in one pass. Gives the same text as replacing
 // two by one until no pair is left.
-QString CollapseRuns(QString text, QChar unit) {
+void CollapseRuns(QString& text, QChar unit) {
     const qsizetype n = text.size();
     if (!HoldsPair(text.constData(), n, unit.unicode()))
-        return text;
+        return;
     QChar* out = text.data();
     // Spaces stand at no predictable place, so every unit is written and the count of kept
     // units moves on without a branch: a branch per unit would be mispredicted at nearly
@@ -57,7 +57,6 @@ QString CollapseRuns(QString text, QChar unit) {
         kept += !(c == unit && out[kept - 1] == unit);
     }
     text.truncate(kept);
-    return text;
 }
 
 // Function objects rather than functions, so that the mapping is compiled into the loop that
@@ -108,11 +107,13 @@ constexpr int BracketsToParenthesesBlock = 0;
 // came, still shared if it was. On the wide tree underscores to spaces took about 330
 // instructions a name unit by unit, brackets 260; 275 and 178 so.
 template <typename MapBlock, typename MapUnit>
-QString MapUnitsByBlocks(QString text, [[maybe_unused]] MapBlock mapBlock, MapUnit mapUnit) {
+void MapUnitsByBlocks(QString& text, [[maybe_unused]] MapBlock mapBlock, MapUnit mapUnit) {
 #ifdef __SSE2__
     const qsizetype n = text.size();
-    if (n < 8)
-        return MapUnits(std::move(text), mapUnit);
+    if (n < 8) {
+        MapUnitsInPlace(text, mapUnit);
+        return;
+    }
     const QChar* in = text.constData();
     QChar* out = nullptr;
     for (qsizetype block = 0; block < n; block += 8) {
@@ -126,42 +127,68 @@ QString MapUnitsByBlocks(QString text, [[maybe_unused]] MapBlock mapBlock, MapUn
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v);
     }
-    return text;
 #else
-    return MapUnits(std::move(text), mapUnit);
+    MapUnitsInPlace(text, mapUnit);
 #endif
 }
 
 } // namespace
 
+void UnderscoresToSpacesInPlace(QString& text) {
+    MapUnitsByBlocks(text, UnderscoresToSpacesBlock, UnderscoreToSpace);
+}
+
+void CollapseUnderscoresInPlace(QString& text) {
+    CollapseRuns(text, u'_');
+}
+
+void CollapseSpacesInPlace(QString& text) {
+    CollapseRuns(text, u' ');
+}
+
+void ChangeBracketsInPlace(QString& text) {
+    MapUnitsByBlocks(text, BracketsToParenthesesBlock, BracketToParenthesis);
+}
+
+namespace {
+
+// A rewrite in place as one that hands back what it made: a text in use elsewhere is left as
+// it is, one handed over is rewritten in its own buffer.
+QString Rewritten(QString text, void (*rewrite)(QString&)) {
+    rewrite(text);
+    return text;
+}
+
+} // namespace
+
 QString UnderscoresToSpaces(const QString& text) {
-    return MapUnitsByBlocks(text, UnderscoresToSpacesBlock, UnderscoreToSpace);
+    return Rewritten(text, UnderscoresToSpacesInPlace);
 }
 
 QString UnderscoresToSpaces(QString&& text) {
-    return MapUnitsByBlocks(std::move(text), UnderscoresToSpacesBlock, UnderscoreToSpace);
+    return Rewritten(std::move(text), UnderscoresToSpacesInPlace);
 }
 
 QString CollapseUnderscores(const QString& text) {
-    return CollapseRuns(text, u'_');
+    return Rewritten(text, CollapseUnderscoresInPlace);
 }
 
 QString CollapseUnderscores(QString&& text) {
-    return CollapseRuns(std::move(text), u'_');
+    return Rewritten(std::move(text), CollapseUnderscoresInPlace);
 }
 
 QString CollapseSpaces(const QString& text) {
-    return CollapseRuns(text, u' ');
+    return Rewritten(text, CollapseSpacesInPlace);
 }
 
 QString CollapseSpaces(QString&& text) {
-    return CollapseRuns(std::move(text), u' ');
+    return Rewritten(std::move(text), CollapseSpacesInPlace);
 }
 
 QString ChangeBrackets(const QString& text) {
-    return MapUnitsByBlocks(text, BracketsToParenthesesBlock, BracketToParenthesis);
+    return Rewritten(text, ChangeBracketsInPlace);
 }
 
 QString ChangeBrackets(QString&& text) {
-    return MapUnitsByBlocks(std::move(text), BracketsToParenthesesBlock, BracketToParenthesis);
+    return Rewritten(std::move(text), ChangeBracketsInPlace);
 }

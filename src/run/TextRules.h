@@ -19,3 +19,11 @@ QString CollapseSpaces(QString&& text);
 // "[" and "{" become "(", "]" and "}" become ")", each where it stands, paired or not.
 QString ChangeBrackets(const QString& text);
 QString ChangeBrackets(QString&& text);
+
+// The same four on a text where it stands, for the name pipeline, which carries one text
+// through all its steps: a text nothing else shares is rewritten in its own buffer, a shared
+// one is copied only when the rule changes it.
+void UnderscoresToSpacesInPlace(QString& text);
+void CollapseUnderscoresInPlace(QString& text);
+void CollapseSpacesInPlace(QString& text);
+void ChangeBracketsInPlace(QString& text);
