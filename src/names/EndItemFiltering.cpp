@@ -80,6 +80,16 @@ QString RemoveAllSpaces(QString body, EndItemsContainer& nameEnds) {
     return result;
 }
 
+namespace {
+
+// What FilterKeepsAll asks of an extension: none or a dot alone, or a dot and common units.
+bool ExtensionKeepsAll(const QString& extension) {
+    return extension.size() <= 1 ||
+           (extension.front() == u'.' && HoldsOnlyCommonUnits(QStringView(extension).mid(1)));
+}
+
+} // namespace
+
 bool FilterKeepsAll(const QString& body, const EndItemsContainer& nameEnds, const CharSet& set) {
     if (!KeepsCommonUnits(set) || !HoldsOnlyCommonUnits(body))
         return false;
@@ -89,7 +99,9 @@ bool FilterKeepsAll(const QString& body, const EndItemsContainer& nameEnds, cons
                 return false;
         }
     }
-    const QString& extension = nameEnds.Extension;
-    return extension.size() <= 1 ||
-           (extension.front() == u'.' && HoldsOnlyCommonUnits(QStringView(extension).mid(1)));
+    return ExtensionKeepsAll(nameEnds.Extension);
+}
+
+bool FilterKeepsAllBeforeCuts(const QString& body, const QString& extension, const CharSet& set) {
+    return KeepsCommonUnits(set) && HoldsOnlyCommonUnits(body) && ExtensionKeepsAll(extension);
 }

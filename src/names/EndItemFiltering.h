@@ -29,3 +29,11 @@ QString RemoveAllSpaces(QString body, EndItemsContainer& nameEnds);
 // those are all they hold (each item as long as its Length says). FilterFunnyChars with the
 // end items, RemoveFunnyEnds and the extension's filter then change nothing.
 bool FilterKeepsAll(const QString& body, const EndItemsContainer& nameEnds, const CharSet& set);
+
+// FilterKeepsAll asked of a body before its end items are cut out and its case is changed,
+// with the extension already split off. When the set keeps the units most names are made of
+// alone and those are all the body and the extension after its dot hold, the end item scans
+// cut only such units out and the case rules map each such unit to another, so FilterKeepsAll
+// holds after them; the one look at the whole body spares looking at every part of it again.
+// False tells nothing.
+bool FilterKeepsAllBeforeCuts(const QString& body, const QString& extension, const CharSet& set);

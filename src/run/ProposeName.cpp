@@ -139,21 +139,24 @@ QString WorkOutNewName(const QString& name, const RenameSettings& s, EntryKind k
         SplitExtensionInPlace(w, ends);
 
     if (affected) {
-        if (s.ChangeBracket > 0) {
+        if (s.ChangeBracket > 0)
             ChangeBracketsInPlace(w);
-            if (s.EndParentheses > 0)
-                FindBracketGroupsInPlace(w, s, entry);
-        } else if (s.EndParentheses > 0 || s.EndBracket > 0 || s.EndBrace > 0) {
+        // Most names lose nothing to the filter. One look at the body and the extension,
+        // before the end items are cut out of the body, tells for most; the rest have all
+        // their parts looked at once the items are cut out, with the set looked up once rather
+        // than for each of the three. The three filters took about 680 instructions a name of
+        // the wide tree, the look at all the parts 510; on the library tree (helper off) that
+        // look took 457, the one before the cuts 356 (callgrind).
+        const bool keepsAll =
+            s.RemoveFunnyChars > 0 && FilterKeepsAllBeforeCuts(w, ends.Extension, s.GoodCharSet());
+        if (s.ChangeBracket > 0 ? s.EndParentheses > 0
+                                : s.EndParentheses > 0 || s.EndBracket > 0 || s.EndBrace > 0)
             FindBracketGroupsInPlace(w, s, entry);
-        }
         if (s.EndNumbers > 0)
             FindLoneNumbersInPlace(w, s, entry);
         if (s.ChangeCase != kNoChange)
             ConvertCaseInPlace(w, s.ChangeCase, entry, s);
-        // Most names lose nothing to the filter: one look at all their parts tells, with the
-        // set looked up once rather than for each of the three. About 680 instructions a name
-        // of the wide tree for the three, 510 so.
-        if (s.RemoveFunnyChars > 0 && !FilterKeepsAll(w, ends, s.GoodCharSet())) {
+        if (s.RemoveFunnyChars > 0 && !keepsAll && !FilterKeepsAll(w, ends, s.GoodCharSet())) {
             w = FilterFunnyChars(std::move(w), s.GoodCharSet(), &ends);
             ends.RemoveFunnyEnds(s.GoodCharSet());
             ends.Extension = FilterExtension(ends.Extension, s.GoodCharSet());

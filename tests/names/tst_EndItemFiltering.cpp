@@ -1,9 +1,15 @@
 #include "charset/CharSet.h"
 #include "charset/FunnyFilter.h"
+#include "names/CaseConversion.h"
 #include "names/EndItemFiltering.h"
+#include "names/EndItemRecognition.h"
+#include "names/EntryContext.h"
 #include "names/EndItemsContainer.h"
 #include "run/LengthFitting.h"
+#include "run/LoneNumbers.h"
 #include "run/ProposeName.h"
+#include "run/TextRules.h"
+#include "settings/RenameSettings.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +263,59 @@ TEST(FilterKeepsAll, ClaimsOnlyWhatTheFiltersKeep) {
         ASSERT_TRUE(Parts(filtered, ends) == before) << body.toStdString();
     }
     EXPECT_GT(claimed, 300);
+}
+
+// Random bodies of common units and of units that are not (square and curly brackets, which
+// ChangeBrackets may still turn into parentheses, the Kelvin sign, which lowers to an ASCII
+// "k", a dot, "&", an accented letter), through the bracket groups, the lone numbers and every
+// case rule: whenever FilterKeepsAllBeforeCuts says so of the body and the extension before,
+// FilterKeepsAll holds of all the parts after.
+TEST(FilterKeepsAllBeforeCuts, ClaimsOnlyWhatFilterKeepsAllFindsAfterTheCuts) {
+    const QString units = QStringLiteral("aZk09  ()-[]{}.&\u212A\u00E9");
+    const std::array<CharSet, 3> sets = {Excluding(QString()), Excluding(u"&"_s),
+                                         Excluding(u"."_s)};
+    const int modes[] = {0, 1, 2, 3, 4, 5, 6};
+    std::mt19937 random(2323u);
+    const auto below = [&random](qsizetype n) {
+        return std::uniform_int_distribution<qsizetype>(0, n - 1)(random);
+    };
+    const auto text = [&](qsizetype most) {
+        QString t;
+        for (qsizetype k = below(most + 1); k > 0; --k)
+            t += below(3) == 0 ? units.at(below(units.size()))
+                               : QChar(static_cast<char16_t>(u'a' + below(26)));
+        return t;
+    };
+    int claimed = 0;
+    for (int i = 0; i < 6000; ++i) {
+        RenameSettings settings;
+        settings.ChangeBracket = static_cast<qint16>(below(2));
+        settings.EndParentheses = static_cast<qint16>(below(2));
+        settings.EndBracket = static_cast<qint16>(below(2));
+        settings.EndBrace = static_cast<qint16>(below(2));
+        settings.EndNumbers = static_cast<qint16>(below(2));
+        const int mode = modes[below(7)];
+        QString body = text(40);
+        EntryContext entry;
+        entry.NameEnds.Extension = below(4) == 0 ? QString() : QChar(u'.') + text(4);
+        if (settings.ChangeBracket > 0)
+            body = ChangeBrackets(std::move(body));
+        const CharSet& set = sets[below(sets.size())];
+        if (!FilterKeepsAllBeforeCuts(body, entry.NameEnds.Extension, set))
+            continue;
+        ++claimed;
+        const QString before = body;
+        if (settings.ChangeBracket > 0
+                ? settings.EndParentheses > 0
+                : settings.EndParentheses > 0 || settings.EndBracket > 0 || settings.EndBrace > 0)
+            body = FindBracketGroups(std::move(body), settings, entry);
+        if (settings.EndNumbers > 0)
+            body = FindLoneNumbers(std::move(body), settings, entry);
+        body = ConvertCase(std::move(body), mode, entry, settings);
+        ASSERT_TRUE(FilterKeepsAll(body, entry.NameEnds, set))
+            << before.toStdString() << " case " << mode;
+    }
+    EXPECT_GT(claimed, 500);
 }
 
 } // namespace
