@@ -12,6 +12,7 @@
 #include "charset/FunnyFilter.h"
 #include "platform/NameCodec.h"
 
+#include <algorithm>
 #include <utility>
 
 #ifdef __SSE2__
@@ -112,13 +113,13 @@ bool IsUsableName(const QString& candidate, const QString& oldName) {
 
 namespace {
 
-// The new name the rules give `name`, the entry's extension and end items left in `entry`.
-// The fitted body, which only collision candidates are cut from, is kept in *fittedBody when
-// one is asked for: a body nothing else shares has its end items put back in its own buffer.
-QString WorkOutNewName(const QString& name, const RenameSettings& s, EntryKind kind,
-                       EntryContext& entry, QString* fittedBody, bool& putBack) {
+// The new name the rules give `name`, worked out in `w`, which holds the name's units when
+// called; the entry's extension and end items are left in `entry`. The fitted body, which only
+// collision candidates are cut from, is kept in *fittedBody when one is asked for: a body
+// nothing else shares has its end items put back in its own buffer.
+void WorkOutNewName(QString& w, const QString& name, const RenameSettings& s, EntryKind kind,
+                    EntryContext& entry, QString* fittedBody, bool& putBack) {
     EndItemsContainer& ends = entry.NameEnds;
-    QString w = name;
 
     const bool affected = IsAffected(name, s);
     if (affected) {
@@ -192,7 +193,6 @@ QString WorkOutNewName(const QString& name, const RenameSettings& s, EntryKind k
     // reserved device names are mended for the target; the collision candidates are checked.
     if (affected && s.WindowsSafeNames > 0)
         w = FixForTarget(std::move(w), TargetRulesOf(s));
-    return w;
 }
 
 } // namespace
@@ -202,7 +202,8 @@ NameProposal ProposeName(const QString& name, const RenameSettings& s, EntryKind
     p.MaxLength = s.MaxLengthOfFileName;
     p.Cut = CutChoicesOf(s);
     p.NumberCollisions = s.NumberCollisions > 0;
-    p.NewName = WorkOutNewName(name, s, kind, p.Entry, &p.FittedBody, p.PutBack);
+    p.NewName = name;
+    WorkOutNewName(p.NewName, name, s, kind, p.Entry, &p.FittedBody, p.PutBack);
     return p;
 }
 
@@ -212,7 +213,26 @@ QString ProposeNewName(const QString& name, const RenameSettings& s, EntryKind k
     thread_local EntryContext entry;
     entry.Clear();
     bool putBack = false;
-    return WorkOutNewName(name, s, kind, entry, nullptr, putBack);
+    // The steps work in one buffer kept for this thread, room and all, rather than in a copy
+    // of the name made for each: a name the rules leave as it is (every renamed entry's new
+    // name, asked again in the next pass) then costs no block at all, and one they change one
+    // block, of just its size, the copy handed back. Room for the name and what the steps may
+    // add is made ahead, as QString::reserve makes a new block for a size that fills the one it
+    // has. The library tree's run, helper off, came to about 100 instructions a name less
+    // (callgrind), mostly blocks not got and given back, and new names compared with the old
+    // ones they share.
+    thread_local QString work;
+    const qsizetype n = name.size();
+    if (!work.isDetached() || work.capacity() < 2 * n + 8) {
+        work = QString();
+        work.reserve(std::max<qsizetype>(2 * n + 8, 256));
+    }
+    work.resize(n);
+    std::copy(name.cbegin(), name.cend(), work.data());
+    WorkOutNewName(work, name, s, kind, entry, nullptr, putBack);
+    if (QStringView(work) == QStringView(name))
+        return name;
+    return QString(work.constData(), work.size());
 }
 
 QString CollisionCandidate(const NameProposal& p, qsizetype attempt) {
