@@ -222,6 +222,29 @@ Filtered Parts(const QString& body, const EndItemsContainer& ends) {
     return {body, ends.Items().List(), ends.NItems().List(), ends.Extension};
 }
 
+// Random texts of up to `most` units: lower-case letters, and one unit in `oneIn` drawn from
+// `units`.
+class RandomTexts {
+public:
+    RandomTexts(unsigned seed, const QString& units, int oneIn)
+        : m_random(seed), m_units(units), m_oneIn(oneIn) {}
+    qsizetype Below(qsizetype n) {
+        return std::uniform_int_distribution<qsizetype>(0, n - 1)(m_random);
+    }
+    QString Text(qsizetype most) {
+        QString t;
+        for (qsizetype k = Below(most + 1); k > 0; --k)
+            t += Below(m_oneIn) == 0 ? m_units.at(Below(m_units.size()))
+                                     : QChar(static_cast<char16_t>(u'a' + Below(26)));
+        return t;
+    }
+
+private:
+    std::mt19937 m_random;
+    QString m_units;
+    qsizetype m_oneIn;
+};
+
 // Random bodies, end items and extensions through random sets: whenever FilterKeepsAll says
 // the filter keeps everything, the body's filter, RemoveFunnyEnds and the extension's filter
 // change nothing at all, positions and lengths included.
@@ -230,17 +253,9 @@ TEST(FilterKeepsAll, ClaimsOnlyWhatTheFiltersKeep) {
     const std::array<CharSet, 5> sets = {
         Excluding(QString()), Excluding(u"&"_s), Excluding(u"a"_s), Excluding(u"."_s),
         CharSet{true, u"abcdefghijklmnopqrstuvwxyz0123456789 "_s, QString(), 1, 0}};
-    std::mt19937 random(7117u);
-    const auto below = [&random](qsizetype n) {
-        return std::uniform_int_distribution<qsizetype>(0, n - 1)(random);
-    };
-    const auto text = [&](qsizetype most) {
-        QString t;
-        for (qsizetype k = below(most + 1); k > 0; --k)
-            t += below(4) == 0 ? units.at(below(units.size()))
-                               : QChar(static_cast<char16_t>(u'a' + below(26)));
-        return t;
-    };
+    RandomTexts random(7117u, units, 4);
+    const auto below = [&random](qsizetype n) { return random.Below(n); };
+    const auto text = [&random](qsizetype most) { return random.Text(most); };
     int claimed = 0;
     for (int i = 0; i < 6000; ++i) {
         const QString body = text(20);
@@ -275,17 +290,9 @@ TEST(FilterKeepsAllBeforeCuts, ClaimsOnlyWhatFilterKeepsAllFindsAfterTheCuts) {
     const std::array<CharSet, 3> sets = {Excluding(QString()), Excluding(u"&"_s),
                                          Excluding(u"."_s)};
     const int modes[] = {0, 1, 2, 3, 4, 5, 6};
-    std::mt19937 random(2323u);
-    const auto below = [&random](qsizetype n) {
-        return std::uniform_int_distribution<qsizetype>(0, n - 1)(random);
-    };
-    const auto text = [&](qsizetype most) {
-        QString t;
-        for (qsizetype k = below(most + 1); k > 0; --k)
-            t += below(3) == 0 ? units.at(below(units.size()))
-                               : QChar(static_cast<char16_t>(u'a' + below(26)));
-        return t;
-    };
+    RandomTexts random(2323u, units, 3);
+    const auto below = [&random](qsizetype n) { return random.Below(n); };
+    const auto text = [&random](qsizetype most) { return random.Text(most); };
     int claimed = 0;
     for (int i = 0; i < 6000; ++i) {
         RenameSettings settings;
