@@ -3,6 +3,10 @@
 // spaces), folders after their contents, and prints the time the listing and renaming took.
 //
 //   bare_rename library|library1m|wide|flat WORKDIR
+//
+// With DORVANE_BARE_SORTED=1 each folder's entries are renamed in the order a Dorvane run
+// walks them (by their names, letter case aside) rather than in the order the folder lists
+// them, to tell what that order alone costs the file system.
 
 #include "TreeBuilder.h"
 
@@ -17,13 +21,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
 namespace {
 
 long renamed = 0;
+bool sorted = false;
 
 void RenameTree(int dirFd) {
     DIR* dir = fdopendir(dup(dirFd));
@@ -34,6 +41,10 @@ void RenameTree(int dirFd) {
         entries.emplace_back(e->d_name, e->d_type == DT_DIR);
     }
     closedir(dir);
+    if (sorted)
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            return strcasecmp(a.first.c_str(), b.first.c_str()) < 0;
+        });
     for (auto& [name, isFolder] : entries) {
         if (isFolder) {
             int sub = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY);
@@ -55,6 +66,8 @@ int main(int argc, char** argv) {
     if (root.empty())
         return 2;
     const std::string kind = argv[1];
+    const char* order = std::getenv("DORVANE_BARE_SORTED");
+    sorted = order && std::string(order) == "1";
 
     const auto cpuStart = bench::CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
