@@ -33,6 +33,7 @@ QString ReinsertEndItemsAfterTail(QString body, const QString& tail,
                                   const EndItemsContainer& nameEnds);
 
 QString AppendExtension(QString body, const EndItemsContainer& nameEnds);
+void AppendExtensionInPlace(QString& body, const EndItemsContainer& nameEnds);
 
 // Where a file's extension starts when only real extensions count: at most its last two
 // dot-separated parts, each 1 to 5 letters or digits (".tar.gz", ".1.gz", ".JPG"), so that

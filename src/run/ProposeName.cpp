@@ -113,16 +113,6 @@ bool IsUsableName(const QString& candidate, const QString& oldName) {
 
 namespace {
 
-// `tail` put on the end of `text`, in the room the text has. QString::append took about 115
-// instructions for the few units of an extension, this about 65 (callgrind).
-void AppendUnits(QString& text, const QString& tail) {
-    if (tail.isEmpty())
-        return;
-    const qsizetype n = text.size();
-    text.resize(n + tail.size());
-    std::copy(tail.cbegin(), tail.cend(), text.data() + n);
-}
-
 // The new name the rules give `name`, worked out in `w`, which holds the name's units when
 // called; the entry's extension and end items are left in `entry`. The fitted body, which only
 // collision candidates are cut from, is kept in *fittedBody when one is asked for: a body
@@ -198,7 +188,7 @@ void WorkOutNewName(QString& w, const QString& name, const RenameSettings& s, En
             CollapseSpacesInPlace(w);
     }
 
-    AppendUnits(w, ends.Extension);
+    AppendExtensionInPlace(w, ends);
     // What fitting and filtering leave at the ends (a space before a cut, a trailing dot) and
     // reserved device names are mended for the target; the collision candidates are checked.
     if (affected && s.WindowsSafeNames > 0)
