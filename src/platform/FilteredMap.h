@@ -2,11 +2,18 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
 #include <cstddef>
 #include <functional>
 #include <utility>
 #include <vector>
+
+// A text to look up a map's key with, its units borrowed rather than shared: good while text
+// is.
+inline QString Borrowed(QStringView text) {
+    return QString::fromRawData(text.data(), text.size());
+}
 
 // A hash map for the walk's look-ups in large trees, where each one that reaches memory not in
 // the cache costs more than all the rest of it:
@@ -33,10 +40,8 @@ class FilteredMap {
     };
 
     // A key to look up with, not kept: a text's units are borrowed rather than shared.
-    static QString Borrowed(const QString& key) {
-        return QString::fromRawData(key.constData(), key.size());
-    }
-    template <typename K> static const K& Borrowed(const K& key) { return key; }
+    static QString LookUpKey(const QString& key) { return ::Borrowed(key); }
+    template <typename K> static const K& LookUpKey(const K& key) { return key; }
 
 public:
     // Below this many keys the map stays in the caches and its own misses are cheap.
@@ -50,7 +55,7 @@ public:
         const size_t code = Hash{}(key);
         if (!MayHold(code))
             return nullptr;
-        const auto it = m_map.find(Stored{Borrowed(key), code});
+        const auto it = m_map.find(Stored{LookUpKey(key), code});
         return it != m_map.end() ? &it.value() : nullptr;
     }
 
@@ -65,7 +70,7 @@ public:
         return {value, added};
     }
 
-    void erase(const Key& key) { m_map.remove(Stored{Borrowed(key), Hash{}(key)}); }
+    void erase(const Key& key) { m_map.remove(Stored{LookUpKey(key), Hash{}(key)}); }
 
     template <typename F> void ForEachValue(F f) {
         for (auto it = m_map.begin(); it != m_map.end(); ++it)

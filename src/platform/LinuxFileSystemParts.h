@@ -87,11 +87,6 @@ inline bool SameText(QStringView a, QStringView b) {
            (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0);
 }
 
-// A text to look up a map's key with, its units borrowed rather than copied: good while text is.
-inline QString Borrowed(QStringView text) {
-    return QString::fromRawData(text.data(), text.size());
-}
-
 // Whether text starts with prefix.
 inline bool StartsWithText(QStringView text, QStringView prefix) {
     return text.size() >= prefix.size() && SameText(text.first(prefix.size()), prefix);
