@@ -65,6 +65,12 @@ struct PathBytes {
     qsizetype Size = 0;
 };
 
+// The slot of the step at hand, and those of the two sides of a comparison.
+constexpr int StepSlot = 0;
+constexpr int LeftSlot = 1;
+constexpr int RightSlot = 2;
+constexpr int Slots = 3;
+
 // The records looked at, newest first: the records of a FileCollection, or records held as
 // text (each path then made bytes when it is looked at). A path made bytes goes into one of a
 // few slots, so that the step at hand and the two sides of a comparison each have their own.
@@ -155,15 +161,12 @@ private:
     const std::vector<OriginalFile>* m_text = nullptr;
     QString m_original;
     QString m_current;
-    QByteArray m_bytes[3][2];
-    QByteArray m_whole[3];
+    QByteArray m_bytes[Slots][2];
+    QByteArray m_whole[Slots];
     // By folder number; a folder's parent always has a lower number than the folder.
     std::vector<FolderKnown> m_folders;
     FolderKnown m_top;
 };
-
-// The slot of the step at hand, and those of the two sides of a comparison.
-constexpr int StepSlot = 0;
 
 // The leading bytes of a path of a record, with their hash: the records outlive the look, so
 // a key holds where its path stands rather than the path.
@@ -185,7 +188,7 @@ struct PathKey {
     }
     bool operator==(const PathKey& other) const {
         return Hash == other.Hash && Size() == other.Size() &&
-               BytesIn(StepSlot + 1) == other.BytesIn(StepSlot + 2);
+               BytesIn(LeftSlot) == other.BytesIn(RightSlot);
     }
 };
 
