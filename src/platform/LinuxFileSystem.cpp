@@ -213,15 +213,13 @@ void LinuxFileSystem::TrustKeptListings(bool trusted) {
 }
 
 quint64 LinuxFileSystem::ListingStamp(const QString& folderPath) {
-    // What FetchUnchecked would serve without reading the folder.
-    if (!d->TrustKept)
-        return 0;
-    for (const FolderSlot& slot : d->Slots) {
-        if (!slot.Path.isEmpty() && slot.Path == folderPath && slot.Kept)
-            return slot.Kept->StillKept ? slot.Kept->Stamp : 0;
-    }
-    const KeptFolder* kept = d->KeptUnder(folderPath);
-    return kept && kept->StillKept ? kept->Stamp : 0;
+    const KeptFolder* kept = d->TrustedKept(folderPath);
+    return kept ? kept->Stamp : 0;
+}
+
+qsizetype LinuxFileSystem::KeptCount(const QString& folderPath) {
+    const KeptFolder* kept = d->TrustedKept(folderPath);
+    return kept ? kept->Listing.Count() : -1;
 }
 
 void LinuxFileSystem::CheckWritable(const QString& path) {

@@ -47,6 +47,7 @@ public:
     void ForgetListings() override;
     void TrustKeptListings(bool trusted) override;
     quint64 ListingStamp(const QString& folderPath) override;
+    qsizetype KeptCount(const QString& folderPath) override;
     QString KeptName(const QString& folderPath, const QString& name) override;
 
     void CheckWritable(const QString& path) override;

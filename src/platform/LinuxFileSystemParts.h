@@ -203,6 +203,9 @@ struct LinuxFileSystem::Impl {
     KeptFolderPtr ReadFolder(int fd, const struct stat& st, int& keptFd);
     // The listing kept under folderPath, or null.
     KeptFolder* KeptUnder(QStringView folderPath);
+    // What FetchUnchecked would serve of folderPath without reading the folder, while kept
+    // listings are trusted; null when it would read it.
+    const KeptFolder* TrustedKept(const QString& folderPath);
     KeptFolder* KeptListing(QStringView folderPath);
     KeptFolder* KeptListing(QStringView folderPath, FolderSlot* slot);
     void Drop(const KeptFolderPtr& folder);

@@ -188,6 +188,17 @@ KeptFolder* LinuxFileSystem::Impl::KeptUnder(QStringView folderPath) {
     return path ? path->Kept.get() : nullptr;
 }
 
+const KeptFolder* LinuxFileSystem::Impl::TrustedKept(const QString& folderPath) {
+    if (!TrustKept)
+        return nullptr;
+    for (const FolderSlot& slot : Slots) {
+        if (!slot.Path.isEmpty() && slot.Path == folderPath && slot.Kept)
+            return slot.Kept->StillKept ? slot.Kept.get() : nullptr;
+    }
+    const KeptFolder* kept = KeptUnder(folderPath);
+    return kept && kept->StillKept ? kept : nullptr;
+}
+
 // The kept, up-to-date listing of folderPath, or null. A listing kept under another spelling
 // of the path cannot be brought up to date by name, so it is dropped instead.
 KeptFolder* LinuxFileSystem::Impl::KeptListing(QStringView folderPath) {

@@ -34,6 +34,13 @@ public:
         return 0;
     }
 
+    // While kept listings are trusted: how many entries StartListing(folderPath) would give,
+    // as things stand; -1 when nothing is kept of the folder under that path.
+    virtual qsizetype KeptCount(const QString& folderPath) {
+        (void)folderPath;
+        return -1;
+    }
+
     // The name of an entry of the folder being listed (StartListing(folderPath)) as the kept
     // listing holds it, sharing its text; name itself when nothing of it is kept there. A
     // name the run holds on to for as long as the listing is kept then costs nothing more.

@@ -8,6 +8,8 @@
 #include "settings/RenameSettings.h"
 #include "run/RunProgress.h"
 
+#include <optional>
+
 namespace {
 
 // The chosen folder's own restore and error files are the run's bookkeeping, not the user's
@@ -119,37 +121,61 @@ void WalkSettledFolder(const QString& folderPath, const SettledFolder& folder, R
 void ProcessFolder(const QString& folderPath, RenameRun& run) {
     FileSystem& fs = run.Files;
     int subfolders = 0;
-    QString name = fs.StartListing(folderPath);
-    // The listing started shows whether the folder is still as an earlier pass left it.
-    const quint64 stamp = run.Folders ? run.Cache->ListingStamp(folderPath) : 0;
-    if (stamp != 0) {
+    // The stamp of the listing kept under the folder's path shows whether the folder is still
+    // as an earlier pass left it; a settled one is walked without a listing started. One kept
+    // under another path (the folder was renamed since) shows once the listing is started.
+    // Every pass starts the chosen folder's listing, settled or not: that is where a pass
+    // shows on the file system.
+    const auto walkedSettled = [&](quint64 stamp) {
         const auto it = run.Folders->find(stamp);
-        if (it != run.Folders->end() && it->second.PathUnits == folderPath.size()) {
-            WalkSettledFolder(folderPath, it->second, run);
-            return;
-        }
-    }
+        if (it == run.Folders->end() || it->second.PathUnits != folderPath.size())
+            return false;
+        WalkSettledFolder(folderPath, it->second, run);
+        return true;
+    };
+    const quint64 keptStamp =
+        run.Folders && folderPath != run.RootFolder ? run.Cache->ListingStamp(folderPath) : 0;
+    if (keptStamp != 0 && walkedSettled(keptStamp))
+        return;
+    QString name = fs.StartListing(folderPath);
+    const quint64 stamp = run.Folders ? run.Cache->ListingStamp(folderPath) : 0;
+    if (stamp != 0 && stamp != keptStamp && walkedSettled(stamp))
+        return;
     // While every entry keeps its name with nothing to tell, what the walk meets is noted for
     // the next passes.
     bool quiet = stamp != 0;
     SettledFolder learned;
+    // Once an entry is renamed the folder may still be settled at the end of the pass, when
+    // a later one follows.
+    std::optional<SettlingWatch> settling;
+    if (stamp != 0 && run.Settling)
+        settling.emplace();
+    // The names the walk passes over, which a walk by what was learned leaves out too.
+    qsizetype passedOver = 0;
     FolderAhead ahead(name, folderPath, run);
     FolderSiblings siblings(run);
     RunProgress* const progress = run.Progress;
     if (progress)
         progress->SetFolder(folderPath);
     for (; !name.isEmpty(); name = fs.NextName()) {
-        if (name == u"." || name == u".." || IsRunFile(folderPath, name, run))
+        if (name == u"." || name == u".." || IsRunFile(folderPath, name, run)) {
+            ++passedOver;
             continue;
+        }
         if (run.StopRequested && (*run.StopRequested)())
             throw RunStopped{};
-        name = ProcessFile(name, folderPath, run, quiet ? &quiet : nullptr);
+        name = ProcessFile(name, folderPath, run, quiet ? &quiet : nullptr,
+                           settling && settling->Possible ? &*settling : nullptr);
         if (quiet)
             ++learned.Entries;
         // A stop asked for ends the walk here, every rename made so far recorded.
         if (progress && progress->EntryDone())
             return;
         if (fs.EntryAttributes(folderPath, name) & FileSystem::DirectoryBit) {
+            // The order of a folder's subfolders bears on its walk, and a listing changed by
+            // renames may give them in another order than this walk met them.
+            if (settling)
+                settling->Possible = false;
             if (quiet)
                 learned.Subfolders.emplace_back(learned.Entries - 1, name);
             ProcessFolder(folderPath + name + u'/', run);
@@ -167,6 +193,21 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
         learned.PathUnits = folderPath.size();
         learned.Subfolders.shrink_to_fit();
         (*run.Folders)[stamp] = std::move(learned);
+        return;
+    }
+    // Every entry of the listing left behind is one this walk met, or the new name of one,
+    // but for the names passed over, which stay; one it met twice (renamed to a name sorting
+    // further on) is one entry.
+    if (!quiet && settling && settling->Possible) {
+        const quint64 now = run.Cache->ListingStamp(folderPath);
+        const qsizetype count = run.Cache->KeptCount(folderPath);
+        if (now != 0 && count >= passedOver) {
+            SettlingFolder& folder = run.Settling->emplace_back();
+            folder.Stamp = now;
+            folder.Folder.PathUnits = folderPath.size();
+            folder.Folder.Entries = count - passedOver;
+            folder.NewNames = std::move(settling->NewNames);
+        }
     }
 }
 

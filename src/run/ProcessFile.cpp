@@ -66,24 +66,38 @@ struct FolderLimits {
 // no helper it is left to the pass that meets the entry: worked out here, between renames, it
 // cost the walk more than there. The kept listing's copy of the name is noted, which the
 // later passes hand out anyway.
-void NoteSettledNewName(const QString& newName, const QString& folderPath, RenameRun& run,
-                        std::optional<bool> settled) {
+// What became of a new name the rules gave, for the pass after this one.
+struct NewNameNote {
+    // Whether it went to the settled names or to the helper: not when the rules are known to
+    // change it again, or when no one is to work that out before the next pass.
+    bool Noted = false;
+    // The name handed to the helper, which may yet find it unsettled; "" for any other.
+    QString Handed;
+};
+
+NewNameNote NoteSettledNewName(const QString& newName, const QString& folderPath, RenameRun& run,
+                               std::optional<bool> settled) {
+    NewNameNote note;
     if (settled && !*settled)
-        return;
+        return note;
     // Not told: the helper, where there is one, works it out before the next pass.
     if (!settled && !run.Worker)
-        return;
+        return note;
+    note.Noted = true;
     QString kept = run.Cache ? run.Cache->KeptName(folderPath, newName) : newName;
-    if (settled)
+    if (settled) {
         run.SettledLater->push_back(std::move(kept));
-    else
+    } else {
+        note.Handed = kept;
         run.Worker->CheckSettled(std::move(kept));
+    }
+    return note;
 }
 
 // The name the entry bears after the rules and the collision loop; gaveUp is set when a new
-// name was wanted and none could be had.
+// name was wanted and none could be had; noted tells what became of the rules' own new name.
 QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& run,
-                    const FolderLimits& limits, bool& gaveUp) {
+                    const FolderLimits& limits, bool& gaveUp, NewNameNote& noted) {
     // With real extensions a folder whose name holds a dot is fitted without an extension:
     // neither the names worked out ahead nor the settled ones (all worked out as files') serve it.
     const EntryKind kind =
@@ -145,7 +159,7 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
         // The rules' own name for the entry, fitted as a file's: whether the later pass would
         // find it settled is told by the same test as above, here or on the helper.
         if (attempt == 0 && asFile && run.SettledLater)
-            NoteSettledNewName(w, folderPath, run, newNameSettled);
+            noted = NoteSettledNewName(w, folderPath, run, newNameSettled);
         return w;
     }
     gaveUp = true;
@@ -186,21 +200,35 @@ void TellSummary(const QString& result, const QString& folderPath, const RenameR
 
 } // namespace
 
-QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& run, bool* quiet) {
+QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& run, bool* quiet,
+                    SettlingWatch* settling) {
     const FolderLimits limits(folderPath, run);
     bool gaveUp = false;
-    const QString result = WorkOutName(name, folderPath, run, limits, gaveUp);
+    NewNameNote noted;
+    const QString result = WorkOutName(name, folderPath, run, limits, gaveUp, noted);
+    const bool kept = result == name;
+    if (settling && !kept && !noted.Noted)
+        settling->Possible = false;
     EntryEnd end;
     end.GaveUp = gaveUp;
     // An entry that keeps its name is asked what the summary would tell of it in every pass:
-    // a folder of such entries alone is settled.
-    if (run.Summary || (quiet && *quiet && result == name)) {
+    // a folder of such entries alone is settled. So is one renamed in a folder that may be
+    // settled once the pass is done: the next pass would ask the same of its new name, and no
+    // sibling can be a case twin of it then (one earlier here would be told now, and the names
+    // of the folder would all be different still).
+    if (run.Summary || (quiet && *quiet && kept) || (settling && settling->Possible)) {
         end = EndOf(result, run, limits, gaveUp);
         if (run.Summary)
             TellSummary(result, folderPath, run, end);
     }
-    if (quiet && (result != name || end.Told()))
+    if (quiet && (!kept || end.Told()))
         *quiet = false;
+    if (settling && settling->Possible) {
+        if (end.Told())
+            settling->Possible = false;
+        else if (!noted.Handed.isEmpty())
+            settling->NewNames.push_back(std::move(noted.Handed));
+    }
     // The first entry to bear a name keeps it; a twin after it is left to the summary.
     if (run.Siblings) {
         const QString key = CaseTwinKey(result);

@@ -48,6 +48,17 @@ struct SettledFolder {
 // its entry here while the walks of its subfolders add theirs.
 using SettledFolders = std::unordered_map<quint64, SettledFolder>;
 
+// A folder without subfolders whose entries all either kept their name or were renamed to
+// the rules' own name, with nothing to tell of any of them: once every new name turns out
+// settled (which the helper works out while the pass goes on), a walk of the listing it was
+// left with would come to nothing, and it is settled as it stands.
+struct SettlingFolder {
+    quint64 Stamp = 0;
+    SettledFolder Folder;
+    // The new names given in the folder that the helper is to find settled.
+    std::vector<QString> NewNames;
+};
+
 // What one rename run works with: the settings it reads, the file system it renames on, the
 // records it adds to and the chosen folder it walks.
 struct RenameRun {
@@ -69,6 +80,9 @@ struct RenameRun {
     // Kept over all passes of the run when the file system tells its listings' stamps; none,
     // when null.
     SettledFolders* Folders = nullptr;
+    // With Folders and SettledLater: the folders of this pass that are settled once their new
+    // names are, to go into Folders when the pass is done; none, when null.
+    std::vector<SettlingFolder>* Settling = nullptr;
     // The controls of the file system's kept listings, which tell the names of the folder
     // listed ahead of the walk; none, when null.
     ListingCacheControl* Cache = nullptr;

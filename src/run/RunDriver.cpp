@@ -17,6 +17,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -257,6 +258,10 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
             run.Cache = m_files.CacheControl();
             if (SkipSettledFolders && run.Cache)
                 run.Folders = &settledFolders;
+            // The first pass renames nearly all that a run renames, most of it to settled names.
+            std::vector<SettlingFolder> settling;
+            if (run.Folders && run.SettledLater && pass == 1)
+                run.Settling = &settling;
             run.Worker = worker ? &*worker : nullptr;
             // The last pass meets every entry under the name it keeps.
             if (pass == PassCount)
@@ -274,6 +279,11 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
                 settled.reserve(settled.size() + outcome.RenameCount);
             for (QString& name : settledLater)
                 settled.insert(std::move(name));
+            for (SettlingFolder& folder : settling) {
+                if (std::all_of(folder.NewNames.cbegin(), folder.NewNames.cend(),
+                                [&](const QString& name) { return settled.contains(name); }))
+                    settledFolders.try_emplace(folder.Stamp, std::move(folder.Folder));
+            }
         }
     } catch (const RunStopped&) {
         stopped = true;

@@ -11,6 +11,7 @@
 #include "platform/ListingCache.h"
 #include "run/RunDriver.h"
 #include "run/RunHost.h"
+#include "run/ProposalWorker.h"
 #include "run/RunProgress.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
@@ -23,6 +24,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <iterator>
 #include <functional>
 
 namespace {
@@ -258,6 +260,24 @@ const TreeCase kTrees[] = {
          s.CaseInsensitiveNames = 1;
      },
      false},
+    // Folders of files renamed in the first pass: to settled names, one of them (",zed.txt")
+    // to a name sorting further on, which that pass meets twice; a folder of enough names to
+    // be worked out ahead; a renamed name the summary tells of; a rename that makes a case
+    // twin of a sibling met later.
+    {"FoldersOfRenames",
+     {"Leaf/", "Leaf/,zed.txt", "Leaf/a_b.txt", "Leaf/Fine.txt", "Many/", "Many/a_1.txt",
+      "Many/b_2.txt", "Many/c_3.txt", "Many/d_4.txt", "Many/e_5.txt", "Told/",
+      "Told/a_b (2001) (2002) (2003).mp3", "Told/c_d.txt", "Twins/", "Twins/song_title.mp3",
+      "Twins/Song Title.mp3", "Twins/x_y.txt"},
+     [](RenameSettings& s) {
+         s.ChangeCase = 5;
+         s.MaxLengthOfFileName = 14;
+         s.CaseInsensitiveNames = 1;
+     },
+     true},
+    // The chosen folder alone, its files renamed but for its error file, which the walk passes
+    // over.
+    {"ChosenFolderOfRenames", {",zed.txt", "a_b.txt", "error.txt", "Fine.txt"}, {}, false},
 };
 
 void PrintTo(const TreeCase& c, std::ostream* out) {
@@ -301,6 +321,34 @@ TEST(SettledFolderTest, AFolderRenamedInTheSecondPassIsWorkedAgainInTheThird) {
     for (const int pass : {2, 3}) {
         EXPECT_FALSE(skipping.Reads[pass].contains(QString())) << "pass " << pass;
         EXPECT_GE(skipping.Reads[pass].value(u"Inner/"_s), 4) << "pass " << pass;
+    }
+}
+
+// A folder of files the first pass renamed to names the rules leave as they are is settled
+// once the helper has found them so: the second pass reads none of its entries. One with a
+// new name the summary tells of (still too long), or one renamed to a collision candidate (a
+// case twin's), is worked again.
+TEST(SettledFolderTest, AFolderOfSettledNewNamesIsSettledAfterTheFirstPass) {
+    if (!ProposalWorker::Worthwhile())
+        GTEST_SKIP() << "no core to spare for the helper, which tells the new names settled";
+    const TreeCase& c = kTrees[std::size(kTrees) - 2];
+    ASSERT_STREQ(c.Name, "FoldersOfRenames");
+    const RunSetUp setUp{c.Settings, {}, {}};
+    const Seen skipping = RunOnce(c.Paths, true, setUp);
+    ExpectSame(skipping, RunOnce(c.Paths, false, setUp));
+    const auto renamedIn = [&](const QString& folder) {
+        return std::count_if(skipping.Renames.cbegin(), skipping.Renames.cend(),
+                             [&](const QString& r) { return r.startsWith(u"1 "_s + folder); });
+    };
+    for (const QString& folder : {u"Leaf/"_s, u"Many/"_s}) {
+        EXPECT_GE(renamedIn(folder), 2) << folder.toStdString();
+        EXPECT_FALSE(skipping.Reads[2].contains(folder)) << folder.toStdString();
+    }
+    EXPECT_TRUE(skipping.StillTooLong.contains(u"Told/ (2001) (2002) (2003).mp3"_s))
+        << skipping.StillTooLong.join(u' ').toStdString();
+    for (const QString& folder : {u"Told/"_s, u"Twins/"_s}) {
+        EXPECT_GE(renamedIn(folder), 1) << folder.toStdString();
+        EXPECT_GT(skipping.Reads[2].value(folder), 0) << folder.toStdString();
     }
 }
 
@@ -423,6 +471,29 @@ TEST(SettledFolderTest, StopsAndCancelsEndTheRunAtTheSameEntry) {
             EXPECT_EQ(skipping.Result,
                       cancel ? RunOutcome::Kind::Renamed : RunOutcome::Kind::Stopped);
             EXPECT_EQ(skipping.Cancelled, cancel);
+        }
+    }
+}
+
+// The same in folders settled after the first pass, which the second goes through by what the
+// first learned of them: with a name the first pass met twice among them.
+TEST(SettledFolderTest, StopsAndCancelsInFoldersSettledAfterTheFirstPass) {
+    const std::initializer_list<const char*> paths = {
+        "Leaf/", "Leaf/,zed.txt", "Leaf/a_b.txt", "Leaf/Fine.txt", "x_y/", "x_y/c_d.txt"};
+    const int checks = RunOnce(paths, true).StopChecks;
+    ASSERT_EQ(checks, RunOnce(paths, false).StopChecks);
+    for (const bool cancel : {false, true}) {
+        for (int at = 1; at <= checks; ++at) {
+            SCOPED_TRACE(testing::Message() << (cancel ? "cancel" : "stop") << " at " << at);
+            RunSetUp setUp;
+            setUp.Stop = [&](int check, RunProgress& progress) {
+                if (check != at)
+                    return false;
+                if (cancel)
+                    progress.CancelRequested = true;
+                return !cancel;
+            };
+            ExpectSame(RunOnce(paths, true, setUp), RunOnce(paths, false, setUp));
         }
     }
 }
