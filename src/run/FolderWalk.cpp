@@ -4,6 +4,7 @@
 #include "platform/ListingCache.h"
 #include "run/ProcessFile.h"
 #include "run/ProposalWorker.h"
+#include "run/ProposeName.h"
 #include "run/RenameRun.h"
 #include "settings/RenameSettings.h"
 #include "run/RunProgress.h"
@@ -116,6 +117,26 @@ void WalkSettledFolder(const QString& folderPath, const SettledFolder& folder, R
     dealWith(folder.Entries);
 }
 
+// With no helper the new names of a folder that may be settled are worked out once the walk
+// is through it, one after another, rather than between its renames (where the rules' work
+// met a cold cache) or by the next pass: those the rules leave as they are go to the settled
+// names, and the folder is settled if they all are.
+void CheckNewNames(SettlingWatch& settling, RenameRun& run) {
+    for (QString& name : settling.Unchecked) {
+        bool settled = false;
+        try {
+            settled = ProposeNewName(name, run.Settings) == name;
+        } catch (...) {
+            // Not known: the pass that meets the name works it out, failure and all.
+        }
+        if (settled)
+            run.SettledLater->push_back(std::move(name));
+        else
+            settling.Possible = false;
+    }
+    settling.Unchecked.clear();
+}
+
 } // namespace
 
 void ProcessFolder(const QString& folderPath, RenameRun& run) {
@@ -198,6 +219,8 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
     // Every entry of the listing left behind is one this walk met, or the new name of one,
     // but for the names passed over, which stay; one it met twice (renamed to a name sorting
     // further on) is one entry.
+    if (!quiet && settling && settling->Possible && !settling->Unchecked.empty())
+        CheckNewNames(*settling, run);
     if (!quiet && settling && settling->Possible) {
         const quint64 now = run.Cache->ListingStamp(folderPath);
         const qsizetype count = run.Cache->KeptCount(folderPath);

@@ -68,11 +68,14 @@ struct FolderLimits {
 // later passes hand out anyway.
 // What became of a new name the rules gave, for the pass after this one.
 struct NewNameNote {
-    // Whether it went to the settled names or to the helper: not when the rules are known to
-    // change it again, or when no one is to work that out before the next pass.
+    // Whether it went to the settled names or to the helper, or is left to the walk of its
+    // folder to work out: not when the rules are known to change it again, or when no one is
+    // to work that out before the next pass.
     bool Noted = false;
     // The name handed to the helper, which may yet find it unsettled; "" for any other.
     QString Handed;
+    // The name left to the walk of its folder; "" for any other.
+    QString Unchecked;
 };
 
 NewNameNote NoteSettledNewName(const QString& newName, const QString& folderPath, RenameRun& run,
@@ -80,16 +83,19 @@ NewNameNote NoteSettledNewName(const QString& newName, const QString& folderPath
     NewNameNote note;
     if (settled && !*settled)
         return note;
-    // Not told: the helper, where there is one, works it out before the next pass.
-    if (!settled && !run.Worker)
+    // Not told: the helper, where there is one, works it out before the next pass; with none,
+    // the walk of a folder that may be settled works out its new names once it is through it.
+    if (!settled && !run.Worker && !run.Settling)
         return note;
     note.Noted = true;
     QString kept = run.Cache ? run.Cache->KeptName(folderPath, newName) : newName;
     if (settled) {
         run.SettledLater->push_back(std::move(kept));
-    } else {
+    } else if (run.Worker) {
         note.Handed = kept;
         run.Worker->CheckSettled(std::move(kept));
+    } else {
+        note.Unchecked = std::move(kept);
     }
     return note;
 }
@@ -228,6 +234,8 @@ QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& r
             settling->Possible = false;
         else if (!noted.Handed.isEmpty())
             settling->NewNames.push_back(std::move(noted.Handed));
+        else if (!noted.Unchecked.isEmpty())
+            settling->Unchecked.push_back(std::move(noted.Unchecked));
     }
     // The first entry to bear a name keeps it; a twin after it is left to the summary.
     if (run.Siblings) {

@@ -13,6 +13,8 @@ struct SettlingWatch {
     bool Possible = true;
     // The new names of those renamed that the helper may yet find unsettled.
     std::vector<QString> NewNames;
+    // The new names of those renamed that no one has worked out, with no helper to do it.
+    std::vector<QString> Unchecked;
 };
 
 // Works out the new name of the entry `name` in the folder `folderPath` (ending in the

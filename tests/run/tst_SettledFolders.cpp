@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 #include <functional>
 
 namespace {
@@ -156,6 +157,8 @@ struct RunSetUp {
     std::function<void(int pass, TempTree&, LinuxFileSystem&)> BeforePass;
     // Called at every stop check with its count (from 1) and the progress: true stops the run.
     std::function<bool(int check, RunProgress&)> Stop;
+    // Whether the helper works names out ahead, where the machine has a core to spare for it.
+    bool WorkAhead = true;
 };
 
 Seen RunOnce(std::initializer_list<const char*> paths, bool skip, const RunSetUp& setUp = {}) {
@@ -175,6 +178,7 @@ Seen RunOnce(std::initializer_list<const char*> paths, bool skip, const RunSetUp
     CharSetSnapshot snapshot;
     RunDriver driver(settings, files, snapshot, host);
     driver.SkipSettledFolders = skip;
+    driver.WorkAhead = setUp.WorkAhead;
     driver.Progress = &progress;
     Seen seen;
     const auto relative = [&](const QString& path) { return path.mid(root.size()); };
@@ -350,6 +354,34 @@ TEST(SettledFolderTest, AFolderOfSettledNewNamesIsSettledAfterTheFirstPass) {
         EXPECT_GE(renamedIn(folder), 1) << folder.toStdString();
         EXPECT_GT(skipping.Reads[2].value(folder), 0) << folder.toStdString();
     }
+}
+
+// With no helper the walk works out the new names of such a folder itself, once it is through
+// it: every tree comes out as it does with every entry worked out in every pass, and the
+// folders of settled new names are settled after the first pass just the same.
+TEST(SettledFolderTest, WithoutTheHelperTheWalkSettlesFoldersOfRenamesItself) {
+    for (const TreeCase& c : kTrees) {
+        SCOPED_TRACE(c.Name);
+        RunSetUp setUp{c.Settings, {}, {}};
+        setUp.WorkAhead = false;
+        const Seen skipping = RunOnce(c.Paths, true, setUp);
+        ExpectSame(skipping, RunOnce(c.Paths, false, setUp));
+        if (std::string_view(c.Name) != "FoldersOfRenames")
+            continue;
+        for (const QString& folder : {u"Leaf/"_s, u"Many/"_s})
+            EXPECT_FALSE(skipping.Reads[2].contains(folder)) << folder.toStdString();
+        for (const QString& folder : {u"Told/"_s, u"Twins/"_s})
+            EXPECT_GT(skipping.Reads[2].value(folder), 0) << folder.toStdString();
+    }
+    // A folder whose new name the rules change once more is worked again in the second pass.
+    const std::initializer_list<const char*> paths = {
+        "Inner/", "Inner/a very long title with xyz (parens inside) and more words",
+        "Inner/Calm.txt"};
+    RunSetUp setUp;
+    setUp.WorkAhead = false;
+    const Seen skipping = RunOnce(paths, true, setUp);
+    ExpectSame(skipping, RunOnce(paths, false, setUp));
+    EXPECT_EQ(skipping.Renames.size(), 2);
 }
 
 // Between passes the tree changes: through the run's own file system (the kept listing is
