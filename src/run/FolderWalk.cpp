@@ -216,12 +216,13 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
         (*run.Folders)[stamp] = std::move(learned);
         return;
     }
-    // Every entry of the listing left behind is one this walk met, or the new name of one,
-    // but for the names passed over, which stay; one it met twice (renamed to a name sorting
-    // further on) is one entry.
     if (!quiet && settling && settling->Possible && !settling->Unchecked.empty())
         CheckNewNames(*settling, run);
     if (!quiet && settling && settling->Possible) {
+        // Every entry of the listing left behind is one this walk met, or the new name of one,
+        // but for the names passed over, which stay: the listing's count tells how many
+        // entries a walk of it deals with, where this walk met one twice when it renamed it to
+        // a name sorting further on.
         const quint64 now = run.Cache->ListingStamp(folderPath);
         const qsizetype count = run.Cache->KeptCount(folderPath);
         if (now != 0 && count >= passedOver) {

@@ -60,12 +60,6 @@ struct FolderLimits {
     bool Take(const QString& name) const { return PathFits(name) && NoTwin(name); }
 };
 
-// Notes newName, the name an entry was just renamed to, for the run's settled names when the
-// helper found that the rules leave it as it is. What the helper did not tell (a folder of a
-// few names, never offered to it) goes to the helper to work out before the next pass; with
-// no helper it is left to the pass that meets the entry: worked out here, between renames, it
-// cost the walk more than there. The kept listing's copy of the name is noted, which the
-// later passes hand out anyway.
 // What became of a new name the rules gave, for the pass after this one.
 struct NewNameNote {
     // Whether it went to the settled names or to the helper, or is left to the walk of its
@@ -78,6 +72,13 @@ struct NewNameNote {
     QString Unchecked;
 };
 
+// Notes newName, the name an entry was just renamed to, for the run's settled names when the
+// helper found that the rules leave it as it is. What the helper did not tell (a folder of a
+// few names, never offered to it) goes to the helper to work out before the next pass. With
+// no helper, in the first pass, it is left to the walk of its folder, which works the folder's
+// new names out once it is through it; in a later pass, to the pass that meets the entry.
+// Worked out here, between renames, it cost the walk more than either. The kept listing's
+// copy of the name is noted, which the later passes hand out anyway.
 NewNameNote NoteSettledNewName(const QString& newName, const QString& folderPath, RenameRun& run,
                                std::optional<bool> settled) {
     NewNameNote note;
