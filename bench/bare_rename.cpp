@@ -6,7 +6,10 @@
 //
 // With DORVANE_BARE_SORTED=1 each folder's entries are renamed in the order a Dorvane run
 // walks them (by their names, letter case aside) rather than in the order the folder lists
-// them, to tell what that order alone costs the file system.
+// them, to tell what that order alone costs the file system. With DORVANE_BARE_REPLAY=FILE it
+// makes the renames of a restore file instead, oldest first, each folder listed once when its
+// first entry is renamed: the renames a Dorvane run made on the same tree in the same WORKDIR,
+// to tell what those very renames cost the file system.
 
 #include "TreeBuilder.h"
 
@@ -25,6 +28,7 @@
 #include <cstring>
 #include <strings.h>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -59,6 +63,55 @@ void RenameTree(int dirFd) {
     }
 }
 
+// The renames of a restore file (the newest first, one "old TAB new" line each), oldest first.
+std::vector<std::pair<std::string, std::string>> ReadReplay(const char* restoreFile) {
+    std::vector<std::pair<std::string, std::string>> renames;
+    std::FILE* file = std::fopen(restoreFile, "rb");
+    if (!file)
+        return renames;
+    char* line = nullptr;
+    size_t room = 0;
+    ssize_t n;
+    while ((n = getline(&line, &room, file)) > 0) {
+        std::string text(line, size_t(n));
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        if (const size_t tab = text.find('\t'); tab != std::string::npos)
+            renames.emplace_back(text.substr(0, tab), text.substr(tab + 1));
+    }
+    std::free(line);
+    std::fclose(file);
+    std::reverse(renames.begin(), renames.end());
+    return renames;
+}
+
+// Each rename relative to its folder, as a run makes them.
+void RenameAsReplayed(const std::vector<std::pair<std::string, std::string>>& renames) {
+    std::unordered_set<std::string> listed;
+    std::string folder;
+    int folderFd = -1;
+    for (const auto& [from, to] : renames) {
+        const size_t slash = from.rfind('/');
+        if (from.compare(0, slash, folder) != 0 || folder.size() != slash) {
+            if (folderFd >= 0)
+                close(folderFd);
+            folder = from.substr(0, slash);
+            folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+            if (listed.insert(folder).second) {
+                DIR* dir = fdopendir(dup(folderFd));
+                while (readdir(dir)) {
+                }
+                closedir(dir);
+            }
+        }
+        if (renameat2(folderFd, from.c_str() + slash + 1, folderFd, to.c_str() + to.rfind('/') + 1,
+                      RENAME_NOREPLACE) == 0)
+            ++renamed;
+    }
+    if (folderFd >= 0)
+        close(folderFd);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,11 +122,19 @@ int main(int argc, char** argv) {
     const char* order = std::getenv("DORVANE_BARE_SORTED");
     sorted = order && std::string(order) == "1";
 
+    const char* replayFile = std::getenv("DORVANE_BARE_REPLAY");
+    const auto replay =
+        replayFile ? ReadReplay(replayFile) : std::vector<std::pair<std::string, std::string>>();
+
     const auto cpuStart = bench::CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
-    RenameTree(fd);
-    close(fd);
+    if (replayFile) {
+        RenameAsReplayed(replay);
+    } else {
+        int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+        RenameTree(fd);
+        close(fd);
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const auto cpuEnd = bench::CpuSeconds();

@@ -477,16 +477,9 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangedBetweenPassesTest, testing::ValuesIn(kC
                              return std::string(info.param.Name);
                          });
 
-// A stop, or a cancel from the progress dialog, at every stop check of a run ends it at the
-// same entry, with the same counts and records, whether settled folders are gone through or
-// worked again.
-TEST(SettledFolderTest, StopsAndCancelsEndTheRunAtTheSameEntry) {
-    const std::initializer_list<const char*> paths = {
-        "a_b.txt",      "Calm/", "Calm/One.txt", "Calm/Two/", "Calm/Two/Three.txt",
-        "Calm/Zed.txt", "d_e/",  "d_e/F.txt",    "Z.txt"};
-    const int checks = RunOnce(paths, true).StopChecks;
-    ASSERT_EQ(checks, RunOnce(paths, false).StopChecks);
-    ASSERT_GT(checks, 20);
+// Stops the run of paths at each of its stop checks in turn, then cancels it there, with
+// settled folders gone through and with every entry worked again: the two must not differ.
+void ExpectTheSameAtEveryStop(std::initializer_list<const char*> paths, int checks) {
     for (const bool cancel : {false, true}) {
         for (int at = 1; at <= checks; ++at) {
             SCOPED_TRACE(testing::Message() << (cancel ? "cancel" : "stop") << " at " << at);
@@ -507,6 +500,19 @@ TEST(SettledFolderTest, StopsAndCancelsEndTheRunAtTheSameEntry) {
     }
 }
 
+// A stop, or a cancel from the progress dialog, at every stop check of a run ends it at the
+// same entry, with the same counts and records, whether settled folders are gone through or
+// worked again.
+TEST(SettledFolderTest, StopsAndCancelsEndTheRunAtTheSameEntry) {
+    const std::initializer_list<const char*> paths = {
+        "a_b.txt",      "Calm/", "Calm/One.txt", "Calm/Two/", "Calm/Two/Three.txt",
+        "Calm/Zed.txt", "d_e/",  "d_e/F.txt",    "Z.txt"};
+    const int checks = RunOnce(paths, true).StopChecks;
+    ASSERT_EQ(checks, RunOnce(paths, false).StopChecks);
+    ASSERT_GT(checks, 20);
+    ExpectTheSameAtEveryStop(paths, checks);
+}
+
 // The same in folders settled after the first pass, which the second goes through by what the
 // first learned of them: with a name the first pass met twice among them.
 TEST(SettledFolderTest, StopsAndCancelsInFoldersSettledAfterTheFirstPass) {
@@ -514,20 +520,7 @@ TEST(SettledFolderTest, StopsAndCancelsInFoldersSettledAfterTheFirstPass) {
         "Leaf/", "Leaf/,zed.txt", "Leaf/a_b.txt", "Leaf/Fine.txt", "x_y/", "x_y/c_d.txt"};
     const int checks = RunOnce(paths, true).StopChecks;
     ASSERT_EQ(checks, RunOnce(paths, false).StopChecks);
-    for (const bool cancel : {false, true}) {
-        for (int at = 1; at <= checks; ++at) {
-            SCOPED_TRACE(testing::Message() << (cancel ? "cancel" : "stop") << " at " << at);
-            RunSetUp setUp;
-            setUp.Stop = [&](int check, RunProgress& progress) {
-                if (check != at)
-                    return false;
-                if (cancel)
-                    progress.CancelRequested = true;
-                return !cancel;
-            };
-            ExpectSame(RunOnce(paths, true, setUp), RunOnce(paths, false, setUp));
-        }
-    }
+    ExpectTheSameAtEveryStop(paths, checks);
 }
 
 } // namespace
