@@ -122,6 +122,8 @@ void WalkSettledFolder(const QString& folderPath, const SettledFolder& folder, R
 // met a cold cache) or by the next pass: those the rules leave as they are go to the settled
 // names, and the folder is settled if they all are.
 void CheckNewNames(SettlingWatch& settling, RenameRun& run) {
+    if (settling.Unchecked.empty())
+        return;
     for (QString& name : settling.Unchecked) {
         bool settled = false;
         try {
@@ -135,6 +137,27 @@ void CheckNewNames(SettlingWatch& settling, RenameRun& run) {
             settling.Possible = false;
     }
     settling.Unchecked.clear();
+}
+
+// At the end of the walk of a folder that may be settled: it goes to the folders settled once
+// the pass is done, by what the listing left behind holds. Every entry of that listing is one
+// this walk met, or the new name of one, but for the names passed over, which stay: the
+// listing's count tells how many entries a walk of it deals with, where this walk met one
+// twice when it renamed it to a name sorting further on.
+void SettleLater(const QString& folderPath, qsizetype passedOver, SettlingWatch& settling,
+                 RenameRun& run) {
+    CheckNewNames(settling, run);
+    if (!settling.Possible)
+        return;
+    const quint64 stamp = run.Cache->ListingStamp(folderPath);
+    const qsizetype count = run.Cache->KeptCount(folderPath);
+    if (stamp == 0 || count < passedOver)
+        return;
+    SettlingFolder& folder = run.Settling->emplace_back();
+    folder.Stamp = stamp;
+    folder.Folder.PathUnits = folderPath.size();
+    folder.Folder.Entries = count - passedOver;
+    folder.NewNames = std::move(settling.NewNames);
 }
 
 } // namespace
@@ -216,23 +239,8 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
         (*run.Folders)[stamp] = std::move(learned);
         return;
     }
-    if (!quiet && settling && settling->Possible && !settling->Unchecked.empty())
-        CheckNewNames(*settling, run);
-    if (!quiet && settling && settling->Possible) {
-        // Every entry of the listing left behind is one this walk met, or the new name of one,
-        // but for the names passed over, which stay: the listing's count tells how many
-        // entries a walk of it deals with, where this walk met one twice when it renamed it to
-        // a name sorting further on.
-        const quint64 now = run.Cache->ListingStamp(folderPath);
-        const qsizetype count = run.Cache->KeptCount(folderPath);
-        if (now != 0 && count >= passedOver) {
-            SettlingFolder& folder = run.Settling->emplace_back();
-            folder.Stamp = now;
-            folder.Folder.PathUnits = folderPath.size();
-            folder.Folder.Entries = count - passedOver;
-            folder.NewNames = std::move(settling->NewNames);
-        }
-    }
+    if (!quiet && settling && settling->Possible)
+        SettleLater(folderPath, passedOver, *settling, run);
 }
 
 void SeekSubfolder(const QString& folderPath, int count, RenameRun& run) {

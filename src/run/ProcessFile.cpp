@@ -62,14 +62,20 @@ struct FolderLimits {
 
 // What became of a new name the rules gave, for the pass after this one.
 struct NewNameNote {
-    // Whether it went to the settled names or to the helper, or is left to the walk of its
-    // folder to work out: not when the rules are known to change it again, or when no one is
-    // to work that out before the next pass.
-    bool Noted = false;
-    // The name handed to the helper, which may yet find it unsettled; "" for any other.
-    QString Handed;
-    // The name left to the walk of its folder; "" for any other.
-    QString Unchecked;
+    enum class Went {
+        // Nowhere: the rules are known to change it again, or no one is to work that out
+        // before the next pass.
+        Nowhere,
+        // To the settled names, the helper having found the rules leave it as it is.
+        ToSettled,
+        // To the helper, which may yet find it unsettled.
+        ToHelper,
+        // Left to the walk of its folder, which works it out once it is through the folder.
+        ToWalk,
+    };
+    Went Where = Went::Nowhere;
+    // The kept listing's copy of the name, when it went to the helper or the walk.
+    QString Name;
 };
 
 // Notes newName, the name an entry was just renamed to, for the run's settled names when the
@@ -81,6 +87,7 @@ struct NewNameNote {
 // copy of the name is noted, which the later passes hand out anyway.
 NewNameNote NoteSettledNewName(const QString& newName, const QString& folderPath, RenameRun& run,
                                std::optional<bool> settled) {
+    using Went = NewNameNote::Went;
     NewNameNote note;
     if (settled && !*settled)
         return note;
@@ -88,15 +95,17 @@ NewNameNote NoteSettledNewName(const QString& newName, const QString& folderPath
     // the walk of a folder that may be settled works out its new names once it is through it.
     if (!settled && !run.Worker && !run.Settling)
         return note;
-    note.Noted = true;
     QString kept = run.Cache ? run.Cache->KeptName(folderPath, newName) : newName;
     if (settled) {
+        note.Where = Went::ToSettled;
         run.SettledLater->push_back(std::move(kept));
     } else if (run.Worker) {
-        note.Handed = kept;
+        note.Where = Went::ToHelper;
+        note.Name = kept;
         run.Worker->CheckSettled(std::move(kept));
     } else {
-        note.Unchecked = std::move(kept);
+        note.Where = Went::ToWalk;
+        note.Name = std::move(kept);
     }
     return note;
 }
@@ -214,7 +223,8 @@ QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& r
     NewNameNote noted;
     const QString result = WorkOutName(name, folderPath, run, limits, gaveUp, noted);
     const bool kept = result == name;
-    if (settling && !kept && !noted.Noted)
+    using Went = NewNameNote::Went;
+    if (settling && !kept && noted.Where == Went::Nowhere)
         settling->Possible = false;
     EntryEnd end;
     end.GaveUp = gaveUp;
@@ -233,10 +243,10 @@ QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& r
     if (settling && settling->Possible) {
         if (end.Told())
             settling->Possible = false;
-        else if (!noted.Handed.isEmpty())
-            settling->NewNames.push_back(std::move(noted.Handed));
-        else if (!noted.Unchecked.isEmpty())
-            settling->Unchecked.push_back(std::move(noted.Unchecked));
+        else if (noted.Where == Went::ToHelper)
+            settling->NewNames.push_back(std::move(noted.Name));
+        else if (noted.Where == Went::ToWalk)
+            settling->Unchecked.push_back(std::move(noted.Name));
     }
     // The first entry to bear a name keeps it; a twin after it is left to the summary.
     if (run.Siblings) {
