@@ -199,6 +199,7 @@ struct LinuxFileSystem::Impl {
     // LinuxListingCache.cpp: the kept listings and the folder slots.
     KeptFolderPtr Fetch(const QString& folderPath);
     KeptFolderPtr FetchUnchecked(const QString& folderPath);
+    int OpenFolderFromSlot(const QString& folderPath, struct stat& st, qsizetype& pathBytes);
     KeptFolderPtr Read(const QString& folderPath, int& fd, qsizetype& pathBytes);
     KeptFolderPtr ReadFolder(int fd, const struct stat& st, int& keptFd);
     // The listing kept under folderPath, or null.

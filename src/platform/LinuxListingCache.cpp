@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -58,11 +59,9 @@ KeptFolderPtr LinuxFileSystem::Impl::FetchUnchecked(const QString& folderPath) {
         return kept;
     }
 
-    // The path's bytes go to room kept for them: each folder entered under a new name comes
-    // here once.
-    const qsizetype pathBytes = EncodePathInto(PathRoom, folderPath);
+    qsizetype pathBytes = 0;
     struct stat st;
-    const int fd = OpenFolder(PathRoom.data(), st);
+    const int fd = OpenFolderFromSlot(folderPath, st, pathBytes);
     if (const KeptFolderPtr* found = ById.find(FolderId{st.st_dev, st.st_ino})) {
         const KeptFolderPtr kept = *found;
         IndexUnderPath(folderPath, kept, fd, pathBytes);
@@ -73,6 +72,41 @@ KeptFolderPtr LinuxFileSystem::Impl::FetchUnchecked(const QString& folderPath) {
     *ById.try_emplace(kept->Id).first = kept;
     IndexUnderPath(folderPath, kept, keptFd, pathBytes);
     return kept;
+}
+
+// Opens folderPath, each folder of which comes here once as the walk enters it under its new
+// name: relative to the descriptor of the folder it is in where a slot holds one (that folder
+// was used just before), so that the kernel looks up one name rather than every folder of the
+// path; else by the full path. pathBytes gets the length of the full path's bytes either way.
+int LinuxFileSystem::Impl::OpenFolderFromSlot(const QString& folderPath, struct stat& st,
+                                              qsizetype& pathBytes) {
+    const QStringView path(folderPath);
+    const qsizetype slash = path.endsWith(u'/') ? path.chopped(1).lastIndexOf(u'/') : -1;
+    const QStringView name = slash >= 0 ? path.sliced(slash + 1).chopped(1) : QStringView();
+    if (!name.isEmpty() && name != u"." && name != u"..") {
+        const QStringView parent = path.first(slash + 1);
+        for (const FolderSlot& slot : Slots) {
+            if (slot.Fd < 0 || slot.Path.isEmpty() || !SameText(slot.Path, parent))
+                continue;
+            // The name and its '/' as the full path would end.
+            const qsizetype nameBytes = EncodePathInto(PathRoom, path.sliced(slash + 1));
+            // A path the kernel would refuse whole is opened whole, and refused.
+            if (slot.PathBytes + nameBytes >= PATH_MAX)
+                break;
+            const int fd = ::openat(slot.Fd, PathRoom.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                throw FolderFailure(errno);
+            if (::fstat(fd, &st) != 0) {
+                const int err = errno;
+                ::close(fd);
+                throw FailureFromErrno(err);
+            }
+            pathBytes = slot.PathBytes + nameBytes;
+            return fd;
+        }
+    }
+    pathBytes = EncodePathInto(PathRoom, folderPath);
+    return OpenFolder(PathRoom.data(), st);
 }
 
 // Reads folderPath afresh. keptFd gets a descriptor of the folder (or -1) for the renames of
@@ -93,17 +127,15 @@ KeptFolderPtr LinuxFileSystem::Impl::Read(const QString& folderPath, int& keptFd
 // (which took two more system calls and a buffer from the heap for every folder), gathered,
 // and put in the listing at once.
 KeptFolderPtr LinuxFileSystem::Impl::ReadFolder(int fd, const struct stat& st, int& keptFd) {
-    // Closes the folder however the reading ends; while a run is on, a copy of its descriptor
-    // stays for the renames.
-    struct Descriptors {
-        int Read;
-        int Copy;
-        ~Descriptors() {
-            ::close(Read);
-            if (Copy >= 0)
-                ::close(Copy);
+    // Closes the folder if the reading fails, or when no run is on; while one is, the
+    // descriptor stays for the renames, which do not mind where the reading left it.
+    struct Descriptor {
+        int Fd;
+        ~Descriptor() {
+            if (Fd >= 0)
+                ::close(Fd);
         }
-    } fds{fd, TrustKept ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1};
+    } read{fd};
 
     auto kept = std::make_shared<KeptFolder>();
     kept->Stamp = ++LastStamp;
@@ -169,7 +201,8 @@ KeptFolderPtr LinuxFileSystem::Impl::ReadFolder(int fd, const struct stat& st, i
         }
     }
     kept->Listing.InsertAll(entries);
-    keptFd = std::exchange(fds.Copy, -1);
+    if (TrustKept)
+        keptFd = std::exchange(read.Fd, -1);
     return kept;
 }
 

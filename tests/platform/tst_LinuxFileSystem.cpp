@@ -812,6 +812,48 @@ TEST(LinuxRenameTest, APathTooLongForTheKernelIsRefusedWithinItsFolderToo) {
     ::close(cleanup);
 }
 
+// While a run is on, a subfolder is opened relative to the folder it is in when that folder
+// was used just before. One whose full path the kernel cannot take is refused all the same,
+// as it is outside a run; the folders beside it are listed as ever.
+TEST(LinuxListingTest, ASubfolderWhosePathIsTooLongForTheKernelIsRefusedInARunToo) {
+    TempTree tree;
+    QByteArray folder;
+    while (tree.Bytes(folder).size() < 3900) {
+        folder += QByteArray(200, 'd') + '/';
+        tree.MakeFolder(folder.chopped(1));
+    }
+    const QByteArray longName(250, 'l');
+    const int dir = ::open(tree.Bytes(folder).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    ASSERT_EQ(::mkdirat(dir, longName.constData(), 0755), 0);
+    ::close(dir);
+    tree.MakeFolder(folder + "s");
+    tree.MakeFile(folder + "s/inside");
+    const QString longPath = tree.Path(folder + longName + '/');
+    ASSERT_GE(tree.Bytes(folder + longName + '/').size(), PATH_MAX);
+
+    LinuxFileSystem outside;
+    const int refused = FailureNumberOf([&] { outside.StartListing(longPath); });
+    ASSERT_NE(refused, 0);
+
+    LinuxFileSystem fs;
+    fs.TrustKeptListings(true);
+    EXPECT_EQ(Listing(fs, tree.Path(folder)), (QStringList{QString::fromLatin1(longName), u"s"_s}));
+    EXPECT_EQ(FailureNumberOf([&] { fs.StartListing(longPath); }), refused);
+    EXPECT_EQ(Listing(fs, tree.Path(folder)), (QStringList{QString::fromLatin1(longName), u"s"_s}));
+    EXPECT_EQ(Listing(fs, tree.Path(folder + "s/")), QStringList{u"inside"_s});
+    // Renamed, the subfolder is listed under its new name from the folder it is in.
+    fs.Rename(tree.Path(folder + "s"), tree.Path(folder + "t"));
+    EXPECT_EQ(Listing(fs, tree.Path(folder + "t/")), QStringList{u"inside"_s});
+    fs.Rename(tree.Path(folder + "t/inside"), tree.Path(folder + "t/out"));
+    EXPECT_EQ(tree.Names(folder + "t"), QList<QByteArray>{"out"});
+
+    const int cleanup = ::open(tree.Bytes(folder).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(cleanup, 0);
+    EXPECT_EQ(::unlinkat(cleanup, longName.constData(), AT_REMOVEDIR), 0);
+    ::close(cleanup);
+}
+
 TEST(LinuxFindPlainFileTest, MatchesWithoutRegardToCaseAndAnswersTheStoredName) {
     TempTree tree{"RESTORE.INI", "error.txt/", ".hidden.ini"};
     tree.MakeLink("link.ini", "RESTORE.INI");
