@@ -177,8 +177,11 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
         WalkSettledFolder(folderPath, it->second, run);
         return true;
     };
-    const quint64 keptStamp =
-        run.Folders && folderPath != run.RootFolder ? run.Cache->ListingStamp(folderPath) : 0;
+    // Before any folder is settled (the first pass, on a tree renamed throughout) there is
+    // nothing to look for.
+    const quint64 keptStamp = run.Folders && !run.Folders->empty() && folderPath != run.RootFolder
+                                  ? run.Cache->ListingStamp(folderPath)
+                                  : 0;
     if (keptStamp != 0 && walkedSettled(keptStamp))
         return;
     QString name = fs.StartListing(folderPath);
