@@ -25,6 +25,11 @@ declare -A times memory
 for ((round = 1; round <= rounds; ++round)); do
     for index in "${!programs[@]}"; do
         rm -rf "$work/run"
+        # The removal of the last run's tree is written out before the next run starts, and
+        # with BENCH_SETTLE=SECONDS left that long to settle (a mount with discard goes on
+        # freeing its blocks for a while).
+        sync
+        sleep "${BENCH_SETTLE:-0}"
         mkdir -p "$work/run"
         line=$(env ${programs[$index]} "$kind" "$work/run" | head -n 1)
         seconds=$(sed -n 's/.* in \([0-9.]*\) s.*/\1/p' <<<"$line")
