@@ -85,18 +85,27 @@ std::vector<std::pair<std::string, std::string>> ReadReplay(const char* restoreF
     return renames;
 }
 
-// Each rename relative to its folder, as a run makes them.
-void RenameAsReplayed(const std::vector<std::pair<std::string, std::string>>& renames) {
+// Each rename relative to its folder, as a run makes them. A folder is opened relative to the
+// tree's root, which stays open, as a run opens one relative to the folder it is in: by its
+// full path the kernel would look up every folder above it too.
+void RenameAsReplayed(const std::string& root,
+                      const std::vector<std::pair<std::string, std::string>>& renames) {
     std::unordered_set<std::string> listed;
+    const int rootFd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
     std::string folder;
     int folderFd = -1;
     for (const auto& [from, to] : renames) {
         const size_t slash = from.rfind('/');
         if (from.compare(0, slash, folder) != 0 || folder.size() != slash) {
-            if (folderFd >= 0)
+            if (folderFd >= 0 && folderFd != rootFd)
                 close(folderFd);
             folder = from.substr(0, slash);
-            folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+            if (folder == root)
+                folderFd = rootFd;
+            else if (folder.compare(0, root.size() + 1, root + "/") == 0)
+                folderFd = openat(rootFd, folder.c_str() + root.size() + 1, O_RDONLY | O_DIRECTORY);
+            else
+                folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
             if (listed.insert(folder).second) {
                 DIR* dir = fdopendir(dup(folderFd));
                 while (readdir(dir)) {
@@ -108,8 +117,9 @@ void RenameAsReplayed(const std::vector<std::pair<std::string, std::string>>& re
                       RENAME_NOREPLACE) == 0)
             ++renamed;
     }
-    if (folderFd >= 0)
+    if (folderFd >= 0 && folderFd != rootFd)
         close(folderFd);
+    close(rootFd);
 }
 
 } // namespace
@@ -129,7 +139,7 @@ int main(int argc, char** argv) {
     const auto cpuStart = bench::CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     if (replayFile) {
-        RenameAsReplayed(replay);
+        RenameAsReplayed(root, replay);
     } else {
         int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
         RenameTree(fd);
