@@ -58,6 +58,22 @@ public:
     void Exhaust();
     // The names Next() would give from here on if nothing changed, in that order.
     QStringList NamesAhead() const;
+    // The name the cursor gave last (by Next or SeekPastFolder), whether or not its entry is
+    // still there; "" before the first and once the cursor is exhausted.
+    QString LastGiven() const {
+        if (m_exhausted || !m_started)
+            return {};
+        if (m_lastIt.Valid())
+            return At(m_lastIt).Name;
+        return m_lastGiven ? m_lastGiven->Name : QString();
+    }
+    // Calls each(name, kind) for every entry in listing order, the cursor left as it is.
+    template <typename F> void ForEachEntry(F each) const {
+        for (const Run& run : m_runs) {
+            for (const Entry& entry : run)
+                each(entry.Name, entry.EntryKind);
+        }
+    }
 
     // Compares two names in listing order: negative, zero or positive.
     static int CompareNames(QStringView a, QStringView b);

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 // The controls of a file system that keeps the listings it read (LinuxFileSystem), for the
 // run driver alone: every other caller works through FileSystem and never sees that a cache
 // is there. FileSystem::CacheControl() hands them out, null for a file system without one.
@@ -39,6 +41,23 @@ public:
     virtual qsizetype KeptCount(const QString& folderPath) {
         (void)folderPath;
         return -1;
+    }
+
+    // The name the listing in progress gave last, when it is the listing of folderPath; ""
+    // otherwise, or when it has given every name.
+    virtual QString LastGivenName(const QString& folderPath) {
+        (void)folderPath;
+        return {};
+    }
+
+    // While kept listings are trusted: calls each(name, isFolder) for every entry
+    // StartListing(folderPath) would give, in that order, as things stand, and answers true;
+    // false, calling nothing, when nothing is kept of the folder under that path.
+    virtual bool ForEachKeptEntry(const QString& folderPath,
+                                  const std::function<void(const QString&, bool)>& each) {
+        (void)folderPath;
+        (void)each;
+        return false;
     }
 
     // The name of an entry of the folder being listed (StartListing(folderPath)) as the kept

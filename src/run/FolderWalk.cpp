@@ -1,6 +1,7 @@
 #include "run/FolderWalk.h"
 #include "logs/RunFiles.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderListing.h"
 #include "platform/ListingCache.h"
 #include "run/ProcessFile.h"
 #include "run/ProposalWorker.h"
@@ -143,9 +144,11 @@ void CheckNewNames(SettlingWatch& settling, RenameRun& run) {
 // the pass is done, by what the listing left behind holds. Every entry of that listing is one
 // this walk met, or the new name of one, but for the names passed over, which stay: the
 // listing's count tells how many entries a walk of it deals with, where this walk met one
-// twice when it renamed it to a name sorting further on.
-void SettleLater(const QString& folderPath, qsizetype passedOver, SettlingWatch& settling,
-                 RenameRun& run) {
+// twice when it renamed it to a name sorting further on. The subfolders of a folder that has
+// any are taken from that listing too, in its order, which is the order the next walk meets
+// them in, whatever order renames made this one meet them in.
+void SettleLater(const QString& folderPath, qsizetype passedOver, bool hadSubfolders,
+                 SettlingWatch& settling, RenameRun& run) {
     CheckNewNames(settling, run);
     if (!settling.Possible)
         return;
@@ -153,10 +156,27 @@ void SettleLater(const QString& folderPath, qsizetype passedOver, SettlingWatch&
     const qsizetype count = run.Cache->KeptCount(folderPath);
     if (stamp == 0 || count < passedOver)
         return;
+    SettledFolder settled;
+    settled.PathUnits = folderPath.size();
+    settled.Entries = count - passedOver;
+    if (hadSubfolders) {
+        // Counted as a walk counts them: the names it passes over are no entries of its.
+        qsizetype entries = 0;
+        const bool kept =
+            run.Cache->ForEachKeptEntry(folderPath, [&](const QString& name, bool isFolder) {
+                if (name == u"." || name == u".." || IsRunFile(folderPath, name, run))
+                    return;
+                if (isFolder)
+                    settled.Subfolders.emplace_back(entries, name);
+                ++entries;
+            });
+        if (!kept || entries != settled.Entries)
+            return;
+        settled.Subfolders.shrink_to_fit();
+    }
     SettlingFolder& folder = run.Settling->emplace_back();
     folder.Stamp = stamp;
-    folder.Folder.PathUnits = folderPath.size();
-    folder.Folder.Entries = count - passedOver;
+    folder.Folder = std::move(settled);
     folder.NewNames = std::move(settling.NewNames);
 }
 
@@ -211,6 +231,7 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
         }
         if (run.StopRequested && (*run.StopRequested)())
             throw RunStopped{};
+        const QString met = name;
         name = ProcessFile(name, folderPath, run, quiet ? &quiet : nullptr,
                            settling && settling->Possible ? &*settling : nullptr);
         if (quiet)
@@ -219,10 +240,6 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
         if (progress && progress->EntryDone())
             return;
         if (fs.EntryAttributes(folderPath, name) & FileSystem::DirectoryBit) {
-            // The order of a folder's subfolders bears on its walk, and a listing changed by
-            // renames may give them in another order than this walk met them.
-            if (settling)
-                settling->Possible = false;
             if (quiet)
                 learned.Subfolders.emplace_back(learned.Entries - 1, name);
             ProcessFolder(folderPath + name + u'/', run);
@@ -233,6 +250,15 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
             }
             ++subfolders;
             SeekSubfolder(folderPath, subfolders, run);
+            // The walk goes on past the subfolder that comes next in the listing by count,
+            // which is not always this one: where renames moved the folders, it may pass over
+            // entries it never met. It is sure to meet every entry only while it goes on
+            // right after this one's name, and that name sorts no further on than the one it
+            // was met by.
+            if (settling && settling->Possible &&
+                (FolderListing::CompareNames(name, met) > 0 ||
+                 run.Cache->LastGivenName(folderPath) != name))
+                settling->Possible = false;
         }
     }
     // Settled only if nothing changed the listing while the walk was in the folder.
@@ -243,7 +269,7 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
         return;
     }
     if (!quiet && settling && settling->Possible)
-        SettleLater(folderPath, passedOver, *settling, run);
+        SettleLater(folderPath, passedOver, subfolders > 0, *settling, run);
 }
 
 void SeekSubfolder(const QString& folderPath, int count, RenameRun& run) {

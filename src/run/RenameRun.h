@@ -48,11 +48,11 @@ struct SettledFolder {
 // its entry here while the walks of its subfolders add theirs.
 using SettledFolders = std::unordered_map<quint64, SettledFolder>;
 
-// A folder without subfolders whose entries all either kept their name or were renamed to
-// the rules' own name, with nothing to tell of any of them: once every new name turns out
-// settled (which the helper works out while the pass goes on, or the walk once it is through
-// the folder), a walk of the listing it was left with would come to nothing, and it is
-// settled as it stands.
+// A folder whose entries all either kept their name or were renamed to the rules' own name,
+// with nothing to tell of any of them: once every new name turns out settled (which the
+// helper works out while the pass goes on, or the walk once it is through the folder), a walk
+// of the listing it was left with would come to nothing but the walks of its subfolders, and
+// it is settled as it stands.
 struct SettlingFolder {
     quint64 Stamp = 0;
     SettledFolder Folder;

@@ -264,6 +264,23 @@ const TreeCase kTrees[] = {
          s.CaseInsensitiveNames = 1;
      },
      false},
+    // Folders of folders renamed in the first pass, at two depths. In "Moved/" the walk goes on
+    // past the folder that comes first by count once ",zed" is renamed to a name sorting
+    // further on, which passes over "b_c.txt": the second pass renames it. Beside them a
+    // folder with a subfolder whose new name the rules change once more in the second pass.
+    {"FoldersOfRenamedFolders",
+     {"Top/", "Top/a_b/", "Top/a_b/C.txt", "Top/d_e/", "Top/d_e/f_g/", "Top/d_e/f_g/H.txt",
+      "Top/i_j.txt", "Moved/", "Moved/,zed/", "Moved/,zed/x_y.txt", "Moved/b_c.txt", "Moved/Delta/",
+      "Moved/Delta/One.txt", "Mixed/", "Mixed/a_b/", "Mixed/a_b/C.txt",
+      "Mixed/a very long title with xyz (parens inside) and more words/",
+      "Mixed/a very long title with xyz (parens inside) and more words/Calm.txt"},
+     {},
+     false},
+    // The chosen folder with folders renamed in it, and an error file the walk passes over.
+    {"ChosenFolderOfRenamedFolders",
+     {"a_b/", "a_b/c_d.txt", "error.txt", "p_q/", "p_q/Fine.txt", "Calm.txt"},
+     {},
+     false},
     // Folders of files renamed in the first pass: to settled names, one of them (",zed.txt")
     // to a name sorting further on, which that pass meets twice; a folder of enough names to
     // be worked out ahead; a renamed name the summary tells of; a rename that makes a case
@@ -382,6 +399,43 @@ TEST(SettledFolderTest, WithoutTheHelperTheWalkSettlesFoldersOfRenamesItself) {
     const Seen skipping = RunOnce(paths, true, setUp);
     ExpectSame(skipping, RunOnce(paths, false, setUp));
     EXPECT_EQ(skipping.Renames.size(), 2);
+}
+
+// A folder whose subfolders the first pass renamed, to names the rules leave as they are, is
+// settled after that pass like a folder of files: the second pass reads none of its entries,
+// nor those of the subfolders, with the helper or without. So is the chosen folder. A folder
+// with a subfolder whose new name changes once more is worked again.
+TEST(SettledFolderTest, AFolderOfRenamedSubfoldersIsSettledAfterTheFirstPass) {
+    for (const bool workAhead : {true, false}) {
+        if (workAhead && !ProposalWorker::Worthwhile())
+            continue;
+        for (const char* name : {"FoldersOfRenamedFolders", "ChosenFolderOfRenamedFolders"}) {
+            SCOPED_TRACE(testing::Message() << name << (workAhead ? ", helper" : ", no helper"));
+            const auto c =
+                std::find_if(std::begin(kTrees), std::end(kTrees),
+                             [&](const TreeCase& t) { return t.Name == std::string_view(name); });
+            ASSERT_NE(c, std::end(kTrees));
+            RunSetUp setUp{c->Settings, {}, {}};
+            setUp.WorkAhead = workAhead;
+            const Seen skipping = RunOnce(c->Paths, true, setUp);
+            ExpectSame(skipping, RunOnce(c->Paths, false, setUp));
+            const QStringList read = skipping.Reads[2].keys();
+            if (std::string_view(name) == "ChosenFolderOfRenamedFolders") {
+                EXPECT_GE(skipping.Renames.size(), 3);
+                EXPECT_TRUE(read.isEmpty()) << read.join(u", "_s).toStdString();
+                continue;
+            }
+            const auto readBelow = [&](const QString& folder) {
+                return std::any_of(read.cbegin(), read.cend(),
+                                   [&](const QString& path) { return path.startsWith(folder); });
+            };
+            EXPECT_FALSE(readBelow(u"Top/"_s)) << read.join(u", "_s).toStdString();
+            for (const QString& folder : {u"Moved/"_s, u"Mixed/"_s})
+                EXPECT_GT(skipping.Reads[2].value(folder), 0) << read.join(u", "_s).toStdString();
+            EXPECT_TRUE(skipping.Renames.contains(u"2 Moved/b_c.txt -> Moved/B C.txt"_s))
+                << skipping.Renames.join(u'\n').toStdString();
+        }
+    }
 }
 
 // Between passes the tree changes: through the run's own file system (the kept listing is
