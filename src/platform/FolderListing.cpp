@@ -202,7 +202,7 @@ void FolderListing::InsertAll(std::vector<NewEntry>& entries) {
     // A listing that holds entries or has a cursor going has hints to keep up to date.
     if (!m_runs.empty() || m_started) {
         for (const NewEntry& entry : entries)
-            Insert(entry.Name, entry.EntryKind);
+            InsertRef(RefOf(entry.Name), entry.EntryKind, nullptr, false);
         entries.clear();
         return;
     }
@@ -323,14 +323,14 @@ void FolderListing::BuildRuns(std::vector<NewEntry>& entries, const quint32* ord
 }
 
 // Adds name, sharing the text of shared (the same name) when there is one.
-void FolderListing::InsertRef(const NameRef& name, Kind kind, const QString* shared) {
+void FolderListing::InsertRef(const NameRef& name, Kind kind, const QString* shared, bool added) {
     Place p = LowerBound(name, false);
     if (p != End() && SameUnits(At(p).Name, name)) {
         if (At(p).EntryKind == kind)
             return;
         // A change of kind moves the entry in or out of the folders SeekPastFolder counts.
         RemoveAt(p);
-        InsertRef(name, kind, shared);
+        InsertRef(name, kind, shared, added);
         return;
     }
     // Past the last entry it goes at the end of the last run.
@@ -348,6 +348,8 @@ void FolderListing::InsertRef(const NameRef& name, Kind kind, const QString* sha
         run.emplace_back(*shared, kind);
     else
         run.emplace_back(name, kind);
+    if (added)
+        run.back().Walk = m_walk;
     MoveEntry(run, run.size() - 1, size_t(p.Index));
     ++m_count;
     if (p.Index + 1 == qsizetype(run.size()))
@@ -471,6 +473,7 @@ QStringList FolderListing::NamesIgnoringCase(const QString& name) const {
 QString FolderListing::Start() {
     m_started = false;
     m_exhausted = false;
+    ++m_walk;
     return Next();
 }
 
@@ -483,7 +486,9 @@ QString FolderListing::Next() {
         return {};
     }
     GaveEntry(p);
-    return At(p).Name;
+    Entry& given = m_runs[size_t(p.Run)][size_t(p.Index)];
+    given.Walk = m_walk;
+    return given.Name;
 }
 
 void FolderListing::GaveEntry(Place p) {

@@ -58,20 +58,13 @@ public:
     void Exhaust();
     // The names Next() would give from here on if nothing changed, in that order.
     QStringList NamesAhead() const;
-    // The name the cursor gave last (by Next or SeekPastFolder), whether or not its entry is
-    // still there; "" before the first and once the cursor is exhausted.
-    QString LastGiven() const {
-        if (m_exhausted || !m_started)
-            return {};
-        if (m_lastIt.Valid())
-            return At(m_lastIt).Name;
-        return m_lastGiven ? m_lastGiven->Name : QString();
-    }
-    // Calls each(name, kind) for every entry in listing order, the cursor left as it is.
+    // Calls each(name, kind, met) for every entry in listing order, the cursor left as it is;
+    // met tells whether the cursor gave the entry (by Start or Next, not by SeekPastFolder)
+    // since it was last started, or the entry was added since.
     template <typename F> void ForEachEntry(F each) const {
         for (const Run& run : m_runs) {
             for (const Entry& entry : run)
-                each(entry.Name, entry.EntryKind);
+                each(entry.Name, entry.EntryKind, m_walk != 0 && entry.Walk == m_walk);
         }
     }
 
@@ -102,6 +95,9 @@ private:
 
         QString Name;
         Kind EntryKind;
+        // The walk of the cursor (m_walk) in which the cursor gave the entry or it was added;
+        // kept in room the entry has anyway.
+        quint32 Walk = 0;
     };
     // Where an entry stands: the index of its run and its index in the run. Past the last
     // entry is {number of runs, 0}; a place never stands just past the end of a run. Run -1
@@ -131,7 +127,7 @@ private:
     Place After(Place p) const;
     Place LowerBound(const NameRef& name, bool upperOnly) const;
     Place FindExact(QStringView name) const;
-    void InsertRef(const NameRef& name, Kind kind, const QString* shared);
+    void InsertRef(const NameRef& name, Kind kind, const QString* shared, bool added = true);
     void RemoveAt(Place p);
     void GaveEntry(Place p);
     template <typename F> void ForEachHint(F f);
@@ -151,6 +147,8 @@ private:
     // was just given, or of the one its rename just added, so that one is found first.
     mutable Place m_recent;
     bool m_started = false;
+    // Counts the starts of the cursor, each one a walk of its own; 0 before the first.
+    quint32 m_walk = 0;
     bool m_exhausted = true;
     qsizetype m_count = 0;
     // The first four units, upper-cased, of the last name of each run, packed in order into one

@@ -222,19 +222,13 @@ qsizetype LinuxFileSystem::KeptCount(const QString& folderPath) {
     return kept ? kept->Listing.Count() : -1;
 }
 
-QString LinuxFileSystem::LastGivenName(const QString& folderPath) {
-    if (!d->Cursor || d->CursorPath.isEmpty() || d->CursorPath != folderPath)
-        return {};
-    return d->Cursor->Listing.LastGiven();
-}
-
-bool LinuxFileSystem::ForEachKeptEntry(const QString& folderPath,
-                                       const std::function<void(const QString&, bool)>& each) {
+bool LinuxFileSystem::ForEachKeptEntry(
+    const QString& folderPath, const std::function<void(const QString&, bool, bool)>& each) {
     const KeptFolder* kept = d->TrustedKept(folderPath);
     if (!kept)
         return false;
-    kept->Listing.ForEachEntry([&](const QString& name, FolderListing::Kind kind) {
-        each(name, kind == FolderListing::Kind::Folder);
+    kept->Listing.ForEachEntry([&](const QString& name, FolderListing::Kind kind, bool met) {
+        each(name, kind == FolderListing::Kind::Folder, met);
     });
     return true;
 }

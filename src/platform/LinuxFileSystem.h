@@ -48,9 +48,8 @@ public:
     void TrustKeptListings(bool trusted) override;
     quint64 ListingStamp(const QString& folderPath) override;
     qsizetype KeptCount(const QString& folderPath) override;
-    QString LastGivenName(const QString& folderPath) override;
     bool ForEachKeptEntry(const QString& folderPath,
-                          const std::function<void(const QString&, bool)>& each) override;
+                          const std::function<void(const QString&, bool, bool)>& each) override;
     QString KeptName(const QString& folderPath, const QString& name) override;
 
     void CheckWritable(const QString& path) override;

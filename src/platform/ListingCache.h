@@ -43,18 +43,13 @@ public:
         return -1;
     }
 
-    // The name the listing in progress gave last, when it is the listing of folderPath; ""
-    // otherwise, or when it has given every name.
-    virtual QString LastGivenName(const QString& folderPath) {
-        (void)folderPath;
-        return {};
-    }
-
-    // While kept listings are trusted: calls each(name, isFolder) for every entry
+    // While kept listings are trusted: calls each(name, isFolder, met) for every entry
     // StartListing(folderPath) would give, in that order, as things stand, and answers true;
-    // false, calling nothing, when nothing is kept of the folder under that path.
+    // false, calling nothing, when nothing is kept of the folder under that path. met tells
+    // whether the listing gave the entry by NextName since it was last started (not by a
+    // seek), or the entry was added since: a walk that went through the listing met it.
     virtual bool ForEachKeptEntry(const QString& folderPath,
-                                  const std::function<void(const QString&, bool)>& each) {
+                                  const std::function<void(const QString&, bool, bool)>& each) {
         (void)folderPath;
         (void)each;
         return false;

@@ -1,7 +1,6 @@
 #include "run/FolderWalk.h"
 #include "logs/RunFiles.h"
 #include "platform/FileSystem.h"
-#include "platform/FolderListing.h"
 #include "platform/ListingCache.h"
 #include "run/ProcessFile.h"
 #include "run/ProposalWorker.h"
@@ -160,17 +159,22 @@ void SettleLater(const QString& folderPath, qsizetype passedOver, bool hadSubfol
     settled.PathUnits = folderPath.size();
     settled.Entries = count - passedOver;
     if (hadSubfolders) {
-        // Counted as a walk counts them: the names it passes over are no entries of its.
+        // After each subfolder the walk goes on past the folder that comes next in the
+        // listing by count, which is not always the one it walked: where renames moved the
+        // folders it may pass over entries it never met, which a walk of the listing would
+        // meet. Counted as a walk counts them: the names it passes over are no entries of its.
         qsizetype entries = 0;
-        const bool kept =
-            run.Cache->ForEachKeptEntry(folderPath, [&](const QString& name, bool isFolder) {
+        bool everyEntryMet = true;
+        const bool kept = run.Cache->ForEachKeptEntry(
+            folderPath, [&](const QString& name, bool isFolder, bool met) {
                 if (name == u"." || name == u".." || IsRunFile(folderPath, name, run))
                     return;
+                everyEntryMet = everyEntryMet && met;
                 if (isFolder)
                     settled.Subfolders.emplace_back(entries, name);
                 ++entries;
             });
-        if (!kept || entries != settled.Entries)
+        if (!kept || !everyEntryMet || entries != settled.Entries)
             return;
         settled.Subfolders.shrink_to_fit();
     }
@@ -231,7 +235,6 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
         }
         if (run.StopRequested && (*run.StopRequested)())
             throw RunStopped{};
-        const QString met = name;
         name = ProcessFile(name, folderPath, run, quiet ? &quiet : nullptr,
                            settling && settling->Possible ? &*settling : nullptr);
         if (quiet)
@@ -250,15 +253,6 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
             }
             ++subfolders;
             SeekSubfolder(folderPath, subfolders, run);
-            // The walk goes on past the subfolder that comes next in the listing by count,
-            // which is not always this one: where renames moved the folders, it may pass over
-            // entries it never met. It is sure to meet every entry only while it goes on
-            // right after this one's name, and that name sorts no further on than the one it
-            // was met by.
-            if (settling && settling->Possible &&
-                (FolderListing::CompareNames(name, met) > 0 ||
-                 run.Cache->LastGivenName(folderPath) != name))
-                settling->Possible = false;
         }
     }
     // Settled only if nothing changed the listing while the walk was in the folder.

@@ -67,6 +67,45 @@ TEST(FolderListingTest, CursorGoesOnAfterTheLastNameGivenWhileEntriesChange) {
     EXPECT_EQ(listing.Start(), u"a"_s);
 }
 
+// What a walk of the listing met since its cursor was last started: the entries the cursor
+// gave by Start and Next, and those added meanwhile; not an entry a seek put the cursor on, nor
+// those read in at once. A new start forgets the walk before it.
+TEST(FolderListingTest, TellsTheEntriesTheWalkSinceTheLastStartMet) {
+    std::vector<FolderListing::NewEntry> read{{u"a"_s, Kind::File},
+                                              {u"B"_s, Kind::Folder},
+                                              {u"c"_s, Kind::File},
+                                              {u"D"_s, Kind::Folder},
+                                              {u"e"_s, Kind::File}};
+    FolderListing listing;
+    listing.InsertAll(read);
+    const auto met = [&] {
+        QStringList names;
+        listing.ForEachEntry([&](const QString& name, Kind, bool wasMet) {
+            if (wasMet)
+                names.append(name);
+        });
+        return names;
+    };
+    EXPECT_EQ(met(), QStringList());
+    ASSERT_EQ(listing.Start(), u"a"_s);
+    ASSERT_EQ(listing.Next(), u"B"_s);
+    // "B" renamed to "x" and a seek past the first folder ("D", now): "c" is passed over.
+    listing.Erase(u"B"_s);
+    listing.Insert(u"x"_s, Kind::Folder);
+    ASSERT_TRUE(listing.SeekPastFolder(1));
+    EXPECT_EQ(listing.Next(), u"e"_s);
+    EXPECT_EQ(met(), (QStringList{u"a"_s, u"e"_s, u"x"_s}));
+    // Read in again at once, into the listing as it is: none of them met.
+    std::vector<FolderListing::NewEntry> more{{u"b2"_s, Kind::File}};
+    listing.InsertAll(more);
+    EXPECT_EQ(met(), (QStringList{u"a"_s, u"e"_s, u"x"_s}));
+    ASSERT_EQ(listing.Start(), u"a"_s);
+    EXPECT_EQ(met(), QStringList{u"a"_s});
+    for (QString name = listing.Next(); !name.isEmpty(); name = listing.Next()) {
+    }
+    EXPECT_EQ(met(), (QStringList{u"a"_s, u"b2"_s, u"c"_s, u"D"_s, u"e"_s, u"x"_s}));
+}
+
 TEST(FolderListingTest, FindsPlainNameIgnoringCaseAndPrefersTheExactOne) {
     FolderListing listing;
     listing.Insert(u"RESTORE.INI"_s, Kind::File);
