@@ -58,7 +58,11 @@ int OpenFolder(const QByteArray& bytes, struct stat& st) {
 }
 
 int OpenFolder(const char* path, struct stat& st) {
-    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return OpenFolderAt(AT_FDCWD, path, st);
+}
+
+int OpenFolderAt(int folderFd, const char* path, struct stat& st) {
+    const int fd = ::openat(folderFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         throw FolderFailure(errno);
     if (::fstat(fd, &st) != 0) {

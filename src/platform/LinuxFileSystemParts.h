@@ -131,6 +131,8 @@ Failure FolderFailure(int err);
 // caller closes the descriptor returned.
 int OpenFolder(const QByteArray& bytes, struct stat& st);
 int OpenFolder(const char* path, struct stat& st);
+// The same, path taken relative to the folder open as folderFd (or AT_FDCWD).
+int OpenFolderAt(int folderFd, const char* path, struct stat& st);
 std::optional<Kind> KindOf(mode_t mode);
 QString RandomSuffix();
 

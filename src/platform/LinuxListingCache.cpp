@@ -93,14 +93,7 @@ int LinuxFileSystem::Impl::OpenFolderFromSlot(const QString& folderPath, struct 
             // A path the kernel would refuse whole is opened whole, and refused.
             if (slot.PathBytes + nameBytes >= PATH_MAX)
                 break;
-            const int fd = ::openat(slot.Fd, PathRoom.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0)
-                throw FolderFailure(errno);
-            if (::fstat(fd, &st) != 0) {
-                const int err = errno;
-                ::close(fd);
-                throw FailureFromErrno(err);
-            }
+            const int fd = OpenFolderAt(slot.Fd, PathRoom.data(), st);
             pathBytes = slot.PathBytes + nameBytes;
             return fd;
         }

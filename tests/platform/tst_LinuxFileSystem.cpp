@@ -775,15 +775,22 @@ TEST(LinuxCacheTest, NoFolderStaysOpenOutsideARun) {
     EXPECT_EQ(openDescriptors(), before);
 }
 
-// A full path the kernel cannot take is refused as it always was, even though the names alone
-// would fit relative to the folder.
-TEST(LinuxRenameTest, APathTooLongForTheKernelIsRefusedWithinItsFolderToo) {
-    TempTree tree;
+// Folders in folders below the tree, with a path of some 3,900 bytes: a name or two more and
+// the kernel takes the path no longer. Answers the path relative to the tree, ending in '/'.
+QByteArray MakeDeepFolder(TempTree& tree) {
     QByteArray folder;
     while (tree.Bytes(folder).size() < 3900) {
         folder += QByteArray(200, 'd') + '/';
         tree.MakeFolder(folder.chopped(1));
     }
+    return folder;
+}
+
+// A full path the kernel cannot take is refused as it always was, even though the names alone
+// would fit relative to the folder.
+TEST(LinuxRenameTest, APathTooLongForTheKernelIsRefusedWithinItsFolderToo) {
+    TempTree tree;
+    const QByteArray folder = MakeDeepFolder(tree);
     const QByteArray name(150, 'n');
     const int dir = ::open(tree.Bytes(folder).constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(dir, 0);
@@ -817,11 +824,7 @@ TEST(LinuxRenameTest, APathTooLongForTheKernelIsRefusedWithinItsFolderToo) {
 // as it is outside a run; the folders beside it are listed as ever.
 TEST(LinuxListingTest, ASubfolderWhosePathIsTooLongForTheKernelIsRefusedInARunToo) {
     TempTree tree;
-    QByteArray folder;
-    while (tree.Bytes(folder).size() < 3900) {
-        folder += QByteArray(200, 'd') + '/';
-        tree.MakeFolder(folder.chopped(1));
-    }
+    const QByteArray folder = MakeDeepFolder(tree);
     const QByteArray longName(250, 'l');
     const int dir = ::open(tree.Bytes(folder).constData(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(dir, 0);
