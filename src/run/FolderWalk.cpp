@@ -9,6 +9,7 @@
 #include "settings/RenameSettings.h"
 #include "run/RunProgress.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -23,6 +24,17 @@ bool IsRunFile(const QString& folderPath, const QString& name, const RenameRun& 
     return (units == kRestoreFileName.size() || units == kErrorLogName.size() ||
             units == kJournalName.size()) &&
            folderPath == run.RootFolder && IsRunFileName(name);
+}
+
+// The path of the subfolder `name` of folderPath, made at its size in one go: appended piece by
+// piece it took some 700 instructions (two blocks grown and one given back) for each of the
+// 20,000 subfolders of the wide tree in every pass.
+QString SubfolderPath(const QString& folderPath, const QString& name) {
+    QString path(folderPath.size() + name.size() + 1, Qt::Uninitialized);
+    QChar* out = std::copy(folderPath.cbegin(), folderPath.cend(), path.data());
+    out = std::copy(name.cbegin(), name.cend(), out);
+    *out = u'/';
+    return path;
 }
 
 // While the walk is in one folder, the new names worked out ahead are that folder's; the
@@ -107,7 +119,7 @@ void WalkSettledFolder(const QString& folderPath, const SettledFolder& folder, R
     for (const auto& [before, name] : folder.Subfolders) {
         if (!dealWith(before + 1))
             return;
-        ProcessFolder(folderPath + name + u'/', run);
+        ProcessFolder(SubfolderPath(folderPath, name), run);
         if (progress) {
             if (progress->Cancelled())
                 return;
@@ -245,7 +257,7 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
         if (fs.EntryAttributes(folderPath, name) & FileSystem::DirectoryBit) {
             if (quiet)
                 learned.Subfolders.emplace_back(learned.Entries - 1, name);
-            ProcessFolder(folderPath + name + u'/', run);
+            ProcessFolder(SubfolderPath(folderPath, name), run);
             if (progress) {
                 if (progress->Cancelled())
                     return;
