@@ -46,8 +46,8 @@ public:
     // While kept listings are trusted: calls each(name, isFolder, met) for every entry
     // StartListing(folderPath) would give, in that order, as things stand, and answers true;
     // false, calling nothing, when nothing is kept of the folder under that path. met tells
-    // whether the listing gave the entry by NextName since it was last started (not by a
-    // seek), or the entry was added since: a walk that went through the listing met it.
+    // whether the listing gave the entry (by StartListing or NextName, not by a seek) since it
+    // was last started, or the entry was added since: a walk that went through it met it.
     virtual bool ForEachKeptEntry(const QString& folderPath,
                                   const std::function<void(const QString&, bool, bool)>& each) {
         (void)folderPath;
