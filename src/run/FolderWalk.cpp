@@ -134,16 +134,9 @@ void WalkSettledFolder(const QString& folderPath, const SettledFolder& folder, R
 // met a cold cache) or by the next pass: those the rules leave as they are go to the settled
 // names, and the folder is settled if they all are.
 void CheckNewNames(SettlingWatch& settling, RenameRun& run) {
-    if (settling.Unchecked.empty())
-        return;
     for (QString& name : settling.Unchecked) {
-        bool settled = false;
-        try {
-            settled = ProposeNewName(name, run.Settings) == name;
-        } catch (...) {
-            // Not known: the pass that meets the name works it out, failure and all.
-        }
-        if (settled)
+        // Not known when the rules fail: the pass that meets the name works it out.
+        if (IsSettledName(name, run.Settings).value_or(false))
             run.SettledLater->push_back(std::move(name));
         else
             settling.Possible = false;

@@ -99,12 +99,9 @@ void FolderProposals::Work(Slot& slot, const RenameSettings& settings) {
 
 void FolderProposals::WorkOutSettled(Slot& slot, const QString& newName,
                                      const RenameSettings& settings) {
-    try {
-        const bool settled = ProposeNewName(newName, settings) == newName;
-        slot.Settled.store(settled ? SettledYes : SettledNo, std::memory_order_release);
-    } catch (...) {
-        // Not known: the pass that meets the new name works it out, failure and all.
-    }
+    // Not known when the rules fail: the pass that meets the new name works it out.
+    if (const std::optional<bool> settled = IsSettledName(newName, settings))
+        slot.Settled.store(*settled ? SettledYes : SettledNo, std::memory_order_release);
 }
 
 ProposalWorker::ProposalWorker(const RenameSettings& settings) : m_settings(settings) {
@@ -218,12 +215,9 @@ bool ProposalWorker::Check(SettledCheck& check, const std::atomic<unsigned>* fol
         if (folderOffers && folderOffers->load(std::memory_order_acquire) != folderOffersSeen)
             return false;
         QString& name = check.Names[check.Done];
-        try {
-            if (ProposeNewName(name, m_settings) == name)
-                check.Settled.push_back(std::move(name));
-        } catch (...) {
-            // Not known: the pass that meets the name works it out, failure and all.
-        }
+        // Not known when the rules fail: the pass that meets the name works it out.
+        if (IsSettledName(name, m_settings).value_or(false))
+            check.Settled.push_back(std::move(name));
         name = QString();
     }
     return true;

@@ -235,6 +235,14 @@ QString ProposeNewName(const QString& name, const RenameSettings& s, EntryKind k
     return QString(work.constData(), work.size());
 }
 
+std::optional<bool> IsSettledName(const QString& newName, const RenameSettings& settings) {
+    try {
+        return ProposeNewName(newName, settings) == newName;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 QString CollisionCandidate(const NameProposal& p, qsizetype attempt) {
     if (p.NumberCollisions)
         return NumberedCandidate(p, static_cast<int>(attempt) + 1);

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class RenameSettings;
 struct CharSet;
 
@@ -35,6 +37,10 @@ NameProposal ProposeName(const QString& name, const RenameSettings& settings,
 // name is free, or is only compared with the name it came from.
 QString ProposeNewName(const QString& name, const RenameSettings& settings,
                        EntryKind kind = EntryKind::File);
+
+// Whether the rules leave newName, a name they gave a file, as it is: the question the next
+// pass would ask of it. Nothing when the rules fail on it; that pass then meets the failure.
+std::optional<bool> IsSettledName(const QString& newName, const RenameSettings& settings);
 
 // The candidate tried after `attempt` collisions: the fitted body less its last `attempt`
 // characters, with the end items and the extension whole; with NumberCollisions, the

@@ -786,18 +786,26 @@ QByteArray MakeDeepFolder(TempTree& tree) {
     return folder;
 }
 
+// Calls call(descriptor) with the folder (relative to the tree) open: for entries whose full
+// path the kernel would not take, made and removed relative to their folder.
+template <typename Call> void AtFolder(TempTree& tree, const QByteArray& folder, Call call) {
+    const int dir = ::open(tree.Bytes(folder).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    call(dir);
+    ::close(dir);
+}
+
 // A full path the kernel cannot take is refused as it always was, even though the names alone
 // would fit relative to the folder.
 TEST(LinuxRenameTest, APathTooLongForTheKernelIsRefusedWithinItsFolderToo) {
     TempTree tree;
     const QByteArray folder = MakeDeepFolder(tree);
     const QByteArray name(150, 'n');
-    const int dir = ::open(tree.Bytes(folder).constData(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(dir, 0);
-    const int file = ::openat(dir, name.constData(), O_CREAT | O_EXCL | O_WRONLY, 0644);
-    ASSERT_GE(file, 0);
-    ::close(file);
-    ::close(dir);
+    ASSERT_NO_FATAL_FAILURE(AtFolder(tree, folder, [&](int dir) {
+        const int file = ::openat(dir, name.constData(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+        ASSERT_GE(file, 0);
+        ::close(file);
+    }));
     ASSERT_GE(tree.Bytes(folder + name).size(), PATH_MAX);
 
     LinuxFileSystem fs;
@@ -813,10 +821,7 @@ TEST(LinuxRenameTest, APathTooLongForTheKernelIsRefusedWithinItsFolderToo) {
     EXPECT_EQ(tree.Names(folder), (QList<QByteArray>{name, "t"}));
 
     // The temporary folder is removed by full paths, which this one name would stop.
-    const int cleanup = ::open(tree.Bytes(folder).constData(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(cleanup, 0);
-    EXPECT_EQ(::unlinkat(cleanup, name.constData(), 0), 0);
-    ::close(cleanup);
+    AtFolder(tree, folder, [&](int dir) { EXPECT_EQ(::unlinkat(dir, name.constData(), 0), 0); });
 }
 
 // While a run is on, a subfolder is opened relative to the folder it is in when that folder
@@ -826,10 +831,8 @@ TEST(LinuxListingTest, ASubfolderWhosePathIsTooLongForTheKernelIsRefusedInARunTo
     TempTree tree;
     const QByteArray folder = MakeDeepFolder(tree);
     const QByteArray longName(250, 'l');
-    const int dir = ::open(tree.Bytes(folder).constData(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(dir, 0);
-    ASSERT_EQ(::mkdirat(dir, longName.constData(), 0755), 0);
-    ::close(dir);
+    ASSERT_NO_FATAL_FAILURE(AtFolder(
+        tree, folder, [&](int dir) { ASSERT_EQ(::mkdirat(dir, longName.constData(), 0755), 0); }));
     tree.MakeFolder(folder + "s");
     tree.MakeFile(folder + "s/inside");
     const QString longPath = tree.Path(folder + longName + '/');
@@ -851,10 +854,8 @@ TEST(LinuxListingTest, ASubfolderWhosePathIsTooLongForTheKernelIsRefusedInARunTo
     fs.Rename(tree.Path(folder + "t/inside"), tree.Path(folder + "t/out"));
     EXPECT_EQ(tree.Names(folder + "t"), QList<QByteArray>{"out"});
 
-    const int cleanup = ::open(tree.Bytes(folder).constData(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(cleanup, 0);
-    EXPECT_EQ(::unlinkat(cleanup, longName.constData(), AT_REMOVEDIR), 0);
-    ::close(cleanup);
+    AtFolder(tree, folder,
+             [&](int dir) { EXPECT_EQ(::unlinkat(dir, longName.constData(), AT_REMOVEDIR), 0); });
 }
 
 TEST(LinuxFindPlainFileTest, MatchesWithoutRegardToCaseAndAnswersTheStoredName) {
