@@ -1,0 +1,171 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Reads CHANGELOG.md and writes what the package makes of it: the Debian changelog of a native
+# package and the <releases> of the AppStream metainfo.
+#
+# dorvane_changelog(MARKDOWN PACKAGE MAINTAINER DEBIAN_OUT) sets, in the caller's scope,
+#   DORVANE_RELEASE_DATE    the newest version's date, YYYY-MM-DD;
+#   DORVANE_RELEASES_XML    the metainfo's <releases> element, one <release> per version;
+# and writes DEBIAN_OUT. The newest version must be PROJECT_VERSION: a version raised without
+# its changelog section stops the configuration.
+#
+# The file's form: "## VERSION (YYYY-MM-DD)" headings, newest first; under each an optional
+# paragraph, then items "- text", continued on lines indented by two spaces. `code` becomes
+# <code> in the metainfo and plain text in the Debian changelog.
+
+# The text of one line or item with the characters CMake lists treat specially hidden, so that
+# lines can be held in a list; _dorvane_unhide puts them back.
+macro(_dorvane_unhide var)
+  string(REPLACE "@SEMICOLON@" ";" ${var} "${${var}}")
+  string(REPLACE "@OPEN@" "[" ${var} "${${var}}")
+  string(REPLACE "@CLOSE@" "]" ${var} "${${var}}")
+  string(REPLACE "@BACKSLASH@" "\\" ${var} "${${var}}")
+endmacro()
+
+function(_dorvane_xml_text text out)
+  _dorvane_unhide(text)
+  string(REPLACE "&" "&amp;" text "${text}")
+  string(REPLACE "<" "&lt;" text "${text}")
+  string(REPLACE ">" "&gt;" text "${text}")
+  string(REGEX REPLACE "`([^`]+)`" "<code>\\1</code>" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# TEXT as Debian changelog lines: FIRST before the first line, then the continuation indent,
+# words wrapped so that no line is longer than 80 columns.
+function(_dorvane_wrap text first out)
+  string(REGEX REPLACE "`([^`]+)`" "\\1" text "${text}")
+  string(REGEX REPLACE "  +" " " text "${text}")
+  string(REPLACE " " ";" words "${text}")
+  set(result "")
+  set(line "${first}")
+  set(fresh TRUE)
+  foreach(word IN LISTS words)
+    set(plain "${word}")
+    _dorvane_unhide(plain)
+    string(LENGTH "${line} ${plain}" width)
+    if(fresh)
+      string(APPEND line "${plain}")
+      set(fresh FALSE)
+    elseif(width GREATER 80)
+      string(APPEND result "${line}\n")
+      set(line "    ${plain}")
+    else()
+      string(APPEND line " ${plain}")
+    endif()
+  endforeach()
+  set(${out} "${result}${line}\n" PARENT_SCOPE)
+endfunction()
+
+# "YYYY-MM-DD" as the date of a Debian changelog's trailer (RFC 5322, noon UTC).
+function(_dorvane_rfc_date date out)
+  string(REGEX MATCH "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$" ok "${date}")
+  set(year ${CMAKE_MATCH_1})
+  math(EXPR month "1${CMAKE_MATCH_2} - 100")
+  math(EXPR day "1${CMAKE_MATCH_3} - 100")
+  if(NOT ok OR month LESS 1 OR month GREATER 12 OR day LESS 1 OR day GREATER 31)
+    message(FATAL_ERROR "CHANGELOG.md: \"${date}\" is no date (YYYY-MM-DD)")
+  endif()
+  # The day of the week (0 for Sunday) by Sakamoto's method.
+  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+  math(EXPR index "${month} - 1")
+  list(GET offsets ${index} offset)
+  set(y ${year})
+  if(month LESS 3)
+    math(EXPR y "${y} - 1")
+  endif()
+  math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
+  set(days Sun Mon Tue Wed Thu Fri Sat)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(GET days ${weekday} dayname)
+  list(GET months ${index} monthname)
+  set(${out} "${dayname}, ${CMAKE_MATCH_3} ${monthname} ${year} 12:00:00 +0000" PARENT_SCOPE)
+endfunction()
+
+function(dorvane_changelog markdown package maintainer debian_out)
+  file(READ "${markdown}" text)
+  string(REPLACE "\\" "@BACKSLASH@" text "${text}")
+  string(REPLACE ";" "@SEMICOLON@" text "${text}")
+  string(REPLACE "[" "@OPEN@" text "${text}")
+  string(REPLACE "]" "@CLOSE@" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+
+  # Each version n: version_n, date_n, paragraph_n and items_n (a list); item_open tells
+  # whether a continuation line belongs to the last item.
+  set(count 0)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "^## ([^ ]+) \\(([^)]*)\\)$")
+      math(EXPR count "${count} + 1")
+      set(version_${count} "${CMAKE_MATCH_1}")
+      set(date_${count} "${CMAKE_MATCH_2}")
+      set(paragraph_${count} "")
+      set(items_${count} "")
+      set(item_open FALSE)
+    elseif(count EQUAL 0)
+      continue()
+    elseif(line MATCHES "^#")
+      message(FATAL_ERROR "${markdown}:${number}: only \"## VERSION (YYYY-MM-DD)\" headings")
+    elseif(line MATCHES "^- (.+)$")
+      list(APPEND items_${count} "${CMAKE_MATCH_1}")
+      set(item_open TRUE)
+    elseif(line MATCHES "^  +([^ ].*)$" AND item_open)
+      list(POP_BACK items_${count} item)
+      list(APPEND items_${count} "${item} ${CMAKE_MATCH_1}")
+    elseif(line STREQUAL "")
+      set(item_open FALSE)
+    elseif(items_${count} STREQUAL "")
+      string(STRIP "${paragraph_${count}} ${line}" paragraph_${count})
+    else()
+      message(FATAL_ERROR "${markdown}:${number}: text after a version's items must be an item")
+    endif()
+  endforeach()
+  if(count EQUAL 0)
+    message(FATAL_ERROR "${markdown} holds no \"## VERSION (YYYY-MM-DD)\" section")
+  endif()
+  if(NOT version_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "${markdown}: its newest section is ${version_1}, the project's version "
+                        "is ${PROJECT_VERSION}: write the section of ${PROJECT_VERSION} first")
+  endif()
+
+  set(debian "")
+  set(xml "  <releases>\n")
+  foreach(n RANGE 1 ${count})
+    _dorvane_rfc_date("${date_${n}}" trailer_date)
+    if(items_${n} STREQUAL "" AND paragraph_${n} STREQUAL "")
+      message(FATAL_ERROR "${markdown}: version ${version_${n}} tells no change")
+    endif()
+    string(APPEND debian "${package} (${version_${n}}) unstable; urgency=medium\n\n")
+    string(APPEND xml "    <release version=\"${version_${n}}\" date=\"${date_${n}}\">\n"
+                      "      <description>\n")
+    if(NOT paragraph_${n} STREQUAL "")
+      _dorvane_wrap("${paragraph_${n}}" "  * " lines)
+      string(APPEND debian "${lines}")
+      _dorvane_xml_text("${paragraph_${n}}" para)
+      string(APPEND xml "        <p>${para}</p>\n")
+    endif()
+    if(NOT items_${n} STREQUAL "")
+      string(APPEND xml "        <ul>\n")
+      foreach(item IN LISTS items_${n})
+        _dorvane_wrap("${item}" "  * " lines)
+        string(APPEND debian "${lines}")
+        _dorvane_xml_text("${item}" li)
+        string(APPEND xml "          <li>${li}</li>\n")
+      endforeach()
+      string(APPEND xml "        </ul>\n")
+    endif()
+    string(APPEND debian "\n -- ${maintainer}  ${trailer_date}\n")
+    if(n LESS count)
+      string(APPEND debian "\n")
+    endif()
+    string(APPEND xml "      </description>\n    </release>\n")
+  endforeach()
+  string(APPEND xml "  </releases>")
+
+  # Written through a copy that replaces the file only when it changes, so that a new
+  # configuration does not make the package's changelog again.
+  file(WRITE "${debian_out}.new" "${debian}")
+  configure_file("${debian_out}.new" "${debian_out}" COPYONLY)
+  set(DORVANE_RELEASE_DATE "${date_1}" PARENT_SCOPE)
+  set(DORVANE_RELEASES_XML "${xml}" PARENT_SCOPE)
+endfunction()
