@@ -13,7 +13,7 @@ RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libqt6test6 lib
 PACKAGE_PACKAGES=(dpkg-dev file)
 # What the tests and the checks need besides.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev fusefat dosfstools e2fsprogs
-               desktop-file-utils appstream man-db
+               desktop-file-utils appstream man-db lintian
                exfat-fuse exfatprogs ntfs-3g
                clang-14 libfuzzer-14-dev)
 
@@ -37,8 +37,14 @@ jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 6 ] || jobs=6
 
 # A Release build without tests into build-package/, packed by CPack; sets deb to its path.
+# It is built with the hardening flags Debian builds its own packages with (fortified
+# functions, read-only relocations bound at start), Release's optimisation kept.
 build_package() {
+    local flags=(env DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP="-g -O2"
+                 dpkg-buildflags --get)
     cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_CXX_FLAGS="$("${flags[@]}" CPPFLAGS) $("${flags[@]}" CXXFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$("${flags[@]}" LDFLAGS)" \
         -DDORVANE_TESTS=OFF -DDORVANE_BENCH=OFF >/dev/null
     cmake --build build-package -j "$jobs"
     rm -f build-package/*.deb
