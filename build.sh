@@ -3,6 +3,7 @@
 #   ./build.sh run      install what building and running need, build, start the program
 #   ./build.sh test     install everything, build with sanitizers, check the package, run every test
 #   ./build.sh package  build the Debian package build-package/dorvane_<version>_<arch>.deb
+#   ./build.sh screenshots  build, then take the metainfo's screenshots under Xvfb
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -16,6 +17,8 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev fusefat dosfstools e2f
                desktop-file-utils appstream man-db lintian
                exfat-fuse exfatprogs ntfs-3g
                clang-14 libfuzzer-14-dev)
+# What taking the screenshots needs besides (packaging/screenshots.sh).
+SCREENSHOT_PACKAGES=(xvfb openbox xdotool x11-utils imagemagick fonts-dejavu-core)
 
 install_missing() {
     local missing=()
@@ -113,8 +116,15 @@ package)
     build_package
     echo "Built $deb; install it with: sudo apt-get install ./$deb"
     ;;
+screenshots)
+    install_missing "${RUN_PACKAGES[@]}" "${SCREENSHOT_PACKAGES[@]}"
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DDORVANE_TESTS=OFF -DDORVANE_BENCH=OFF >/dev/null
+    cmake --build build -j "$jobs"
+    packaging/screenshots.sh build/src/dorvane packaging/screenshots
+    ;;
 *)
-    echo "usage: $0 run|test|package" >&2
+    echo "usage: $0 run|test|package|screenshots" >&2
     exit 2
     ;;
 esac
