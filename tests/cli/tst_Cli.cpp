@@ -50,7 +50,8 @@ TEST(CliTest, DefaultsRenameAndRecord) {
     TempTree tree{"my_song (live).MP3"};
     const Result r = RunCli({Folder(tree)});
     EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
-    EXPECT_EQ(r.Out, QStringLiteral("1 entries renamed; restore file written: ") +
+    EXPECT_EQ(r.Out, QString()) << "only data goes to stdout";
+    EXPECT_EQ(r.Err, QStringLiteral("1 entry renamed; restore file written: ") +
                          tree.Path("restore.ini") + u'\n');
     EXPECT_EQ(tree.Entries(),
               (QStringList{QStringLiteral("My Song (live).mp3"), QStringLiteral("restore.ini")}));
@@ -160,9 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliTest, HelpListsEveryFittingOption) {
     const Result r = RunCli({QStringLiteral("--help")});
     ASSERT_EQ(r.Status, 0);
-    for (const char* flag :
-         {"--cut-words", "--no-cut-words", "--tidy-cuts", "--no-tidy-cuts", "--number-collisions",
-          "--no-number-collisions", "--real-extensions", "--no-real-extensions", "title"})
+    for (const char* flag : {"--[no-]cut-words", "--[no-]tidy-cuts", "--[no-]number-collisions",
+                             "--[no-]real-extensions", "title"})
         EXPECT_TRUE(r.Out.contains(QString::fromUtf8(flag))) << flag;
 }
 
@@ -201,12 +201,14 @@ TEST(CliTest, TheSummaryCountsAndListsWhatTheRunCouldNotDo) {
                          QStringLiteral("too long\t") + root +
                          QStringLiteral("deep/abcdefgh.txt\n") + QStringLiteral("too long\t") +
                          root + QStringLiteral("Song.verylongext\n") + QStringLiteral("invalid\t") +
-                         root + QStringLiteral("x.txt\n") +
-                         QStringLiteral("3 kept because no usable name was found; 2 still longer "
-                                        "than the maximum; 1 still invalid for the target\n") +
-                         QStringLiteral("0 entries renamed; no restore file written\n"));
+                         root + QStringLiteral("x.txt\n"));
+    EXPECT_EQ(r.Err, QStringLiteral("3 kept because no usable name was found; 2 still longer "
+                                    "than the maximum; 1 still invalid for the target\n"
+                                    "nothing to rename\n"));
+    EXPECT_FALSE(tree.Exists("restore.ini")) << "a run that renamed nothing writes no restore file";
     const Result quiet = RunCli({QStringLiteral("--siblings-ignore-case"), Folder(tree)});
-    EXPECT_EQ(quiet.Out, QStringLiteral("1 kept because no usable name was found; 0 still longer "
+    EXPECT_EQ(quiet.Out, QString());
+    EXPECT_EQ(quiet.Err, QStringLiteral("1 kept because no usable name was found; 0 still longer "
                                         "than the maximum; 1 still invalid for the target\n2 "
                                         "entries renamed; restore file written: ") +
                              tree.Path("restore.ini") + u'\n');
@@ -223,8 +225,9 @@ TEST(CliTest, AnUnknownTargetOrPathLimitIsAUsageError) {
             << r.Err.toStdString();
     }
     const Result help = RunCli({QStringLiteral("--help")});
-    for (const char* option : {"--target", "custom|fat|ntfs|joliet|iso9660|car", "--transliterate",
-                               "--windows-safe", "--siblings-ignore-case", "--max-path"})
+    for (const char* option :
+         {"--target", "custom|fat|ntfs|joliet|iso9660|car", "--[no-]transliterate",
+          "--[no-]windows-safe", "--[no-]siblings-ignore-case", "--max-path"})
         EXPECT_TRUE(help.Out.contains(QString::fromUtf8(option))) << option;
     EXPECT_EQ(tree.Entries(), QStringList{QStringLiteral("a.txt")});
 }
@@ -236,7 +239,8 @@ TEST(CliTest, RestoreGivesTheFirstNamesBack) {
 
     const Result r = RunCli({QStringLiteral("--restore"), Folder(tree)});
     EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
-    EXPECT_EQ(r.Out, QStringLiteral("3 entries restored, 0 failed\n"));
+    EXPECT_EQ(r.Out, QString());
+    EXPECT_EQ(r.Err, QStringLiteral("3 entries restored, 0 failed\n"));
     EXPECT_EQ(tree.Entries(),
               (QStringList{QStringLiteral("best_of/"), QStringLiteral("best_of/a_b.txt"),
                            QStringLiteral("c_d.txt")}));
@@ -248,8 +252,9 @@ TEST(CliTest, FailedRestoresAreCountedAndStillExitZero) {
     ::unlink(tree.Bytes("A A.txt").constData());
     const Result r = RunCli({QStringLiteral("--restore"), Folder(tree)});
     EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out, QStringLiteral("1 entries restored, 1 failed (listed in error.txt)\n"
-                                    "1 records kept for a later restore in ") +
+    EXPECT_EQ(r.Out, QString());
+    EXPECT_EQ(r.Err, QStringLiteral("1 entry restored, 1 failed (listed in error.txt)\n"
+                                    "1 record kept for a later restore in ") +
                          Folder(tree) + QStringLiteral("/restore.ini\n"));
     EXPECT_TRUE(tree.Exists("error.txt"));
     // Exactly the failed record stays, so a later restore can try it again.
@@ -271,7 +276,7 @@ TEST_P(CliUsageTest, ExitStatusAndMessage) {
     TempTree tree{"a_b.txt"};
     QStringList args;
     for (const char* a : c.args)
-        args << (QByteArray(a) == "FOLDER" ? Folder(tree) : QString::fromUtf8(a));
+        args << QString::fromUtf8(a).replace(QStringLiteral("FOLDER"), Folder(tree));
     const Result r = RunCli(args);
     EXPECT_EQ(r.Status, c.status) << r.Err.toStdString();
     EXPECT_TRUE(r.Err.startsWith(QStringLiteral("dorvane-cli: "))) << r.Err.toStdString();
@@ -281,7 +286,10 @@ TEST_P(CliUsageTest, ExitStatusAndMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliUsageTest,
-    testing::Values(UsageCase{{"/no/such/folder"}, 1, "76 Path not found: /no/such/folder"},
+    testing::Values(UsageCase{{"/no/such/folder"}, 1, "no such folder: /no/such/folder"},
+                    UsageCase{{"FOLDER/a_b.txt"}, 1, "not a folder: "},
+                    UsageCase{{"FOLDER/a_b.txt/x"}, 1, "not a folder: "},
+                    UsageCase{{"--check", "--restore", "FOLDER"}, 2, "--check"},
                     UsageCase{{"--frobnicate", "FOLDER"}, 2, "frobnicate"},
                     UsageCase{{"--max-length", "12a", "FOLDER"}, 2, "--max-length"},
                     UsageCase{{"--max-length", "10000", "FOLDER"}, 2, "--max-length"},
@@ -315,13 +323,9 @@ TEST(CliTest, DryRunForeseesTheRealRunAndTouchesNothing) {
 
     const Result real = RunCli({QStringLiteral("--verbose"), Folder(tree)});
     ASSERT_EQ(real.Status, 0) << real.Err.toStdString();
-    QStringList dryLines = dry.Out.split(u'\n');
-    QStringList realLines = real.Out.split(u'\n');
-    ASSERT_GE(dryLines.size(), 4) << dry.Out.toStdString();
-    EXPECT_EQ(dryLines.mid(0, dryLines.size() - 2), realLines.mid(0, realLines.size() - 2));
-    EXPECT_EQ(
-        QString(dryLines.at(dryLines.size() - 2)).replace(QStringLiteral("would be "), QString()),
-        realLines.at(realLines.size() - 2));
+    ASSERT_GE(dry.Out.count(u'\n'), 4) << dry.Out.toStdString();
+    EXPECT_EQ(dry.Out, real.Out);
+    EXPECT_EQ(QString(dry.Err).replace(QStringLiteral("would be "), QString()), real.Err);
 }
 
 // No rename before its journal line: a journal that cannot be created stops the real run before
@@ -351,10 +355,9 @@ TEST(CliTest, DryRestoreListsWhatWouldBeRestoredAndWhatWouldFail) {
     const QString f = Folder(tree);
     EXPECT_EQ(r.Out, f + QStringLiteral("/A A.txt\t") + f + QStringLiteral("/a_a.txt\n") +
                          QStringLiteral("failed 58 File already exists\t") + f +
-                         QStringLiteral("/B B.txt\t") + f +
-                         QStringLiteral("/b_b.txt\n1 entries would be restored, 1 failed (listed "
-                                        "in error.txt)\n1 records would be kept for a later "
-                                        "restore in ") +
+                         QStringLiteral("/B B.txt\t") + f + QStringLiteral("/b_b.txt\n"));
+    EXPECT_EQ(r.Err, QStringLiteral("1 entry would be restored, 1 failed (listed in error.txt)\n"
+                                    "1 record would be kept for a later restore in ") +
                          f + QStringLiteral("/restore.ini\n"));
 }
 
@@ -457,8 +460,8 @@ TEST(CliTest, DryRestoreAfterTwoRunsForeseesTheRealRestore) {
 }
 
 // A chosen folder the run cannot write its restore file into is refused before the first
-// rename, by the dry run just as by the real one.
-TEST(CliTest, RestoreFileThatCannotBeWrittenIsRefusedByBothRunsAlike) {
+// rename; the dry run lists what the run would do and then fails as the real one would.
+TEST(CliTest, RestoreFileThatCannotBeWrittenStopsTheRunAndTheDryRunSaysSoAfterItsList) {
     TempTree tree{"a_b.txt", "sub/", "sub/c_d.txt"};
     std::unique_ptr<Immutable> lock;
     if (geteuid() == 0) {
@@ -474,13 +477,19 @@ TEST(CliTest, RestoreFileThatCannotBeWrittenIsRefusedByBothRunsAlike) {
     lock.reset();
     chmod(tree.Root().toUtf8().constData(), 0755);
 
+    const QString f = Folder(tree);
     EXPECT_EQ(real.Status, 1);
     EXPECT_EQ(real.Out, QString()) << "nothing was renamed";
-    EXPECT_EQ(real.Err, QStringLiteral("dorvane-cli: 70 Permission denied: ") +
-                            tree.Path("restore.ini") + u'\n');
-    EXPECT_EQ(dry.Status, real.Status);
-    EXPECT_EQ(dry.Out, real.Out);
-    EXPECT_EQ(dry.Err, real.Err);
+    EXPECT_EQ(real.Err, QStringLiteral("dorvane-cli: permission denied: cannot write the restore "
+                                       "file in ") +
+                            f + QStringLiteral(" (failure 70)\n"));
+    EXPECT_EQ(dry.Status, 1);
+    EXPECT_EQ(dry.Out, f + QStringLiteral("/a_b.txt\t") + f + QStringLiteral("/A B.txt\n") + f +
+                           QStringLiteral("/sub\t") + f + QStringLiteral("/Sub\n") + f +
+                           QStringLiteral("/Sub/c_d.txt\t") + f + QStringLiteral("/Sub/C D.txt\n"));
+    EXPECT_EQ(dry.Err, QStringLiteral("3 entries would be renamed\ndorvane-cli: permission denied: "
+                                      "a real run could not write the restore file in ") +
+                           f + QStringLiteral(" (failure 70)\n"));
     EXPECT_EQ(Snapshot(tree), before);
 }
 

@@ -43,15 +43,18 @@ QString ReadFile(const QString& path) {
 }
 
 // Each option --help prints, in its order, as "-h --help" or "--case MODE": the names an
-// option line starts with and the name of its value.
+// option line starts with and the name of its value; "--[no-]cut-words" names the switch and
+// its opposite, "--cut-words --no-cut-words".
 QStringList HelpOptions() {
     const Result help = RunProgram(QStringLiteral(DORVANE_CLI_PATH), {QStringLiteral("--help")});
     static const QRegularExpression line(
-        QStringLiteral("^  ((?:-[A-Za-z0-9-]+, )*-[A-Za-z0-9-]+)(?: <([^>]+)>)?(?:  |$)"),
+        QStringLiteral("^  ((?:(?:-|--\\[no-\\])[A-Za-z0-9-]+, )*(?:-|--\\[no-\\])[A-Za-z0-9-]+)"
+                       "(?: <([^>]+)>)?(?:  |$)"),
         QRegularExpression::MultilineOption);
+    static const QRegularExpression pair(QStringLiteral("--\\[no-\\]([A-Za-z0-9-]+)"));
     QStringList options;
     for (const QRegularExpressionMatch& m : line.globalMatch(help.Out)) {
-        QString option = m.captured(1).remove(u',');
+        QString option = m.captured(1).remove(u',').replace(pair, QStringLiteral("--\\1 --no-\\1"));
         if (m.hasCaptured(2))
             option += u' ' + m.captured(2);
         options << option;

@@ -1,0 +1,265 @@
+#include "cli/CliOutput.h"
+#include "logs/RunFiles.h"
+#include "platform/Failure.h"
+#include "platform/NameCodec.h"
+#include "platform/TextEscapes.h"
+
+#include <QJsonDocument>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray JsonLine(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QString FolderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash > 0 ? path.left(slash) : QStringLiteral("/");
+}
+
+// The nearest folder of path (path itself when it is one) that exists, as bytes.
+QByteArray ExistingFolder(QString path) {
+    while (path.size() > 1) {
+        struct stat st {};
+        const QByteArray bytes = EncodeName(path);
+        if (::stat(bytes.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            return bytes;
+        path = FolderOf(path);
+    }
+    return QByteArrayLiteral("/");
+}
+
+// The folder the file system holding path is mounted on: the highest folder above path on
+// the same device.
+QString MountPointOf(const QString& path) {
+    QByteArray folder = ExistingFolder(path);
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0)
+        return DecodeName(folder);
+    while (folder.size() > 1) {
+        const qsizetype slash = folder.lastIndexOf('/');
+        const QByteArray parent = slash > 0 ? folder.left(slash) : QByteArrayLiteral("/");
+        struct stat up {};
+        if (::stat(parent.constData(), &up) != 0 || up.st_dev != st.st_dev)
+            break;
+        folder = parent;
+    }
+    return DecodeName(folder);
+}
+
+bool OnReadOnlyFileSystem(const QString& path) {
+    struct statvfs fs {};
+    return ::statvfs(ExistingFolder(path).constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+}
+
+// The run file path is, in words ("the restore file"), when it is one of the chosen folder's;
+// "" otherwise.
+QString RunFileWords(const QString& path, const QString& folder) {
+    if (path.isEmpty() || FolderOf(path) != folder)
+        return QString();
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    if (name.compare(kRestoreFileName, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("the restore file");
+    if (name == kJournalName)
+        return QStringLiteral("the run's journal");
+    if (name.startsWith(QStringLiteral("error"), Qt::CaseInsensitive) &&
+        name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
+        return QStringLiteral("the error log");
+    return QString();
+}
+
+} // namespace
+
+QByteArray PathBytes(const QString& path) {
+    return EncodeName(EscapeField(path));
+}
+
+QString PathText(const QString& path) {
+    const QString escaped = EscapeField(path);
+    QString out;
+    out.reserve(escaped.size());
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        const QChar c = escaped[i];
+        if (c.isHighSurrogate() && i + 1 < escaped.size() && escaped[i + 1].isLowSurrogate()) {
+            out += c;
+            out += escaped[++i];
+        } else if (c.isSurrogate()) {
+            // A byte that is not UTF-8 comes from the disk as U+DC80 + the byte.
+            const ushort unit = c.unicode();
+            out += unit >= 0xDC80 && unit <= 0xDCFF
+                       ? QStringLiteral("\\x") +
+                             QString::number(unit - 0xDC00, 16).toUpper().rightJustified(2, u'0')
+                       : QString(QChar::ReplacementCharacter);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+CliOutput::CliOutput(bool json, FILE* out, FILE* err)
+    : m_json(json), m_out(out), m_err(err),
+      m_outOnTerminal(::isatty(::fileno(out)) && ::isatty(::fileno(err))) {}
+
+void CliOutput::DataLine(const QByteArray& bytes) {
+    const std::lock_guard lock(m_mutex);
+    if (m_outOnTerminal)
+        ClearShownLocked();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
+    std::fputc('\n', m_out);
+    if (m_progressShown || m_outOnTerminal)
+        std::fflush(m_out);
+}
+
+void CliOutput::Renamed(const QString& oldPath, const QString& newPath) {
+    if (m_json)
+        DataLine(JsonLine({{QStringLiteral("old"), PathText(oldPath)},
+                           {QStringLiteral("new"), PathText(newPath)}}));
+    else
+        DataLine(PathBytes(oldPath) + '\t' + PathBytes(newPath));
+}
+
+void CliOutput::Unfitted(const QString& why, const QString& path) {
+    if (m_json)
+        DataLine(
+            JsonLine({{QStringLiteral("kept"), PathText(path)}, {QStringLiteral("why"), why}}));
+    else
+        DataLine(why.toUtf8() + '\t' + PathBytes(path));
+}
+
+void CliOutput::RestoreFailed(int number, const QString& text, const QString& current,
+                              const QString& original) {
+    if (m_json)
+        DataLine(JsonLine({{QStringLiteral("failed"), PathText(current)},
+                           {QStringLiteral("original"), PathText(original)},
+                           {QStringLiteral("number"), number},
+                           {QStringLiteral("why"), text}}));
+    else
+        DataLine(QStringLiteral("failed %1 %2").arg(number).arg(text).toUtf8() + '\t' +
+                 PathBytes(current) + '\t' + PathBytes(original));
+}
+
+void CliOutput::Counts(const QJsonObject& counts) {
+    if (m_json)
+        DataLine(JsonLine(counts));
+}
+
+void CliOutput::Message(const QString& text) {
+    const QByteArray bytes = EncodeName(text);
+    const std::lock_guard lock(m_mutex);
+    ClearShownLocked();
+    // What stdout holds comes first, as the run made it.
+    std::fflush(m_out);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_err);
+    std::fputc('\n', m_err);
+    std::fflush(m_err);
+}
+
+void CliOutput::ShowProgress(const QString& line) {
+    // Back to the line's start, the new text, the rest of the old line erased.
+    const QByteArray bytes = '\r' + line.toUtf8() + "\x1b[K";
+    const std::lock_guard lock(m_mutex);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_err);
+    std::fflush(m_err);
+    m_progressShown = true;
+}
+
+void CliOutput::ClearProgress() {
+    const std::lock_guard lock(m_mutex);
+    ClearShownLocked();
+}
+
+void CliOutput::ClearShownLocked() {
+    if (!m_progressShown)
+        return;
+    std::fputs("\r\x1b[K", m_err);
+    std::fflush(m_err);
+    m_progressShown = false;
+}
+
+QString EntryTally::FirstPathOf(const QString& path) const {
+    // Down from the top: each folder's first path, then the entry's own name within it.
+    QString first;
+    qsizetype start = 0;
+    while (start <= path.size()) {
+        qsizetype slash = path.indexOf(u'/', start);
+        if (slash < 0)
+            slash = path.size();
+        first += path.mid(start, slash - start);
+        const auto it = m_firstPath.constFind(first);
+        if (it != m_firstPath.constEnd())
+            first = *it;
+        if (slash == path.size())
+            break;
+        first += u'/';
+        start = slash + 1;
+    }
+    return first;
+}
+
+QString EntryTally::KeyOf(const QString& path) const {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    QString key = FirstPathOf(path.left(std::max<qsizetype>(slash, 1)));
+    if (!key.endsWith(u'/'))
+        key += u'/';
+    return key + path.mid(slash + 1);
+}
+
+void EntryTally::Renamed(const QString& oldPath, const QString& newPath) {
+    ++m_renames;
+    // Filed under its folder's first path and its current name: an entry met again is found
+    // there, one met for the first time has that key as its first path.
+    QString key = KeyOf(oldPath);
+    const auto it = m_firstPath.find(key);
+    if (it != m_firstPath.end()) {
+        key = *it;
+        m_firstPath.erase(it);
+    } else {
+        ++m_entries;
+    }
+    m_firstPath.insert(KeyOf(newPath), key);
+}
+
+QString FailureMessage(const Failure& failure, const QString& folder, bool plannedOnly) {
+    const QString where = failure.Path.isEmpty() ? folder : failure.Path;
+    QString cause;
+    if (failure.Number == FailureNumber::DiskFull)
+        cause = QStringLiteral("no space left on ") + MountPointOf(where);
+    else if (failure.Number == FailureNumber::PermissionDenied)
+        cause = OnReadOnlyFileSystem(where) ? QStringLiteral("read-only file system")
+                                            : QStringLiteral("permission denied");
+    const QString plainText = FailureText(failure.Number);
+    const bool plain = failure.Text == plainText;
+    const QString runFile = RunFileWords(failure.Path, folder);
+
+    QString body;
+    if (plain && !runFile.isEmpty()) {
+        body = (plannedOnly ? QStringLiteral("a real run could not write ")
+                            : QStringLiteral("cannot write ")) +
+               runFile + QStringLiteral(" in ") + PathText(folder);
+        struct stat st {};
+        if (::lstat(EncodeName(failure.Path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            body += QStringLiteral(": ") + PathText(failure.Path) + QStringLiteral(" is a folder");
+    } else {
+        QString text = failure.Text;
+        // The cause in words stands for the failure's own short text.
+        if (!cause.isEmpty() && text.startsWith(plainText)) {
+            text = text.mid(plainText.size());
+            if (text.startsWith(QStringLiteral("; ")) || text.startsWith(QStringLiteral(": ")))
+                text = text.mid(2);
+        }
+        if (!text.isEmpty() && !failure.Path.isEmpty())
+            text += QStringLiteral(": ");
+        body = text + (failure.Path.isEmpty() ? QString() : PathText(failure.Path));
+        if (plannedOnly)
+            body = QStringLiteral("a real run would fail: ") + body;
+    }
+    return (cause.isEmpty() ? QString() : cause + QStringLiteral(": ")) + body +
+           QStringLiteral(" (failure ") + QString::number(failure.Number) + u')';
+}

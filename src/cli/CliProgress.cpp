@@ -1,0 +1,118 @@
+#include "cli/CliProgress.h"
+#include "cli/CliOutput.h"
+#include "run/RunDriver.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace {
+
+// 12345678 as "12,345,678": easier to read while it changes.
+QString Grouped(qint64 value) {
+    QString digits = QString::number(value);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, u',');
+    return digits;
+}
+
+QString Duration(qint64 seconds) {
+    if (seconds < 60)
+        return QString::number(seconds) + u's';
+    if (seconds < 3600)
+        return QString::number(seconds / 60) + QStringLiteral("m ") +
+               QString::number(seconds % 60).rightJustified(2, u'0') + u's';
+    return QString::number(seconds / 3600) + QStringLiteral("h ") +
+           QString::number(seconds / 60 % 60).rightJustified(2, u'0') + u'm';
+}
+
+// text in at most `width` characters, cut in its middle where it is longer.
+QString ElidedMiddle(const QString& text, int width) {
+    if (text.size() <= width)
+        return text;
+    if (width < 5)
+        return text.right(std::max(width, 0));
+    const int left = (width - 1) / 2;
+    return text.left(left) + u'…' + text.right(width - 1 - left);
+}
+
+} // namespace
+
+int TerminalWidth() {
+    struct winsize size {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
+
+CliProgress::CliProgress(RunProgress& progress, CliOutput& output, QString folder)
+    : m_progress(progress), m_output(output), m_folder(std::move(folder)) {}
+
+CliProgress::~CliProgress() {
+    Stop();
+}
+
+void CliProgress::Start() {
+    m_clock.start();
+    m_thread = std::thread([this] { Loop(); });
+}
+
+void CliProgress::Stop() {
+    if (!m_thread.joinable())
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+    m_output.ClearProgress();
+}
+
+void CliProgress::Loop() {
+    std::unique_lock lock(m_mutex);
+    while (
+        !m_wake.wait_for(lock, std::chrono::milliseconds(kIntervalMs), [this] { return m_stop; }))
+        // The last column stays free: a terminal that wraps there would leave a line behind.
+        m_output.ShowProgress(Line(m_progress, m_folder, m_clock.elapsed(), TerminalWidth() - 1));
+}
+
+QString CliProgress::Line(const RunProgress& progress, const QString& folder, qint64 elapsedMs,
+                          int width) {
+    const qint64 done = progress.EntriesDone.load();
+    const qint64 total = progress.EntriesTotal.load();
+    const int pass = progress.Pass.load();
+    QString line;
+    if (total > 0)
+        line = QStringLiteral("restoring ") + Grouped(std::min(done, total)) +
+               QStringLiteral(" of ") + Grouped(total) + QStringLiteral(" (") +
+               QString::number(std::min(done, total) * 100 / total) + QStringLiteral("%)");
+    else if (pass > 0)
+        line = QStringLiteral("pass ") + QString::number(pass) + QStringLiteral(" of ") +
+               QString::number(RunDriver::PassCount) + QStringLiteral(": ") + Grouped(done) +
+               QStringLiteral(" entries");
+    else
+        line = QStringLiteral("starting");
+    // The rate only once there is enough of the run to tell it.
+    if (elapsedMs >= 500 && done > 0) {
+        const qint64 rate = done * 1000 / elapsedMs;
+        line += QStringLiteral(", ") + Grouped(rate) + QStringLiteral("/s");
+        if (total > 0 && rate > 0 && done < total)
+            line += QStringLiteral(", ") + Duration((total - done + rate - 1) / rate) +
+                    QStringLiteral(" left");
+    }
+    QString where = progress.Folder();
+    if (where.startsWith(folder + u'/'))
+        where = where.mid(folder.size() + 1);
+    else if (where == folder || where == folder + u'/')
+        where.clear();
+    if (where.size() > 1 && where.endsWith(u'/'))
+        where.chop(1);
+    if (where.isEmpty())
+        where = QStringLiteral(".");
+    const int room = width - int(line.size()) - 3;
+    if (room >= 8)
+        line += QStringLiteral(" · ") + ElidedMiddle(where, room);
+    return line.left(std::max(width, 0));
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "run/RunProgress.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class CliOutput;
+
+// The progress line of a run on stderr: what the run is at (its pass, "restoring"), the entries
+// done, the folder, the rate and, where the total is known, the share done and the time left.
+// A thread of its own reads the run's RunProgress and writes the line at most ten times a
+// second; the line is cleared when the run ends.
+class CliProgress {
+public:
+    // folder is the chosen folder, which the line's paths are shown below.
+    CliProgress(RunProgress& progress, CliOutput& output, QString folder);
+    ~CliProgress();
+    CliProgress(const CliProgress&) = delete;
+    CliProgress& operator=(const CliProgress&) = delete;
+
+    void Start();
+    // Stops the updates and clears the line; the destructor does the same.
+    void Stop();
+
+    // The line for what progress tells after `elapsedMs`, at most `width` columns.
+    static QString Line(const RunProgress& progress, const QString& folder, qint64 elapsedMs,
+                        int width);
+
+    static constexpr int kIntervalMs = 100;
+
+private:
+    void Loop();
+
+    RunProgress& m_progress;
+    CliOutput& m_output;
+    const QString m_folder;
+    QElapsedTimer m_clock;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// The width of the terminal on stderr, 80 when it tells none.
+int TerminalWidth();
