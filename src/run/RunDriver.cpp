@@ -296,7 +296,8 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
     // only once they are safely in the restore file.
     bool written = false;
     try {
-        written = WriteRestoreFile(m_files, RenamedFiles, restoreFile);
+        // A run that renamed nothing leaves the restore file as it found it, or without one.
+        written = outcome.RenameCount > 0 && WriteRestoreFile(m_files, RenamedFiles, restoreFile);
     } catch (...) {
         const Failure writeFailure = CaughtFailure();
         QString kept;
