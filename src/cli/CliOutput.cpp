@@ -108,12 +108,16 @@ CliOutput::CliOutput(bool json, FILE* out, FILE* err)
       m_outOnTerminal(::isatty(::fileno(out)) && ::isatty(::fileno(err))) {}
 
 void CliOutput::DataLine(const QByteArray& bytes) {
-    const std::lock_guard lock(m_mutex);
-    if (m_outOnTerminal)
+    // Only the run's thread writes stdout; the progress line is in the way only where stdout
+    // shares its terminal. A pipe that is not read holds the run here, not the progress line.
+    std::unique_lock lock(m_mutex, std::defer_lock);
+    if (m_outOnTerminal) {
+        lock.lock();
         ClearShownLocked();
+    }
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
     std::fputc('\n', m_out);
-    if (m_progressShown || m_outOnTerminal)
+    if (m_outOnTerminal)
         std::fflush(m_out);
 }
 
@@ -152,10 +156,10 @@ void CliOutput::Counts(const QJsonObject& counts) {
 
 void CliOutput::Message(const QString& text) {
     const QByteArray bytes = EncodeName(text);
-    const std::lock_guard lock(m_mutex);
-    ClearShownLocked();
     // What stdout holds comes first, as the run made it.
     std::fflush(m_out);
+    const std::lock_guard lock(m_mutex);
+    ClearShownLocked();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_err);
     std::fputc('\n', m_err);
     std::fflush(m_err);
@@ -227,16 +231,27 @@ void EntryTally::Renamed(const QString& oldPath, const QString& newPath) {
 }
 
 QString FailureMessage(const Failure& failure, const QString& folder, bool plannedOnly) {
-    const QString where = failure.Path.isEmpty() ? folder : failure.Path;
+    const QString plainText = FailureText(failure.Number);
+    QString text = failure.Text;
+    QString path = failure.Path;
+    // "Disk full (/media/usb/x)": the path in brackets after the short text is the failure's.
+    if (text.startsWith(plainText)) {
+        const QString rest = text.mid(plainText.size()).trimmed();
+        if (rest.startsWith(u'(') && rest.endsWith(u')') &&
+            (path.isEmpty() || rest.mid(1, rest.size() - 2) == path)) {
+            path = rest.mid(1, rest.size() - 2);
+            text = plainText;
+        }
+    }
+    const QString where = path.isEmpty() ? folder : path;
     QString cause;
     if (failure.Number == FailureNumber::DiskFull)
         cause = QStringLiteral("no space left on ") + MountPointOf(where);
     else if (failure.Number == FailureNumber::PermissionDenied)
         cause = OnReadOnlyFileSystem(where) ? QStringLiteral("read-only file system")
                                             : QStringLiteral("permission denied");
-    const QString plainText = FailureText(failure.Number);
-    const bool plain = failure.Text == plainText;
-    const QString runFile = RunFileWords(failure.Path, folder);
+    const bool plain = text == plainText;
+    const QString runFile = RunFileWords(path, folder);
 
     QString body;
     if (plain && !runFile.isEmpty()) {
@@ -244,19 +259,18 @@ QString FailureMessage(const Failure& failure, const QString& folder, bool plann
                             : QStringLiteral("cannot write ")) +
                runFile + QStringLiteral(" in ") + PathText(folder);
         struct stat st {};
-        if (::lstat(EncodeName(failure.Path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
-            body += QStringLiteral(": ") + PathText(failure.Path) + QStringLiteral(" is a folder");
+        if (::lstat(EncodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            body += QStringLiteral(": ") + PathText(path) + QStringLiteral(" is a folder");
     } else {
-        QString text = failure.Text;
         // The cause in words stands for the failure's own short text.
         if (!cause.isEmpty() && text.startsWith(plainText)) {
             text = text.mid(plainText.size());
             if (text.startsWith(QStringLiteral("; ")) || text.startsWith(QStringLiteral(": ")))
                 text = text.mid(2);
         }
-        if (!text.isEmpty() && !failure.Path.isEmpty())
+        if (!text.isEmpty() && !path.isEmpty())
             text += QStringLiteral(": ");
-        body = text + (failure.Path.isEmpty() ? QString() : PathText(failure.Path));
+        body = text + (path.isEmpty() ? QString() : PathText(path));
         if (plannedOnly)
             body = QStringLiteral("a real run would fail: ") + body;
     }
