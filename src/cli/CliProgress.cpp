@@ -72,17 +72,31 @@ void CliProgress::Stop() {
 
 void CliProgress::Loop() {
     std::unique_lock lock(m_mutex);
+    int pass = 0;
+    qint64 passStartMs = 0;
     while (
-        !m_wake.wait_for(lock, std::chrono::milliseconds(kIntervalMs), [this] { return m_stop; }))
+        !m_wake.wait_for(lock, std::chrono::milliseconds(kIntervalMs), [this] { return m_stop; })) {
+        const qint64 now = m_clock.elapsed();
+        // The pass's start as seen here, within one interval of the true one.
+        if (m_progress.Pass.load() != pass) {
+            pass = m_progress.Pass.load();
+            passStartMs = pass > 1 ? now - kIntervalMs / 2 : 0;
+        }
         // The last column stays free: a terminal that wraps there would leave a line behind.
-        m_output.ShowProgress(Line(m_progress, m_folder, m_clock.elapsed(), TerminalWidth() - 1));
+        m_output.ShowProgress(Line(m_progress, m_folder, now, TerminalWidth() - 1, passStartMs));
+    }
 }
 
 QString CliProgress::Line(const RunProgress& progress, const QString& folder, qint64 elapsedMs,
-                          int width) {
-    const qint64 done = progress.EntriesDone.load();
-    const qint64 total = progress.EntriesTotal.load();
+                          int width, qint64 passStartMs) {
     const int pass = progress.Pass.load();
+    const qint64 total = progress.EntriesTotal.load();
+    // A rename run's passes each meet the whole tree: the count and the rate are the pass's.
+    qint64 done = progress.EntriesDone.load();
+    if (total == 0 && pass > 0) {
+        done = std::max<qint64>(done - progress.PassStart.load(), 0);
+        elapsedMs -= passStartMs;
+    }
     QString line;
     if (total > 0)
         line = QStringLiteral("restoring ") + Grouped(std::min(done, total)) +

@@ -27,9 +27,10 @@ public:
     // Stops the updates and clears the line; the destructor does the same.
     void Stop();
 
-    // The line for what progress tells after `elapsedMs`, at most `width` columns.
+    // The line for what progress tells after `elapsedMs`, at most `width` columns; the pass
+    // in progress began at `passStartMs`.
     static QString Line(const RunProgress& progress, const QString& folder, qint64 elapsedMs,
-                        int width);
+                        int width, qint64 passStartMs = 0);
 
     static constexpr int kIntervalMs = 100;
 

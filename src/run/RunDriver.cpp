@@ -242,6 +242,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
             if (Progress) {
                 if (Progress->Cancelled())
                     break;
+                Progress->PassStart = Progress->EntriesDone.load();
                 Progress->Pass = pass;
             }
             const QString root = m_host.FolderListPath() + u'/';

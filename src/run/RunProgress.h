@@ -16,6 +16,8 @@ public:
     std::atomic<qint64> EntriesTotal{0};
     // The pass of a rename run, 1 to 3; 0 for a restore run.
     std::atomic<int> Pass{0};
+    // EntriesDone when the pass began, so that a pass's own count can be told.
+    std::atomic<qint64> PassStart{0};
     std::atomic<bool> CancelRequested{false};
 
     // The folder the walk is in; for a restore run, the entry being restored.

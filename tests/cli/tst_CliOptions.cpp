@@ -186,6 +186,12 @@ TEST(CliProgressLineTest, TellsThePassOrTheShareAndTimeLeftWithinTheWidth) {
     EXPECT_EQ(CliProgress::Line(progress, QStringLiteral("/m"), 100, 79),
               QStringLiteral("pass 2 of 3: 12,345 entries · Music/Album"));
 
+    // The second pass began after 10,000 entries, a second into the run: its own count and
+    // rate.
+    progress.PassStart = 10000;
+    EXPECT_EQ(CliProgress::Line(progress, QStringLiteral("/m"), 2000, 79, 1000),
+              QStringLiteral("pass 2 of 3: 2,345 entries, 2,345/s · Music/Album"));
+
     RunProgress restore;
     restore.EntriesTotal = 4000;
     restore.EntriesDone = 1000;
