@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's parts called in the test's own process: the reading of options into the
 // settings record, --help's layout, the counting of entries apart from renames, the form of
 // paths in JSON and the progress line's text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dorvane-cli for scripts and terminals: what goes to stdout and stderr, the progress line on a
 // terminal and never on a pipe, --json read by a JSON parser, --check's exit statuses, the
 // failures in words, and the short options doing what the long ones do.
