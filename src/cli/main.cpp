@@ -338,7 +338,7 @@ int main(int argc, char** argv) try {
     case RunOutcome::Kind::Failed:
         counts.insert(QStringLiteral("failure"), outcome.Error->Number);
         output.Message(QStringLiteral("dorvane-cli: ") +
-                       FailureMessage(*outcome.Error, settings.Path, dry));
+                       FailureMessage(*outcome.Error, settings.Path));
         status = kExitFailure;
         break;
     }

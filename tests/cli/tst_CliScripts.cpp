@@ -18,6 +18,7 @@
 #include <pty.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -457,9 +458,17 @@ TEST(CliSummaryTest, EntriesAreCountedOnceHoweverOftenRenamed) {
     const Result real = RunCli({QStringLiteral("-l"), QStringLiteral("6"), Folder(tree)});
     EXPECT_EQ(real.Err, QStringLiteral("2 entries renamed (3 renames); restore file written: ") +
                             tree.Path("restore.ini") + u'\n');
-    const Result again = RunCli({QStringLiteral("-l"), QStringLiteral("6"), Folder(tree)});
+    // A run with nothing to rename leaves the restore file as it is: not written again.
+    struct stat before {};
+    ASSERT_EQ(::stat(tree.Bytes("restore.ini").constData(), &before), 0);
+    const Result again =
+        RunCli({QStringLiteral("-l"), QStringLiteral("6"), QStringLiteral("--json"), Folder(tree)});
     EXPECT_EQ(again.Status, 0);
     EXPECT_EQ(again.Err, QStringLiteral("nothing to rename\n"));
+    EXPECT_FALSE(again.Out.contains(QStringLiteral("restore_file"))) << again.Out.toStdString();
+    struct stat after {};
+    ASSERT_EQ(::stat(tree.Bytes("restore.ini").constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the restore file was written again";
     const Result restore = RunCli({QStringLiteral("--restore"), Folder(tree)});
     EXPECT_EQ(restore.Err, QStringLiteral("2 entries restored (3 restores), 0 failed\n"));
     EXPECT_EQ(tree.Entries(), (QStringList{QStringLiteral("abcdefghi (2003)/"),
