@@ -47,8 +47,9 @@ int TerminalWidth() {
     return 80;
 }
 
-CliProgress::CliProgress(RunProgress& progress, CliOutput& output, QString folder)
-    : m_progress(progress), m_output(output), m_folder(std::move(folder)) {}
+CliProgress::CliProgress(RunProgress& progress, CliOutput& output, QString folder, QString counted)
+    : m_progress(progress), m_output(output), m_folder(std::move(folder)),
+      m_counted(std::move(counted)) {}
 
 CliProgress::~CliProgress() {
     Stop();
@@ -84,12 +85,13 @@ void CliProgress::Loop() {
             passStartMs = pass > 1 ? now - kIntervalMs / 2 : 0;
         }
         // The last column stays free: a terminal that wraps there would leave a line behind.
-        m_output.ShowProgress(Line(m_progress, m_folder, now, TerminalWidth() - 1, passStartMs));
+        m_output.ShowProgress(
+            Line(m_progress, m_folder, now, TerminalWidth() - 1, passStartMs, m_counted));
     }
 }
 
 QString CliProgress::Line(const RunProgress& progress, const QString& folder, qint64 elapsedMs,
-                          int width, qint64 passStartMs) {
+                          int width, qint64 passStartMs, const QString& counted) {
     const int pass = progress.Pass.load();
     const qint64 total = progress.EntriesTotal.load();
     // A rename run's passes each meet the whole tree: the count and the rate are the pass's.
@@ -100,8 +102,8 @@ QString CliProgress::Line(const RunProgress& progress, const QString& folder, qi
     }
     QString line;
     if (total > 0)
-        line = QStringLiteral("restoring ") + Grouped(std::min(done, total)) +
-               QStringLiteral(" of ") + Grouped(total) + QStringLiteral(" (") +
+        line = counted + u' ' + Grouped(std::min(done, total)) + QStringLiteral(" of ") +
+               Grouped(total) + QStringLiteral(" (") +
                QString::number(std::min(done, total) * 100 / total) + QStringLiteral("%)");
     else if (pass > 0)
         line = QStringLiteral("pass ") + QString::number(pass) + QStringLiteral(" of ") +

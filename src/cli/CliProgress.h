@@ -19,7 +19,9 @@ class CliOutput;
 class CliProgress {
 public:
     // folder is the chosen folder, which the line's paths are shown below.
-    CliProgress(RunProgress& progress, CliOutput& output, QString folder);
+    // The work whose total is known ahead is called `counted` on the line ("restoring").
+    CliProgress(RunProgress& progress, CliOutput& output, QString folder,
+                QString counted = QStringLiteral("restoring"));
     ~CliProgress();
     CliProgress(const CliProgress&) = delete;
     CliProgress& operator=(const CliProgress&) = delete;
@@ -31,7 +33,8 @@ public:
     // The line for what progress tells after `elapsedMs`, at most `width` columns; the pass
     // in progress began at `passStartMs`.
     static QString Line(const RunProgress& progress, const QString& folder, qint64 elapsedMs,
-                        int width, qint64 passStartMs = 0);
+                        int width, qint64 passStartMs = 0,
+                        const QString& counted = QStringLiteral("restoring"));
 
     static constexpr int kIntervalMs = 100;
 
@@ -41,6 +44,7 @@ private:
     RunProgress& m_progress;
     CliOutput& m_output;
     const QString m_folder;
+    const QString m_counted;
     QElapsedTimer m_clock;
     std::mutex m_mutex;
     std::condition_variable m_wake;
