@@ -192,7 +192,8 @@ QString HelpText() {
         "Config\" in the window. --[no-]X stands for --X and --no-X; of two options that "
         "contradict, the later one wins. Exit "
         "status: 0 done, 1 a failure, 2 a usage error, 3 names to change (--check), 130 and "
-        "143 stopped by SIGINT and SIGTERM, every rename made recorded."));
+        "143 stopped by SIGINT and SIGTERM, 141 when stdout was closed, every rename made "
+        "recorded."));
     out += QStringLiteral("\nWhat to change:\n");
     AddEntry(out, QStringLiteral("-t, --target <NAME>"),
              QStringLiteral("Take a target file system's options first; options after it "

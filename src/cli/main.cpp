@@ -55,6 +55,20 @@ void CatchStopSignals() {
     action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A reader that goes away (`dorvane-cli -v FOLDER | head`) ends the run the same way,
+    // rather than killing it between two renames.
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
+QString SignalName(int signal) {
+    switch (signal) {
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGPIPE:
+        return QStringLiteral("SIGPIPE (its output was closed)");
+    default:
+        return QStringLiteral("SIGTERM");
+    }
 }
 
 void PrintText(FILE* stream, const QString& text) {
@@ -116,8 +130,7 @@ QString FolderProblem(const QString& folder) {
 int Stopped(CliOutput& output, int done, const RenameSettings& settings) {
     const int signal = int(g_stopSignal);
     const bool restore = settings.RestoreFileNames != 0;
-    output.Message(QStringLiteral("dorvane-cli: stopped by ") +
-                   (signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM")) +
+    output.Message(QStringLiteral("dorvane-cli: stopped by ") + SignalName(signal) +
                    QStringLiteral(" after ") +
                    (restore ? Count(done, QStringLiteral("restore"), QStringLiteral("restores"))
                             : Count(done, QStringLiteral("rename"), QStringLiteral("renames"))) +

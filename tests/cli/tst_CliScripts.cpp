@@ -107,7 +107,8 @@ public:
             ::kill(m_pid, SIGKILL);
             Wait();
         }
-        ::close(m_out);
+        if (m_out >= 0)
+            ::close(m_out);
         ::close(m_err);
     }
     Child(const Child&) = delete;
@@ -124,9 +125,17 @@ public:
         return Err.contains(text);
     }
 
+    // Reads a first line of stdout, then closes it, as `| head -1` does.
+    void CloseOutAfterALine() {
+        while (!Out.contains('\n') && ReadInto(m_out, Out)) {
+        }
+        ::close(m_out);
+        m_out = -1;
+    }
+
     // Reads both to their end and waits for the program to end: its exit status.
     int Finish() {
-        bool outOpen = true;
+        bool outOpen = m_out >= 0;
         bool errOpen = true;
         while (outOpen || errOpen) {
             pollfd p[2] = {{outOpen ? m_out : -1, POLLIN, 0}, {errOpen ? m_err : -1, POLLIN, 0}};
@@ -222,6 +231,25 @@ INSTANTIATE_TEST_SUITE_P(Table, CliProgressPipeTest,
                                          PipeCase{{"--quiet"}, true, false, false},
                                          PipeCase{{"-q"}, true, false, false},
                                          PipeCase{{"-q", "--progress"}, true, true, false}));
+
+// A reader of the renames that goes away stops the run as a signal to stop does: after the
+// entry it is at, every rename made recorded, none made unrecorded.
+TEST(CliStopTest, AClosedOutputStopsTheRunWithEveryRenameRecorded) {
+    TempTree tree;
+    MakeWideTree(tree);
+    const QList<QByteArray> before = tree.Snapshot();
+    Child child({QStringLiteral("--verbose"), Folder(tree)}, false);
+    child.CloseOutAfterALine();
+    EXPECT_EQ(child.Finish(), 128 + SIGPIPE) << child.Err.toStdString();
+    EXPECT_TRUE(child.Err.contains("stopped by SIGPIPE")) << child.Err.toStdString();
+    EXPECT_TRUE(child.Err.contains("every one made is recorded in " + tree.Bytes("restore.ini")))
+        << child.Err.toStdString();
+    EXPECT_FALSE(tree.Exists(".dorvane-journal")) << "the run ended as it should, not killed";
+    ASSERT_TRUE(tree.Exists("restore.ini"));
+    const Result restore = RunCli({QStringLiteral("--restore"), Folder(tree)});
+    EXPECT_EQ(restore.Status, 0) << restore.Err.toStdString();
+    EXPECT_EQ(tree.Snapshot(), before);
+}
 
 // Every stdout line of a dry run, a check and a verbose run is one JSON object; paths come as
 // restore.ini's fields, each byte that is not UTF-8 as \xHH.
