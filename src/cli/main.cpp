@@ -127,9 +127,8 @@ QString FolderProblem(const QString& folder) {
 }
 
 // The message and exit status of a run that a signal stopped: 128 + the signal.
-int Stopped(CliOutput& output, int done, const RenameSettings& settings) {
+int Stopped(CliOutput& output, bool restore, int done, const RenameSettings& settings) {
     const int signal = int(g_stopSignal);
-    const bool restore = settings.RestoreFileNames != 0;
     output.Message(QStringLiteral("dorvane-cli: stopped by ") + SignalName(signal) +
                    QStringLiteral(" after ") +
                    (restore ? Count(done, QStringLiteral("restore"), QStringLiteral("restores"))
@@ -225,6 +224,8 @@ int main(int argc, char** argv) try {
         progressLine = std::make_unique<CliProgress>(progress, output, settings.Path);
         progressLine->Start();
     }
+    // Asked before the run: a restore run ends by loading "Default Config" into the settings.
+    const bool restore = settings.RestoreFileNames != 0;
     const RunOutcome outcome = driver.Button1_Click();
     if (progressLine)
         progressLine->Stop();
@@ -241,8 +242,6 @@ int main(int argc, char** argv) try {
                        QStringLiteral(" and are restored below ") + PathText(settings.Path));
 
     QJsonObject counts;
-    const bool restore =
-        settings.RestoreFileNames != 0 || outcome.Result == RunOutcome::Kind::Restored;
     if (restore) {
         counts.insert(QStringLiteral("restored"), tally.Entries());
         counts.insert(QStringLiteral("restores"), tally.Renames());
@@ -261,7 +260,8 @@ int main(int argc, char** argv) try {
         (g_stopSignal != 0 && outcome.Result != RunOutcome::Kind::Failed)) {
         counts.insert(QStringLiteral("stopped"), true);
         output.Counts(counts);
-        return Stopped(output, restore ? outcome.RestoredCount : outcome.RenameCount, settings);
+        return Stopped(output, restore, restore ? outcome.RestoredCount : outcome.RenameCount,
+                       settings);
     }
     // What a real run could not write is told once the plan is listed: the dry run fails as
     // the real one would, --check answers the question it was asked.
