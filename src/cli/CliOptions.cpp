@@ -212,8 +212,9 @@ QString HelpText() {
              QStringLiteral("Allow only these characters (default: ") + set.OnlyIncludeChars +
                  QStringLiteral(")."));
     AddEntry(out, QStringLiteral("--exclude <LIST>"),
-             QStringLiteral("Remove these characters instead (default: ") + set.ExcludeChars +
-                 QStringLiteral(")."));
+             QStringLiteral("Remove these characters instead, the later of the two in force "
+                            "(default list: ") +
+                 set.ExcludeChars + QStringLiteral(")."));
     AddEntry(out, QStringLiteral("--ranges"),
              QStringLiteral("LISTs are codes and ranges: \"48-57;65-90;\" (default)."));
     AddEntry(out, QStringLiteral("--literal"),
