@@ -5,6 +5,7 @@
 
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <wchar.h>
 
 #include <chrono>
 
@@ -28,14 +29,40 @@ QString Duration(qint64 seconds) {
            QString::number(seconds / 60 % 60).rightJustified(2, u'0') + u'm';
 }
 
-// text in at most `width` characters, cut in its middle where it is longer.
+// The columns a terminal gives text: two for a wide character (CJK, most emoji), none for a
+// combining mark.
+int Columns(const QString& text) {
+    int columns = 0;
+    for (const char32_t c : text.toUcs4()) {
+        const int w = ::wcwidth(wchar_t(c));
+        columns += w < 0 ? 1 : w;
+    }
+    return columns;
+}
+
+// text in at most `width` columns, cut in its middle where it is longer.
 QString ElidedMiddle(const QString& text, int width) {
-    if (text.size() <= width)
+    if (Columns(text) <= width)
         return text;
-    if (width < 5)
-        return text.right(std::max(width, 0));
-    const int left = (width - 1) / 2;
-    return text.left(left) + u'…' + text.right(width - 1 - left);
+    const QList<uint> units = text.toUcs4();
+    const auto columnsOf = [](uint c) {
+        const int w = ::wcwidth(wchar_t(c));
+        return w < 0 ? 1 : w;
+    };
+    // The left half, then as much of the right as the rest of the width holds.
+    const int budget = std::max(width - 1, 0);
+    qsizetype begin = 0;
+    int used = 0;
+    while (begin < units.size() && used + columnsOf(units[begin]) <= budget / 2)
+        used += columnsOf(units[begin++]);
+    qsizetype end = units.size();
+    while (end > begin && used + columnsOf(units[end - 1]) <= budget)
+        used += columnsOf(units[--end]);
+    const auto part = [&](qsizetype from, qsizetype to) {
+        return QString::fromUcs4(reinterpret_cast<const char32_t*>(units.constData()) + from,
+                                 to - from);
+    };
+    return part(0, begin) + u'…' + part(end, units.size());
 }
 
 } // namespace
@@ -128,7 +155,7 @@ QString CliProgress::Line(const RunProgress& progress, const QString& folder, qi
         where.chop(1);
     if (where.isEmpty())
         where = QStringLiteral(".");
-    const int room = width - int(line.size()) - 3;
+    const int room = width - Columns(line) - 3;
     if (room >= 8)
         line += QStringLiteral(" · ") + ElidedMiddle(where, room);
     return line.left(std::max(width, 0));

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <wchar.h>
+
 namespace {
 
 CliRequest Parse(const QStringList& args, RenameSettings& settings) {
@@ -204,6 +207,25 @@ TEST(CliProgressLineTest, TellsThePassOrTheShareAndTimeLeftWithinTheWidth) {
                              "n/the/tree.txt"));
     EXPECT_EQ(line.size(), 79);
     EXPECT_LE(CliProgress::Line(restore, QStringLiteral("/m"), 10000, 20).size(), 20);
+}
+
+// A terminal gives a wide character two columns: a path of them is cut to the columns the
+// line has, or the terminal would wrap it and the next update could not clear it.
+TEST(CliProgressLineTest, WideCharactersAreCutByTheColumnsTheyTake) {
+    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    RunProgress progress;
+    progress.Pass = 1;
+    progress.EntriesDone = 7;
+    progress.SetFolder(QStringLiteral("/m/音楽/アルバム名がとても長いフォルダの名前です/"));
+    const QString line = CliProgress::Line(progress, QStringLiteral("/m"), 100, 40);
+    int columns = 0;
+    for (const uint c : line.toUcs4())
+        columns += std::max(::wcwidth(wchar_t(c)), 1);
+    EXPECT_LE(columns, 40) << line.toStdString();
+    EXPECT_GE(columns, 38) << line.toStdString();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("pass 1 of 3: 7 entries · 音楽/")))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("前です"))) << line.toStdString();
 }
 
 } // namespace
