@@ -34,6 +34,11 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/$id.desktop" || status=1
+# A file manager's "Open With" on a folder passes the folder, which the window then chooses.
+for line in 'Exec=dorvane %f' 'MimeType=inode/directory;'; do
+    grep -qxF "$line" "$root/usr/share/applications/$id.desktop" \
+        || { echo "$id.desktop: no line $line" >&2; status=1; }
+done
 # The metainfo passes even the pedantic checks, but for those named here with their reasons
 # (the URLs are not fetched: the check runs without a network).
 explained=(

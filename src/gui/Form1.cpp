@@ -20,6 +20,9 @@
 #include "gui/RunSummary.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -113,6 +116,13 @@ public:
 private:
     bool& m_flag;
 };
+
+// Where the window keeps what it remembers between starts.
+QSettings WindowSettings() {
+    return QSettings(QSettings::UserScope, QStringLiteral("Dorvane"), QStringLiteral("dorvane"));
+}
+
+constexpr const char* kFolderKey = "folder";
 
 } // namespace
 
@@ -383,16 +393,41 @@ void Form1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+void Form1::SetStartFolder(const QString& folder) {
+    m_startFolder = folder;
+}
+
+bool Form1::HoldsTheHomeFolder(const QString& folder) {
+    const QString home = QDir::cleanPath(QDir::homePath());
+    const QString chosen = QDir::cleanPath(folder);
+    return chosen == home || chosen == u'/' || home.startsWith(chosen + u'/');
+}
+
 void Form1::Form_Load() {
-    // Where the program's own file lies is where the lists start; a machine that does not
-    // list that drive leaves them empty, and "Start" then refuses to run.
+    // The folder given to the program, else the one chosen last time, else the home folder;
+    // a machine that does not list its drive leaves the lists empty, and "Start" then
+    // refuses to run.
+    QString folder = m_startFolder;
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        ShowMessage(tr("%1 is not a folder: choose the folder to rename in the list.").arg(folder));
+        folder.clear();
+    }
+    if (folder.isEmpty()) {
+        const QString remembered = WindowSettings().value(QLatin1String(kFolderKey)).toString();
+        folder =
+            !remembered.isEmpty() && QFileInfo(remembered).isDir() ? remembered : QDir::homePath();
+    }
     try {
-        DriveListBox1->SetDrive(QCoreApplication::applicationDirPath());
+        DriveListBox1->SetDrive(folder);
     } catch (const Failure&) {
     }
     try {
-        DirListBox1->SetDrive(DriveListBox1->Drive());
+        DirListBox1->SetPath(folder);
     } catch (const Failure&) {
+        try {
+            DirListBox1->SetDrive(DriveListBox1->Drive());
+        } catch (const Failure&) {
+        }
     }
     TooLongItemText = ComboBox1->itemText(ComboBox1->count() - 1);
     Settings.Drive = DriveListBox1->Drive();
@@ -425,6 +460,8 @@ void Form1::DirListBox1_Change() {
     UpdateRestoreBox();
     Settings.Path = DirListBox1->Path();
     ChosenFolderLabel->SetPath(DirListBox1->Path());
+    if (m_loaded && !DirListBox1->Path().isEmpty())
+        WindowSettings().setValue(QLatin1String(kFolderKey), DirListBox1->Path());
 }
 
 void Form1::UpdateRestoreBox() {
@@ -605,10 +642,68 @@ void Form1::Button1_Click() try {
                                    "restored: choose a folder below it."));
         return;
     }
-    if (ConfirmFolder())
+    if (!ConfirmFolder())
+        return;
+    // A restore run gives names back and asks nothing; a rename run asks first.
+    if (CheckBox11->isChecked())
         StartRun();
+    else
+        AskAndRename();
 } catch (...) {
     ShowCaughtFailure();
+}
+
+void Form1::AskAndRename() {
+    RunProgress progress;
+    RunPreview preview;
+    {
+        const WhileRunning running(m_running);
+        RunInBackground(this, tr("Preview"), progress,
+                        [&] { preview = PreviewRun(Settings, m_files, &progress); });
+    }
+    if (progress.Cancelled())
+        return;
+    StartQuestion question;
+    question.Folder = DirListBox1->Path();
+    question.Count = preview.Entries.size();
+    question.CancelIsDefault = HoldsTheHomeFolder(question.Folder);
+    question.Text = tr("Rename the files and folders below\n%1?\n\n%2 would be renamed.")
+                        .arg(question.Folder, EntryCount(question.Count));
+    switch (AskStart(question)) {
+    case StartAnswer::Rename:
+        StartRun();
+        break;
+    case StartAnswer::ShowPreview: {
+        FormPreview dialog(preview, Settings.Path, this);
+        if (dialog.exec() == QDialog::Accepted)
+            StartRun();
+        break;
+    }
+    case StartAnswer::Cancel:
+        break;
+    }
+}
+
+Form1::StartAnswer Form1::AskStart(const StartQuestion& question) {
+    if (StartQuestionSeam)
+        return StartQuestionSeam(this, question);
+    QMessageBox box(QMessageBox::Question, tr("Rename?"), question.Text, QMessageBox::NoButton,
+                    this);
+    box.setObjectName(QStringLiteral("StartQuestion"));
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* rename = box.addButton(tr("&Rename"), QMessageBox::AcceptRole);
+    QPushButton* preview = box.addButton(tr("Show &Preview"), QMessageBox::ActionRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    rename->setObjectName(QStringLiteral("RenameButton"));
+    preview->setObjectName(QStringLiteral("ShowPreviewButton"));
+    box.setEscapeButton(cancel);
+    box.setDefaultButton(question.CancelIsDefault ? cancel : rename);
+    box.exec();
+    if (box.clickedButton() == rename)
+        return StartAnswer::Rename;
+    if (box.clickedButton() == preview)
+        return StartAnswer::ShowPreview;
+    return StartAnswer::Cancel;
 }
 
 void Form1::ShowCaughtFailure() {

@@ -68,6 +68,25 @@ public:
     using Question =
         std::function<int(QWidget* owner, const QString& text, const QStringList& buttons)>;
     static inline Question QuestionSeam;
+    // The question Start asks before a rename run: the chosen folder, how many entries the
+    // preview's plan would rename, and whether Cancel is the default answer (the home folder
+    // or a folder above it). Unset, a modal message box asks it.
+    enum class StartAnswer { Rename, ShowPreview, Cancel };
+    struct StartQuestion {
+        QString Folder;
+        qint64 Count = 0;
+        bool CancelIsDefault = false;
+        QString Text;
+    };
+    using StartAsker = std::function<StartAnswer(QWidget* owner, const StartQuestion& question)>;
+    static inline StartAsker StartQuestionSeam;
+
+    // The folder chosen when the window loads, in place of the one remembered from the last
+    // time (or the home folder). Set before the window is first shown.
+    void SetStartFolder(const QString& folder);
+    // Whether Cancel is the default answer to the question Start asks for folder: the home
+    // folder and every folder above it.
+    static bool HoldsTheHomeFolder(const QString& folder);
 
     // The controls, in their tab order.
     QLabel* Label3;
@@ -166,6 +185,9 @@ private:
     // Shows what the exception in flight says, as a failure: nothing may cross a slot into Qt.
     void ShowCaughtFailure();
     void ShowSummary(const QString& text);
+    // Works out what a rename run would do, asks before it, and runs it when so answered.
+    void AskAndRename();
+    StartAnswer AskStart(const StartQuestion& question);
     int Ask(const QString& text, const QStringList& buttons);
     // Off the window's thread (a run on its worker calling back), runs call on the window's
     // thread and waits for it; answers whether it did.
@@ -185,6 +207,7 @@ private:
     FileSystem& m_files;
     std::unique_ptr<RunDriver> m_driver;
     bool m_loaded = false;
+    QString m_startFolder;
     // While the controls are filled from the settings, which they match at the end.
     bool m_showing = false;
     bool m_busy = false;

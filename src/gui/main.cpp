@@ -2,6 +2,7 @@
 #include "settings/RenameSettings.h"
 #include "settings/CharSetSnapshot.h"
 #include "gui/Form2.h"
+#include "gui/StartFolder.h"
 #include "platform/LinuxFileSystem.h"
 
 #include <QApplication>
@@ -18,11 +19,14 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: dorvane [Qt options]\n"
+    "Usage: dorvane [Qt options] [FOLDER]\n"
     "Opens Dorvane's window: it renames every file and folder below a chosen folder so that\n"
     "each name fits a target file system, records every rename in the folder's restore.ini,\n"
     "and gives the names back on request. The window needs a display (X11 or Wayland);\n"
     "dorvane-cli does the same work without one, from a terminal or a script.\n"
+    "\n"
+    "FOLDER (a path or a file:// URL) is chosen when the window opens; without it, the\n"
+    "folder chosen the last time, else the home folder. Start asks before it renames.\n"
     "\n"
     "Options:\n"
     "  -h, --help     Show this help and exit.\n"
@@ -135,6 +139,7 @@ int main(int argc, char** argv) {
     auto savedCharSet = std::make_unique<CharSetSnapshot>();
     auto files = std::make_unique<LinuxFileSystem>();
     auto form1 = std::make_unique<Form1>(*settings, *savedCharSet, *files);
+    form1->SetStartFolder(StartFolderArgument(QCoreApplication::arguments()));
 
     form1->show();
     const int result = QApplication::exec();

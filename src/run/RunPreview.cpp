@@ -6,7 +6,45 @@
 #include "platform/PlannedFileSystem.h"
 #include "run/RunHost.h"
 
+#include <QMap>
+
 #include <memory>
+
+QList<PlannedRename> WholeRunRenames(const QList<PlannedRename>& renames) {
+    // The path each renamed entry has now, mapped to the one it had before the run.
+    QMap<QString, QString> before;
+    auto originalOf = [&before](const QString& path) {
+        // The entry itself, else the nearest folder above it that was renamed.
+        for (qsizetype end = path.size(); end > 0; end = path.lastIndexOf(u'/', end - 1)) {
+            const auto found = before.constFind(path.left(end));
+            if (found != before.constEnd())
+                return found.value() + path.mid(end);
+        }
+        return path;
+    };
+    for (const PlannedRename& rename : renames) {
+        const QString original = originalOf(rename.OldPath);
+        // Entries below a renamed folder now stand under its new name.
+        const QString oldFolder = rename.OldPath + u'/';
+        QList<std::pair<QString, QString>> moved;
+        for (auto it = before.lowerBound(oldFolder);
+             it != before.end() && it.key().startsWith(oldFolder);) {
+            moved.append({rename.NewPath + it.key().mid(rename.OldPath.size()), it.value()});
+            it = before.erase(it);
+        }
+        for (const auto& [path, was] : moved)
+            before.insert(path, was);
+        before.remove(rename.OldPath);
+        before.insert(rename.NewPath, original);
+    }
+    QList<PlannedRename> entries;
+    entries.reserve(before.size());
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (it.key() != it.value())
+            entries.append({it.value(), it.key()});
+    }
+    return entries;
+}
 
 RunPreview PreviewRun(const RenameSettings& settings, FileSystem& disk, RunProgress* progress) {
     // A copy that shares nothing the run changes: the live character set is copied too, and
@@ -47,5 +85,6 @@ RunPreview PreviewRun(const RenameSettings& settings, FileSystem& disk, RunProgr
     };
     preview.Outcome = driver.Button1_Click();
     preview.KeptPaths = preview.Outcome.Names.KeptNoUsableName;
+    preview.Entries = WholeRunRenames(preview.Renames);
     return preview;
 }

@@ -35,12 +35,21 @@ struct RunPreview {
     bool Restore = false;
     // A rename run's renames in the order made (each pass's renames after the last pass's).
     QList<PlannedRename> Renames;
+    // Each entry the run would rename once: its path before the run and its path after the
+    // whole run (WholeRunRenames of Renames).
+    QList<PlannedRename> Entries;
     // The entries that would keep their names because no usable name was found, in the order
     // the last pass meets them (Outcome.Names.KeptNoUsableName).
     QStringList KeptPaths;
     // A restore run's records in the order tried.
     QList<PlannedRestore> Restores;
 };
+
+// Each entry that renames (made in that order) give a new name, once: its path before the
+// first of them and its path after the last, a folder's renames carried into the paths of
+// the entries below it. An entry that ends with the name it had is left out. In the order of
+// the paths after.
+QList<PlannedRename> WholeRunRenames(const QList<PlannedRename>& renames);
 
 // progress: counted and asked for a stop as in a real run; none, when null.
 RunPreview PreviewRun(const RenameSettings& settings, FileSystem& disk,

@@ -13,10 +13,12 @@
 #include "gui/ElidedPathLabel.h"
 #include "gui/FormPreview.h"
 #include "gui/RunProgressDialog.h"
+#include "gui/StartFolder.h"
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
 #include "gui/WidgetTwips.h"
 #include "support/CharSetChecks.h"
+#include "support/IsolatedHome.h"
 #include "support/LayoutChecks.h"
 #include "support/PlannedDrives.h"
 #include "support/TempTree.h"
@@ -29,9 +31,12 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QDeadlineTimer>
@@ -115,9 +120,16 @@ private:
     int m_calls = 0;
 };
 
+// What the window remembers between starts, in the test's own home folder.
+QSettings Remembered() {
+    return QSettings(QSettings::UserScope, u"Dorvane"_s, u"dorvane"_s);
+}
+
 struct Session {
+    // startFolder: the folder given to the program; none chooses the home folder, as
+    // nothing is remembered at the start of a test.
     explicit Session(FileSystem* files = nullptr, std::shared_ptr<const Drives> drives = {},
-                     bool show = true)
+                     bool show = true, const QString& startFolder = {})
         : Files(files ? *files : OwnFiles) {
         Form1::MessageBoxSeam = [this](QWidget*, const QString& text) { Messages << text; };
         Form1::SummarySeam = [this](QWidget*, const QString& text) { Summaries << text; };
@@ -125,7 +137,14 @@ struct Session {
             Questions << text;
             return Answers.isEmpty() ? -1 : Answers.takeFirst();
         };
+        Form1::StartQuestionSeam = [this](QWidget*, const Form1::StartQuestion& question) {
+            StartQuestions << question;
+            if (BeforeStartAnswer)
+                BeforeStartAnswer();
+            return StartAnswers.isEmpty() ? Form1::StartAnswer::Rename : StartAnswers.takeFirst();
+        };
         Window = std::make_unique<Form1>(Settings, SavedCharSet, Files, std::move(drives));
+        Window->SetStartFolder(startFolder);
         if (show) {
             Window->show();
             QVERIFY(QTest::qWaitForWindowExposed(Window.get()));
@@ -135,6 +154,7 @@ struct Session {
         Form1::MessageBoxSeam = nullptr;
         Form1::SummarySeam = nullptr;
         Form1::QuestionSeam = nullptr;
+        Form1::StartQuestionSeam = nullptr;
     }
 
     RenameSettings Settings;
@@ -147,6 +167,12 @@ struct Session {
     QStringList Summaries;
     QStringList Questions;
     QList<int> Answers;
+    // The questions Start asked before its rename runs, and the answers to give them in turn
+    // ("&Rename" when none is left); BeforeStartAnswer runs as each is answered, once the
+    // preview that counted the renames is over.
+    QList<Form1::StartQuestion> StartQuestions;
+    QList<Form1::StartAnswer> StartAnswers;
+    std::function<void()> BeforeStartAnswer;
     std::unique_ptr<Form1> Window;
 };
 
@@ -340,7 +366,14 @@ private:
 class TestForm1 : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init();
     void cleanup();
+
+    void StartAsksBeforeARenameRun_data();
+    void StartAsksBeforeARenameRun();
+    void TheFolderGivenToTheProgramIsChosen_data();
+    void TheFolderGivenToTheProgramIsChosen();
+    void TheFolderChosenLastTimeIsChosenAgain();
 
     void LaysOutTheControlsAsDesigned();
     void NoCaptionOrEntryIsClippedAndNoControlsOverlap_data();
@@ -406,10 +439,144 @@ private Q_SLOTS:
     void ChoosingAFolderRecoversAJournalLeftBehind();
 };
 
+void TestForm1::init() {
+    // Nothing remembered from an earlier test.
+    Remembered().clear();
+}
+
 void TestForm1::cleanup() {
     Form1::MessageBoxSeam = nullptr;
     Form1::SummarySeam = nullptr;
     Form1::QuestionSeam = nullptr;
+    Form1::StartQuestionSeam = nullptr;
+}
+
+void TestForm1::StartAsksBeforeARenameRun_data() {
+    QTest::addColumn<bool>("home");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("Escape") << false << u"Escape"_s << false;
+    QTest::newRow("Enter below the home folder") << false << u"Enter"_s << true;
+    QTest::newRow("Enter in the home folder") << true << u"Enter"_s << false;
+    QTest::newRow("Escape in the home folder") << true << u"Escape"_s << false;
+    QTest::newRow("Show Preview, then Escape") << false << u"Preview"_s << false;
+}
+
+// The real question, answered by keys: it names the folder and the count of the renames
+// the preview's plan holds, and only "&Rename" starts the run.
+void TestForm1::StartAsksBeforeARenameRun() {
+    QFETCH(bool, home);
+    QFETCH(QString, key);
+    QFETCH(bool, renamed);
+    TempTree tree{"a_first.txt", "x__y/", "x__y/b_second.txt", "Keep.txt"};
+    const QStringList before = tree.Entries();
+    const QByteArray oldHome = qgetenv("HOME");
+    if (home)
+        qputenv("HOME", tree.Root().toLocal8Bit());
+    const auto homeBack = qScopeGuard([&oldHome] { qputenv("HOME", oldHome); });
+    Session session;
+    Form1::StartQuestionSeam = nullptr;
+    Form1& window = *session.Window;
+    window.DirListBox1->SetPath(Folder(tree));
+
+    QString title;
+    QString text;
+    QStringList buttons;
+    QString defaultButton;
+    bool previewShown = false;
+    WhenModalShows<QMessageBox>([&](QMessageBox& box) {
+        title = box.windowTitle();
+        text = box.text();
+        for (QAbstractButton* button : box.buttons())
+            buttons << button->text();
+        defaultButton = box.defaultButton() ? box.defaultButton()->text() : QString();
+        if (key == u"Preview"_s) {
+            WhenModalShows<FormPreview>([&](FormPreview& preview) {
+                previewShown = true;
+                QTest::keyClick(&preview, Qt::Key_Escape);
+            });
+            QTest::keyClick(&box, Qt::Key_P, Qt::AltModifier);
+        } else {
+            QTest::keyClick(&box, key == u"Enter"_s ? Qt::Key_Return : Qt::Key_Escape);
+        }
+    });
+    QTest::mouseClick(window.Button1, Qt::LeftButton);
+
+    QCOMPARE(title, u"Rename?"_s);
+    QVERIFY2(text.contains(Folder(tree)) && text.contains(u"3 entries would be renamed"_s),
+             qPrintable(text));
+    buttons.sort();
+    QCOMPARE(buttons, QStringList({u"&Rename"_s, u"Cancel"_s, u"Show &Preview"_s}));
+    QCOMPARE(defaultButton, home ? u"Cancel"_s : u"&Rename"_s);
+    QCOMPARE(previewShown, key == u"Preview"_s);
+    QCOMPARE(session.Summaries.size(), renamed ? 1 : 0);
+    if (renamed)
+        QCOMPARE(tree.Entries(), QStringList({u"A First.txt"_s, u"Keep.txt"_s, u"X Y/"_s,
+                                              u"X Y/B Second.txt"_s, u"restore.ini"_s}));
+    else
+        QCOMPARE(tree.Entries(), before);
+    QVERIFY(session.Messages.isEmpty());
+}
+
+void TestForm1::TheFolderGivenToTheProgramIsChosen_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("a path") << QStringList{u"dorvane"_s, u"@/Car Music"_s} << u"Car Music"_s;
+    QTest::newRow("a path with a closing separator")
+        << QStringList{u"dorvane"_s, u"@/Car Music/"_s} << u"Car Music"_s;
+    QTest::newRow("a path relative to the working folder")
+        << QStringList{u"dorvane"_s, u"Car Music/sub"_s} << u"Car Music/sub"_s;
+    QTest::newRow("a file URL") << QStringList{u"dorvane"_s, u"file://@/Car%20Music/sub"_s}
+                                << u"Car Music/sub"_s;
+    QTest::newRow("options before it")
+        << QStringList{u"dorvane"_s, u"--unknown"_s, u"@/Car Music"_s} << u"Car Music"_s;
+    QTest::newRow("after --") << QStringList{u"dorvane"_s, u"--"_s, u"-dash"_s} << u"-dash"_s;
+    QTest::newRow("none") << QStringList{u"dorvane"_s} << QString();
+    QTest::newRow("a file") << QStringList{u"dorvane"_s, u"@/a_file.txt"_s} << QString();
+}
+
+// "dorvane FOLDER", as a terminal or a file manager's "Open With" starts it, chooses FOLDER
+// and nothing above it; without a folder (or given a file) the window chooses the home folder.
+void TestForm1::TheFolderGivenToTheProgramIsChosen() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, chosen);
+    TempTree tree{"Car Music/", "Car Music/sub/", "Car Music/sub/a_b.txt", "-dash/", "a_file.txt"};
+    for (QString& argument : arguments)
+        argument.replace(u"@"_s, Folder(tree));
+    const QString working = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(Folder(tree)));
+    const QString given = StartFolderArgument(arguments);
+    QVERIFY(QDir::setCurrent(working));
+
+    Session session(nullptr, {}, true, given);
+    Form1& window = *session.Window;
+    const QString expected = chosen.isEmpty() ? QDir::homePath() : tree.Path(chosen.toUtf8());
+    QCOMPARE(window.DirListBox1->Path(), expected);
+    QCOMPARE(session.Settings.Path, expected);
+    QCOMPARE(window.ChosenFolderLabel->Path(), expected);
+    // A file is not a folder to rename: the window says so.
+    QCOMPARE(session.Messages.size(), given.endsWith(u"a_file.txt"_s) ? 1 : 0);
+}
+
+void TestForm1::TheFolderChosenLastTimeIsChosenAgain() {
+    TempTree tree{"one/", "one/two/", "gone/"};
+    {
+        Session session;
+        QCOMPARE(session.Window->DirListBox1->Path(), QDir::homePath());
+        session.Window->DirListBox1->SetPath(tree.Path("one/two"));
+        session.Window->close();
+    }
+    {
+        Session session;
+        QCOMPARE(session.Window->DirListBox1->Path(), tree.Path("one/two"));
+        // A folder given to the program goes first, and is the one remembered next.
+        Session given(nullptr, {}, true, tree.Path("gone"));
+        QCOMPARE(given.Window->DirListBox1->Path(), tree.Path("gone"));
+    }
+    // A remembered folder that is gone leaves the home folder chosen.
+    QVERIFY(QDir(tree.Path("gone")).removeRecursively());
+    Session session;
+    QCOMPARE(session.Window->DirListBox1->Path(), QDir::homePath());
 }
 
 void TestForm1::LaysOutTheControlsAsDesigned() {
@@ -974,7 +1141,7 @@ void TestForm1::ADriveThatIsNotReadyTakesTheListBack() {
     drives->Entries = {{u"/"_s, {}}, {tree.Path("dead"), {}}, {tree.Path("alive"), {}}};
     drives->Dead = {tree.Path("dead")};
     drives->Working = tree.Path("home");
-    Session session(nullptr, drives);
+    Session session(nullptr, drives, true, tree.Path("home"));
     Form1& window = *session.Window;
     QCOMPARE(window.DriveListBox1->Drive(), u"/"_s);
     QCOMPARE(window.DirListBox1->Path(), tree.Path("home"));
@@ -1139,9 +1306,15 @@ void TestForm1::StartRenamesTheTreeAndRestoreGivesEveryNameBack() {
     QCOMPARE(window.FolderListPath(), Folder(tree));
     QVERIFY(!window.CheckBox11->isEnabled());
     session.OwnFiles.Root = tree.Root();
+    // The listings of the run itself, not of the preview that counts its renames first.
+    session.BeforeStartAnswer = [&session] { session.OwnFiles.RootListings = 0; };
 
     QTest::mouseClick(window.Button1, Qt::LeftButton);
     QVERIFY2(session.Messages.isEmpty(), qPrintable(session.Messages.join(u'\n')));
+    QCOMPARE(session.StartQuestions.size(), 1);
+    QCOMPARE(session.StartQuestions[0].Folder, Folder(tree));
+    QCOMPARE(session.StartQuestions[0].Count, 4);
+    QVERIFY(!session.StartQuestions[0].CancelIsDefault);
     QCOMPARE(session.OwnFiles.RootListings, 3);
     // The comma is not in the default set: the filter read the set as literal characters.
     QCOMPARE(tree.Entries(), QStringList({u"Ab.txt"_s, u"Keep.txt"_s, u"My Song (live).mp3"_s,
@@ -1162,6 +1335,8 @@ void TestForm1::StartRenamesTheTreeAndRestoreGivesEveryNameBack() {
     QCOMPARE(window.ComboBox1->currentText(), u"No Files"_s);
     QTest::mouseClick(window.Button1, Qt::LeftButton);
     QVERIFY2(session.Messages.isEmpty(), qPrintable(session.Messages.join(u'\n')));
+    // A restore run gives names back without asking.
+    QCOMPARE(session.StartQuestions.size(), 1);
     QCOMPARE(tree.Entries(), before);
     QCOMPARE(window.DirListBox1->findItems(u"x__y"_s, Qt::MatchExactly | Qt::MatchRecursive).size(),
              1);
@@ -1253,7 +1428,9 @@ void TestForm1::AFailingRunShowsOneMessageAndKeepsTheRecords() {
     window.DirListBox1->SetPath(Folder(tree));
     window.setCursor(Qt::CrossCursor);
     QList<Qt::CursorShape> pointers;
-    session.OwnFiles.OnListing = [&] { pointers << window.cursor().shape(); };
+    session.BeforeStartAnswer = [&] {
+        session.OwnFiles.OnListing = [&] { pointers << window.cursor().shape(); };
+    };
 
     QTest::mouseClick(window.Button1, Qt::LeftButton);
     session.OwnFiles.OnListing = nullptr;
@@ -1287,9 +1464,11 @@ void TestForm1::AnExceptionInARunShowsOneMessageAndTheWindowStays() {
     window.DirListBox1->SetPath(Folder(tree));
     window.setCursor(Qt::CrossCursor);
     int listings = 0;
-    session.OwnFiles.OnListing = [&] {
-        if (++listings == 1)
-            throw std::bad_alloc();
+    session.BeforeStartAnswer = [&] {
+        session.OwnFiles.OnListing = [&] {
+            if (++listings == 1)
+                throw std::bad_alloc();
+        };
     };
 
     QTest::mouseClick(window.Button1, Qt::LeftButton);

@@ -10,6 +10,8 @@
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,4 +104,59 @@ TEST_F(RunPreviewTest, ARestorePreviewListsWhatWouldFail) {
     EXPECT_EQ(preview.Restores[2].OriginalPath, r + QStringLiteral("a_a.txt"));
     EXPECT_EQ(preview.Outcome.RestoredCount, 1);
     EXPECT_EQ(preview.Outcome.FailedRestoreCount, 2);
+}
+
+TEST(WholeRunRenames, GivesEachEntryOnceWithItsPathsBeforeAndAfterTheWholeRun) {
+    struct Case {
+        const char* name;
+        QList<PlannedRename> renames;
+        QList<PlannedRename> entries;
+    };
+    const QString r = QStringLiteral("/r/");
+    auto p = [&r](const char* oldPath, const char* newPath) {
+        return PlannedRename{r + QString::fromUtf8(oldPath), r + QString::fromUtf8(newPath)};
+    };
+    const Case cases[] = {
+        {"a folder renamed in two passes, its entry renamed between them",
+         {p("a_b", "A B"), p("A B/x_y", "A B/X Y"), p("A B", "Ab")},
+         {p("a_b", "Ab"), p("a_b/x_y", "Ab/X Y")}},
+        {"an entry renamed before its folder",
+         {p("d/x", "d/X"), p("d", "D")},
+         {p("d", "D"), p("d/x", "D/X")}},
+        {"an entry that ends with the name it had",
+         {p("a", "tmp"), p("tmp", "a"), p("b", "B")},
+         {p("b", "B")}},
+        {"folders within folders, each renamed in turn",
+         {p("o", "O"), p("O/i", "O/I"), p("O/I/f", "O/I/F"), p("O", "Out"), p("Out/I", "Out/In")},
+         {p("o", "Out"), p("o/i", "Out/In"), p("o/i/f", "Out/In/F")}},
+        {"a name that starts like a renamed folder's is not below it",
+         {p("ab", "AB"), p("a", "A")},
+         {p("a", "A"), p("ab", "AB")}},
+    };
+    for (const Case& c : cases) {
+        const QList<PlannedRename> entries = WholeRunRenames(c.renames);
+        ASSERT_EQ(entries.size(), c.entries.size()) << c.name;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].OldPath, c.entries[i].OldPath) << c.name;
+            EXPECT_EQ(entries[i].NewPath, c.entries[i].NewPath) << c.name;
+        }
+    }
+}
+
+TEST_F(RunPreviewTest, EachEntryOfThePlanHadItsPathBeforeTheRunAndHasTheOtherAfterIt) {
+    tree.Make({"best_of/", "best_of/one_two.mp3", "best_of/deep_er/", "best_of/deep_er/a_b.txt",
+               "x__y/", "x__y/k_l.txt", "Keep.txt"});
+    const RunPreview preview = PreviewRun(settings, files);
+    ASSERT_FALSE(preview.Outcome.Error);
+    QStringList before;
+    for (const PlannedRename& entry : preview.Entries)
+        before << entry.OldPath;
+    for (const QString& path : before)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_EQ(preview.Entries.size(), 6);
+    RealRun();
+    for (const PlannedRename& entry : preview.Entries) {
+        EXPECT_TRUE(QFileInfo::exists(entry.NewPath)) << entry.NewPath.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(entry.OldPath)) << entry.OldPath.toStdString();
+    }
 }
