@@ -18,11 +18,11 @@
 #include "gui/ElidedPathLabel.h"
 #include "gui/FormPreview.h"
 #include "gui/RunSummary.h"
+#include "gui/WindowSettings.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -116,11 +116,6 @@ public:
 private:
     bool& m_flag;
 };
-
-// Where the window keeps what it remembers between starts.
-QSettings WindowSettings() {
-    return QSettings(QSettings::UserScope, QStringLiteral("Dorvane"), QStringLiteral("dorvane"));
-}
 
 constexpr const char* kFolderKey = "folder";
 
@@ -284,11 +279,15 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
     int right = 0;
     for (const TwipsPlacement& control : layout)
         right = std::max(right, control.Widget->geometry().right() + 1);
-    setFixedSize(std::max(area.width(), right + Label3->x()), area.height());
+    m_designedSize = QSize(std::max(area.width(), right + Label3->x()), area.height());
+    setMinimumSize(m_designedSize);
+    resize(m_designedSize);
     QList<QWidget*> placed;
     for (const TwipsPlacement& control : layout)
         placed.append(control.Widget);
     EndBoxesAtTheirNeighbours(placed);
+    for (QWidget* control : placed)
+        m_designedPlaces.append({control, control->geometry()});
 
     const QList<QWidget*> tabOrder = {
         DriveListBox1, DirListBox1, TextBox1, CheckBox11, ComboBox1, CheckBox5, CheckBox3,
@@ -378,6 +377,44 @@ void Form1::Load() {
 void Form1::showEvent(QShowEvent* event) {
     Load();
     QWidget::showEvent(event);
+}
+
+QSize Form1::DesignedSize() const {
+    return m_designedSize;
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The designed controls keep their places and sizes; what the window has beyond its
+    // designed size goes to the folder list (downwards) and to the band below the columns,
+    // and whatever lies below the folder list in its column moves down with its bottom.
+    const int taller = std::max(0, height() - m_designedSize.height());
+    const int wider = std::max(0, width() - m_designedSize.width());
+    int listBottom = 0;
+    int columnRight = 0;
+    int bandTop = 0;
+    for (const auto& [control, place] : m_designedPlaces) {
+        if (control == DirListBox1) {
+            listBottom = place.bottom();
+            columnRight = place.right();
+        } else if (control == ChosenFolderLabel) {
+            bandTop = place.top();
+        }
+    }
+    for (const auto& [control, place] : m_designedPlaces) {
+        QRect now = place;
+        if (control == DirListBox1) {
+            now.setHeight(place.height() + taller);
+        } else if (place.top() >= bandTop) {
+            now.translate(0, taller);
+            if (control == ChosenFolderLabel)
+                now.setWidth(place.width() + wider);
+        } else if (place.top() > listBottom && place.left() <= columnRight) {
+            now.translate(0, taller);
+        }
+        if (control->geometry() != now)
+            control->setGeometry(now);
+    }
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

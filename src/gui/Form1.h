@@ -4,6 +4,8 @@
 #include "run/RunHost.h"
 
 #include <QCursor>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -135,8 +137,12 @@ public:
     // The text of the last entry of ComboBox1's list as the window was loaded.
     QString TooLongItemText;
 
+    // The size the controls were laid out for: the least the window takes.
+    QSize DesignedSize() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -208,6 +214,9 @@ private:
     std::unique_ptr<RunDriver> m_driver;
     bool m_loaded = false;
     QString m_startFolder;
+    QSize m_designedSize;
+    // Every designed control and the place it was laid out at.
+    QList<std::pair<QWidget*, QRect>> m_designedPlaces;
     // While the controls are filled from the settings, which they match at the end.
     bool m_showing = false;
     bool m_busy = false;

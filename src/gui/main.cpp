@@ -2,6 +2,7 @@
 #include "settings/RenameSettings.h"
 #include "settings/CharSetSnapshot.h"
 #include "gui/Form2.h"
+#include "gui/MainWindow.h"
 #include "gui/StartFolder.h"
 #include "platform/LinuxFileSystem.h"
 
@@ -138,20 +139,21 @@ int main(int argc, char** argv) {
     auto settings = std::make_unique<RenameSettings>();
     auto savedCharSet = std::make_unique<CharSetSnapshot>();
     auto files = std::make_unique<LinuxFileSystem>();
-    auto form1 = std::make_unique<Form1>(*settings, *savedCharSet, *files);
+    auto* form1 = new Form1(*settings, *savedCharSet, *files);
     form1->SetStartFolder(StartFolderArgument(QCoreApplication::arguments()));
+    auto window = std::make_unique<MainWindow>(form1);
 
-    form1->show();
+    window->show();
     const int result = QApplication::exec();
 
     // Closing the main window told the dialog that its coming close is no cancel; closing
     // the hidden dialog now runs its close handling, which then restores nothing unless an
     // empty list is in force.
-    form1->close();
+    window->close();
     if (form1->Form2)
         form1->Form2->reject();
 
-    form1.reset();
+    window.reset();
     files.reset();
     savedCharSet.reset();
     settings.reset();

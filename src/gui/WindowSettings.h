@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QSettings>
+
+// Where the windows keep what they remember between starts (the folder chosen last, their
+// sizes, the preview's column widths): the user's Dorvane/dorvane.conf.
+inline QSettings WindowSettings() {
+    return QSettings(QSettings::UserScope, QStringLiteral("Dorvane"), QStringLiteral("dorvane"));
+}
