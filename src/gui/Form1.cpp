@@ -702,7 +702,7 @@ void Form1::AskAndRename() {
         return;
     StartQuestion question;
     question.Folder = DirListBox1->Path();
-    question.Count = preview.Entries.size();
+    question.Count = WholeRunRenames(preview.Renames).size();
     question.CancelIsDefault = HoldsTheHomeFolder(question.Folder);
     question.Text = tr("Rename the files and folders below\n%1?\n\n%2 would be renamed.")
                         .arg(question.Folder, EntryCount(question.Count));
@@ -829,7 +829,7 @@ void Form1::StartRun() {
         ShowMessage(Settings.Path +
                     QStringLiteral(" holds no restore file: nothing was restored.") + more);
     else
-        ShowSummary(RunSummaryText(outcome, restore) + more);
+        ShowSummary(RunSummaryText(outcome, restore, Settings.Path) + more);
 }
 
 void Form1::Button2_Click() {

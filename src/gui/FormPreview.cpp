@@ -1,6 +1,7 @@
 #include "gui/FormPreview.h"
 #include "gui/RunSummary.h"
 #include "run/RunPreview.h"
+#include "gui/WindowSettings.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -58,18 +59,19 @@ QString FormPreview::Relative(const QString& path, const QString& folder) {
 FormPreview::FormPreview(const RunPreview& preview, const QString& folder, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("FormPreview"));
-    setWindowTitle(QStringLiteral("Preview"));
+    setWindowTitle(tr("Preview"));
+    m_restore = preview.Restore;
     setModal(true);
 
-    FolderLabel = new QLabel(QStringLiteral("Chosen folder: ") + folder, this);
+    FolderLabel = new QLabel(tr("Chosen folder: %1").arg(folder), this);
     FolderLabel->setObjectName(QStringLiteral("FolderLabel"));
     FolderLabel->setTextFormat(Qt::PlainText);
     FolderLabel->setWordWrap(true);
     FolderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* filterCaption = new QLabel(QStringLiteral("&Filter:"), this);
+    auto* filterCaption = new QLabel(tr("&Filter:"), this);
     FilterBox = new QLineEdit(this);
     FilterBox->setObjectName(QStringLiteral("FilterBox"));
-    FilterBox->setPlaceholderText(QStringLiteral("Show only the rows that hold this text"));
+    FilterBox->setPlaceholderText(tr("Show only the rows that hold this text"));
     FilterBox->setClearButtonEnabled(true);
     filterCaption->setBuddy(FilterBox);
     Table = new QTableView(this);
@@ -77,15 +79,16 @@ FormPreview::FormPreview(const RunPreview& preview, const QString& folder, QWidg
     CountLabel = new QLabel(this);
     CountLabel->setObjectName(QStringLiteral("CountLabel"));
     CountLabel->setWordWrap(true);
+    ShownLabel = new QLabel(this);
+    ShownLabel->setObjectName(QStringLiteral("ShownLabel"));
     KeptLabel = new QLabel(this);
     KeptLabel->setObjectName(QStringLiteral("KeptLabel"));
     KeptLabel->setWordWrap(true);
     KeptList = new QListView(this);
     KeptList->setObjectName(QStringLiteral("KeptList"));
     auto* buttons = new QDialogButtonBox(this);
-    RenameButton =
-        buttons->addButton(preview.Restore ? QStringLiteral("&Restore") : QStringLiteral("&Rename"),
-                           QDialogButtonBox::AcceptRole);
+    RenameButton = buttons->addButton(preview.Restore ? tr("&Restore") : tr("&Rename"),
+                                      QDialogButtonBox::AcceptRole);
     CloseButton = buttons->addButton(QDialogButtonBox::Close);
     RenameButton->setObjectName(QStringLiteral("RenameButton"));
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
@@ -100,9 +103,8 @@ FormPreview::FormPreview(const RunPreview& preview, const QString& folder, QWidg
     const RunOutcome& outcome = preview.Outcome;
     QString count;
     if (preview.Restore) {
-        m_rows->setHorizontalHeaderLabels({QStringLiteral("Folder"), QStringLiteral("Name now"),
-                                           QStringLiteral("Name restored"),
-                                           QStringLiteral("Would fail with")});
+        m_rows->setHorizontalHeaderLabels(
+            {tr("Folder"), tr("Name now"), tr("Name restored"), tr("Would fail with")});
         for (const PlannedRestore& restore : preview.Restores) {
             const auto [from, name] = FolderAndName(restore.CurrentPath, folder);
             const QString restored = Relative(restore.OriginalPath, folder);
@@ -111,30 +113,34 @@ FormPreview::FormPreview(const RunPreview& preview, const QString& folder, QWidg
                                               : QString::number(restore.ErrorNumber) +
                                                     QStringLiteral(": ") + restore.ErrorText}));
         }
-        count = EntryCount(outcome.RestoredCount) + QStringLiteral(" would be restored, ") +
-                QString::number(outcome.FailedRestoreCount) + QStringLiteral(" would fail.");
+        count = tr("%1 would be restored, %2 would fail.")
+                    .arg(EntryCount(outcome.RestoredCount))
+                    .arg(outcome.FailedRestoreCount);
     } else {
-        m_rows->setHorizontalHeaderLabels(
-            {QStringLiteral("Folder"), QStringLiteral("Old name"), QStringLiteral("New name")});
-        for (const PlannedRename& rename : preview.Renames) {
-            const auto [from, oldName] = FolderAndName(rename.OldPath, folder);
-            const QString newName = FolderAndName(rename.NewPath, folder).second;
-            m_rows->appendRow(Row({from, oldName, newName}));
+        m_rows->setHorizontalHeaderLabels({tr("Folder"), tr("Old name"), tr("New name")});
+        // One row per entry: its name before the run, in the folder it ends in, and the name
+        // the whole run leaves it with.
+        const QList<PlannedRename> entries = WholeRunRenames(preview.Renames);
+        for (const PlannedRename& entry : entries) {
+            const QString oldName = FolderAndName(entry.OldPath, folder).second;
+            const auto [to, newName] = FolderAndName(entry.NewPath, folder);
+            m_rows->appendRow(Row({to, oldName, newName}));
         }
-        count = EntryCount(outcome.RenameCount) + QStringLiteral(" would be renamed.");
+        count = tr("%1 would be renamed.").arg(EntryCount(entries.size()));
         if (const qsizetype tooLong = outcome.Names.StillTooLong.size(); tooLong > 0)
-            count += u'\n' + EntryCount(tooLong) +
-                     QStringLiteral(" would still be longer than the maximum.");
+            count +=
+                u'\n' + tr("%1 would still be longer than the maximum.").arg(EntryCount(tooLong));
         if (const qsizetype invalid = outcome.Names.StillInvalid.size(); invalid > 0)
-            count += u'\n' + EntryCount(invalid) +
-                     QStringLiteral(" would still be invalid for the target.");
+            count +=
+                u'\n' + tr("%1 would still be invalid for the target.").arg(EntryCount(invalid));
     }
     if (outcome.Result == RunOutcome::Kind::NoRestoreFile)
-        count = folder + QStringLiteral(" holds no restore file: nothing would be restored.");
+        count = tr("%1 holds no restore file: nothing would be restored.").arg(folder);
     if (outcome.Result == RunOutcome::Kind::Failed && outcome.Error)
-        count += QStringLiteral("\nThe run would stop at a failure: ") +
-                 QString::number(outcome.Error->Number) + QStringLiteral(": ") +
-                 outcome.Error->Text +
+        count += u'\n' +
+                 tr("The run would stop at a failure: %1: %2")
+                     .arg(outcome.Error->Number)
+                     .arg(outcome.Error->Text) +
                  (outcome.Error->Path.isEmpty() ? QString() : u' ' + outcome.Error->Path);
     CountLabel->setText(count);
 
@@ -143,17 +149,21 @@ FormPreview::FormPreview(const RunPreview& preview, const QString& folder, QWidg
         kept.append(Relative(path, folder));
     m_kept = new QStringListModel(kept, this);
     KeptLabel->setText(kept.isEmpty()
-                           ? QStringLiteral("Every entry that needs a new name finds a usable one.")
-                           : EntryCount(kept.size()) +
-                                 (kept.size() == 1 ? QStringLiteral(" would keep its name")
-                                                   : QStringLiteral(" would keep their names")) +
-                                 QStringLiteral(": no usable name was found."));
+                           ? tr("Every entry that needs a new name finds a usable one.")
+                           : (kept.size() == 1
+                                  ? tr("1 entry would keep its name: no usable name was found.")
+                                  : tr("%1 entries would keep their names: no usable name was "
+                                       "found.")
+                                        .arg(kept.size())));
     KeptLabel->setVisible(!preview.Restore);
     KeptList->setVisible(!preview.Restore && !kept.isEmpty());
 
     m_shownRows = FilterOver(m_rows, this);
     m_shownKept = FilterOver(m_kept, this);
     Table->setModel(m_shownRows);
+    Table->setSortingEnabled(true);
+    // The plan's own order (by path) until a header is clicked.
+    Table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->verticalHeader()->setVisible(false);
@@ -168,6 +178,8 @@ FormPreview::FormPreview(const RunPreview& preview, const QString& folder, QWidg
     KeptList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     KeptList->setMaximumHeight(fontMetrics().height() * 4 + 2 * KeptList->frameWidth());
     connect(FilterBox, &QLineEdit::textChanged, this, &FormPreview::Filter);
+    KeptList->setToolTip(tr("These entries keep their names: every name the rules gave them "
+                            "was taken or unusable."));
 
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(filterCaption);
@@ -176,17 +188,42 @@ FormPreview::FormPreview(const RunPreview& preview, const QString& folder, QWidg
     layout->addWidget(FolderLabel);
     layout->addLayout(filterRow);
     layout->addWidget(Table, 1);
+    layout->addWidget(ShownLabel);
     layout->addWidget(CountLabel);
     layout->addWidget(KeptLabel);
     layout->addWidget(KeptList);
     layout->addWidget(buttons);
     resize(fontMetrics().averageCharWidth() * 110, fontMetrics().height() * 40);
+    const QSettings remembered = WindowSettings();
+    restoreGeometry(remembered.value(QStringLiteral("preview/geometry")).toByteArray());
+    Table->horizontalHeader()->restoreState(remembered.value(ColumnsKey()).toByteArray());
+    CountShown();
     FilterBox->setFocus();
+}
+
+QString FormPreview::ColumnsKey() const {
+    return m_restore ? QStringLiteral("preview/restoreColumns")
+                     : QStringLiteral("preview/renameColumns");
+}
+
+void FormPreview::done(int result) {
+    QSettings remembered = WindowSettings();
+    remembered.setValue(QStringLiteral("preview/geometry"), saveGeometry());
+    remembered.setValue(ColumnsKey(), Table->horizontalHeader()->saveState());
+    QDialog::done(result);
 }
 
 void FormPreview::Filter(const QString& text) {
     m_shownRows->setFilterFixedString(text);
     m_shownKept->setFilterFixedString(text);
+    CountShown();
+}
+
+void FormPreview::CountShown() {
+    const int all = m_rows->rowCount();
+    const int shown = m_shownRows->rowCount();
+    ShownLabel->setText(all == 1 ? tr("%1 of 1 entry shown").arg(shown)
+                                 : tr("%1 of %2 entries shown").arg(shown).arg(all));
 }
 
 QList<QStringList> FormPreview::ShownRows() const {

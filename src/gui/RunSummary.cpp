@@ -1,12 +1,21 @@
 #include "gui/RunSummary.h"
 #include "run/RunDriver.h"
 
-QString EntryCount(qint64 count) {
-    return QString::number(count) +
-           (count == 1 ? QStringLiteral(" entry") : QStringLiteral(" entries"));
-}
+#include <QCoreApplication>
 
 namespace {
+
+QString Tr(const char* text) {
+    return QCoreApplication::translate("RunSummary", text);
+}
+
+// The entries a summary names one by one, at most; the rest are counted.
+constexpr qsizetype kListedNames = 30;
+
+QString Relative(const QString& path, const QString& folder) {
+    const QString prefix = folder + u'/';
+    return !folder.isEmpty() && path.startsWith(prefix) ? path.mid(prefix.size()) : path;
+}
 
 // The names the run could not make fit, one line for each kind there is.
 QString NamesLines(const RunOutcome& outcome) {
@@ -14,65 +23,93 @@ QString NamesLines(const RunOutcome& outcome) {
     QString lines;
     if (const qsizetype kept = names.KeptNoUsableName.size(); kept > 0)
         lines +=
-            u'\n' + EntryCount(kept) +
-            (kept == 1 ? QStringLiteral(" kept its name") : QStringLiteral(" kept their names")) +
-            QStringLiteral(": no usable name was found.");
+            u'\n' + (kept == 1
+                         ? Tr("1 entry kept its name: no usable name was found.")
+                         : Tr("%1 entries kept their names: no usable name was found.").arg(kept));
     if (const qsizetype tooLong = names.StillTooLong.size(); tooLong > 0)
-        lines += u'\n' + EntryCount(tooLong) +
-                 (tooLong == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
-                 QStringLiteral(" still longer than the maximum.");
+        lines += u'\n' + (tooLong == 1
+                              ? Tr("1 entry is still longer than the maximum.")
+                              : Tr("%1 entries are still longer than the maximum.").arg(tooLong));
     if (const qsizetype invalid = names.StillInvalid.size(); invalid > 0)
-        lines += u'\n' + EntryCount(invalid) +
-                 (invalid == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
-                 QStringLiteral(" still invalid for the target.");
+        lines += u'\n' + (invalid == 1
+                              ? Tr("1 entry is still invalid for the target.")
+                              : Tr("%1 entries are still invalid for the target.").arg(invalid));
     return lines;
+}
+
+// Those names one by one, each with why, up to kListedNames of them.
+QString NamesList(const RunOutcome& outcome, const QString& folder) {
+    const NameSummary& names = outcome.Names;
+    if (names.IsEmpty())
+        return {};
+    const std::pair<const QStringList*, QString> kinds[] = {
+        {&names.KeptNoUsableName, Tr("kept: no usable name was found")},
+        {&names.StillTooLong, Tr("still longer than the maximum")},
+        {&names.StillInvalid, Tr("still invalid for the target")}};
+    QString text = QStringLiteral("\n\n") + Tr("Names that could not be made to fit:");
+    qsizetype listed = 0;
+    qsizetype all = 0;
+    for (const auto& [paths, why] : kinds) {
+        all += paths->size();
+        for (const QString& path : *paths) {
+            if (listed == kListedNames)
+                break;
+            text += QStringLiteral("\n    ") + Tr("%1 (%2)").arg(Relative(path, folder), why);
+            ++listed;
+        }
+    }
+    if (all > listed)
+        text += QStringLiteral("\n    ") + Tr("and %1 more").arg(all - listed);
+    return text;
 }
 
 QString FailedRestoresLine(const RunOutcome& outcome) {
     if (outcome.FailedRestoreCount == 0)
         return {};
-    QString line =
-        u'\n' + EntryCount(outcome.FailedRestoreCount) + QStringLiteral(" could not be restored");
-    if (!outcome.ErrorLogWritten.isEmpty())
-        line += (outcome.FailedRestoreCount == 1 ? QStringLiteral("; it is listed in ")
-                                                 : QStringLiteral("; they are listed in ")) +
-                outcome.ErrorLogWritten;
-    return line + u'.';
+    const qint64 failed = outcome.FailedRestoreCount;
+    if (outcome.ErrorLogWritten.isEmpty())
+        return u'\n' + Tr("%1 could not be restored.").arg(EntryCount(failed));
+    return u'\n' + (failed == 1 ? Tr("%1 could not be restored; it is listed in %2.")
+                                : Tr("%1 could not be restored; they are listed in %2."))
+                       .arg(EntryCount(failed), outcome.ErrorLogWritten);
 }
 
 } // namespace
 
-QString RunSummaryText(const RunOutcome& outcome, bool restore) {
+QString EntryCount(qint64 count) {
+    return count == 1 ? Tr("1 entry") : Tr("%1 entries").arg(count);
+}
+
+QString RunSummaryText(const RunOutcome& outcome, bool restore, const QString& folder) {
     QString text;
     if (restore) {
         if (outcome.Cancelled)
-            text = QStringLiteral("The restore was cancelled after ") +
-                   EntryCount(outcome.RestoredCount + outcome.FailedRestoreCount) +
-                   QStringLiteral(": ") + QString::number(outcome.RestoredCount) +
-                   QStringLiteral(" restored.");
+            text = Tr("The restore was cancelled after %1: %2 restored.")
+                       .arg(EntryCount(outcome.RestoredCount + outcome.FailedRestoreCount))
+                       .arg(outcome.RestoredCount);
         else if (outcome.RestoredCount == 0 && outcome.FailedRestoreCount == 0)
-            text = QStringLiteral("The restore file held no records: nothing was restored.");
+            text = Tr("The restore file held no records: nothing was restored.");
         else
-            text = QStringLiteral("Restored ") + EntryCount(outcome.RestoredCount) + u'.';
+            text = Tr("Restored %1.").arg(EntryCount(outcome.RestoredCount));
         text += FailedRestoresLine(outcome);
         if (outcome.Cancelled && !outcome.RestoreFileWritten.isEmpty())
-            text += QStringLiteral("\nThe records not yet restored are kept in ") +
-                    outcome.RestoreFileWritten + u'.';
+            text +=
+                u'\n' +
+                Tr("The records not yet restored are kept in %1.").arg(outcome.RestoreFileWritten);
         return text;
     }
 
     if (outcome.Cancelled)
-        text = QStringLiteral("The run was cancelled: ") + EntryCount(outcome.RenameCount) +
-               QStringLiteral(" renamed before it stopped.");
+        text = Tr("The run was cancelled: %1 renamed before it stopped.")
+                   .arg(EntryCount(outcome.RenameCount));
     else if (outcome.RenameCount == 0)
-        text = QStringLiteral("No entry needed a new name: nothing was renamed.");
+        text = Tr("No entry needed a new name: nothing was renamed.");
     else
-        text = QStringLiteral("Renamed ") + EntryCount(outcome.RenameCount) + u'.';
+        text = Tr("Renamed %1.").arg(EntryCount(outcome.RenameCount));
     text += NamesLines(outcome);
     if (!outcome.RestoreFileWritten.isEmpty())
-        text +=
-            QStringLiteral("\nThe renames are recorded in ") + outcome.RestoreFileWritten + u'.';
-    return text;
+        text += u'\n' + Tr("The renames are recorded in %1.").arg(outcome.RestoreFileWritten);
+    return text + NamesList(outcome, folder);
 }
 
 QString RunFailureText(const RunOutcome& outcome, bool restore) {
@@ -83,15 +120,15 @@ QString RunFailureText(const RunOutcome& outcome, bool restore) {
             text += QStringLiteral("\n") + outcome.Error->Path;
     }
     if (restore) {
-        text += QStringLiteral("\n\n") + EntryCount(outcome.RestoredCount) +
-                QStringLiteral(" restored before the failure.");
+        text += QStringLiteral("\n\n") +
+                Tr("%1 restored before the failure.").arg(EntryCount(outcome.RestoredCount));
         text += FailedRestoresLine(outcome);
         return text;
     }
-    text += QStringLiteral("\n\n") + EntryCount(outcome.RenameCount) +
-            QStringLiteral(" renamed before the failure.");
+    text += QStringLiteral("\n\n") +
+            Tr("%1 renamed before the failure.").arg(EntryCount(outcome.RenameCount));
     if (!outcome.RestoreFileWritten.isEmpty())
-        text += QStringLiteral("\nThe renames made before the failure are recorded in ") +
-                outcome.RestoreFileWritten + u'.';
+        text += u'\n' + Tr("The renames made before the failure are recorded in %1.")
+                            .arg(outcome.RestoreFileWritten);
     return text;
 }

@@ -85,6 +85,5 @@ RunPreview PreviewRun(const RenameSettings& settings, FileSystem& disk, RunProgr
     };
     preview.Outcome = driver.Button1_Click();
     preview.KeptPaths = preview.Outcome.Names.KeptNoUsableName;
-    preview.Entries = WholeRunRenames(preview.Renames);
     return preview;
 }

@@ -35,9 +35,6 @@ struct RunPreview {
     bool Restore = false;
     // A rename run's renames in the order made (each pass's renames after the last pass's).
     QList<PlannedRename> Renames;
-    // Each entry the run would rename once: its path before the run and its path after the
-    // whole run (WholeRunRenames of Renames).
-    QList<PlannedRename> Entries;
     // The entries that would keep their names because no usable name was found, in the order
     // the last pass meets them (Outcome.Names.KeptNoUsableName).
     QStringList KeptPaths;

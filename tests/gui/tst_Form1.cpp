@@ -1975,7 +1975,9 @@ void TestForm1::ASummaryEndsEveryRun_data() {
     QTest::newRow("renamed and kept")
         << QByteArrayList{"x_y", "X Y", "X ", "X", "a_b.txt", "c_d.txt"} << QByteArrayList{}
         << QStringList{u"Renamed 2 entries.\n1 entry kept its name: no usable name was found.\n"
-                       "The renames are recorded in %1restore.ini."_s};
+                       "The renames are recorded in %1restore.ini.\n\n"
+                       "Names that could not be made to fit:\n"
+                       "    x_y (kept: no usable name was found)"_s};
     QTest::newRow("nothing to rename")
         << QByteArrayList{"Keep.txt"} << QByteArrayList{}
         << QStringList{u"No entry needed a new name: nothing was renamed."_s};

@@ -5,6 +5,7 @@
 #include "settings/RenameSettings.h"
 #include "platform/LinuxFileSystem.h"
 #include "run/RunPreview.h"
+#include "support/IsolatedHome.h"
 #include "support/TempTree.h"
 
 #include <QHeaderView>
@@ -70,6 +71,9 @@ private Q_SLOTS:
     void OnlyRenameAcceptsIt();
     void ARestorePreviewListsWhatWouldFail();
     void TellsWhatWouldStillNotFit();
+    void AFolderRenamedTwiceIsOneRowWithItsFinalName();
+    void AClickOnAHeaderSortsByItsColumn();
+    void RemembersItsSizeAndColumnWidths();
     void PathsAreRelativeToTheChosenFolder_data();
     void PathsAreRelativeToTheChosenFolder();
 };
@@ -102,6 +106,86 @@ void TestFormPreview::ListsEveryRenameRelativeToTheChosenFolder() {
     QVERIFY(dialog.FilterBox->hasFocus());
 }
 
+// A folder renamed in one pass and again in the next: the user sees the name it ends with,
+// and the entry inside it under that name, as on disk after the run.
+void TestFormPreview::AFolderRenamedTwiceIsOneRowWithItsFinalName() {
+    const QString folder = u"/m/Car"_s;
+    RunPreview preview;
+    preview.Renames = {
+        {u"/m/Car/best_of (deluxe edition)"_s, u"/m/Car/Best Of (deluxe edition)"_s},
+        {u"/m/Car/Best Of (deluxe edition)/one_two.mp3"_s,
+         u"/m/Car/Best Of (deluxe edition)/One Two.mp3"_s},
+        {u"/m/Car/x_y.txt"_s, u"/m/Car/X Y.txt"_s},
+        {u"/m/Car/Best Of (deluxe edition)"_s, u"/m/Car/Best Of (Deluxe Edition)"_s}};
+    preview.Outcome.RenameCount = preview.Renames.size();
+    FormPreview dialog(preview, folder);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(
+        dialog.ShownRows(),
+        QList<QStringList>({{u"."_s, u"best_of (deluxe edition)"_s, u"Best Of (Deluxe Edition)"_s},
+                            {u"Best Of (Deluxe Edition)"_s, u"one_two.mp3"_s, u"One Two.mp3"_s},
+                            {u"."_s, u"x_y.txt"_s, u"X Y.txt"_s}}));
+    QCOMPARE(dialog.CountLabel->text(), u"3 entries would be renamed."_s);
+    QCOMPARE(dialog.ShownLabel->text(), u"3 of 3 entries shown"_s);
+    QTest::keyClicks(dialog.FilterBox, u"deluxe"_s);
+    QCOMPARE(dialog.ShownRows().size(), 2);
+    QCOMPARE(dialog.ShownLabel->text(), u"2 of 3 entries shown"_s);
+}
+
+void TestFormPreview::AClickOnAHeaderSortsByItsColumn() {
+    TempTree tree;
+    MakeTree(tree);
+    FormPreview dialog(Preview(tree), tree.Root().chopped(1));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QHeaderView* header = dialog.Table->horizontalHeader();
+    auto column = [&dialog](int index) {
+        QStringList cells;
+        for (const QStringList& row : dialog.ShownRows())
+            cells << row[index];
+        return cells;
+    };
+    const QStringList newNames = {u"A .txt"_s, u"Best Of"_s, u"Deep Er"_s, u"One Two.mp3"_s};
+    auto clickHeader = [&](int index) {
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(index) + header->sectionSize(index) / 2,
+                   header->height() / 2));
+    };
+    clickHeader(1);
+    QCOMPARE(column(1), QStringList({u"a_b.txt"_s, u"best_of"_s, u"deep_er"_s, u"one_two.mp3"_s}));
+    clickHeader(2);
+    QCOMPARE(column(2), newNames);
+    clickHeader(2);
+    QCOMPARE(column(2), QStringList(newNames.crbegin(), newNames.crend()));
+}
+
+void TestFormPreview::RemembersItsSizeAndColumnWidths() {
+    TempTree tree;
+    MakeTree(tree);
+    const RunPreview preview = Preview(tree);
+    QSize size;
+    int width = 0;
+    {
+        FormPreview dialog(preview, tree.Root().chopped(1));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        size = dialog.size() + QSize(90, 70);
+        dialog.resize(size);
+        QTRY_COMPARE(dialog.size(), size);
+        width = dialog.Table->columnWidth(1) + 55;
+        dialog.Table->setColumnWidth(1, width);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+    }
+    FormPreview dialog(preview, tree.Root().chopped(1));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.size(), size);
+    QCOMPARE(dialog.Table->columnWidth(1), width);
+}
+
 void TestFormPreview::TheFilterShowsOnlyTheRowsHoldingItsText_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("rows");
@@ -126,12 +210,15 @@ void TestFormPreview::TheFilterShowsOnlyTheRowsHoldingItsText() {
     QTest::keyClicks(dialog.FilterBox, typed);
     QCOMPARE(dialog.ShownRows().size(), rows);
     QCOMPARE(dialog.ShownKept().size(), kept);
+    // The count follows the filter.
+    QCOMPARE(dialog.ShownLabel->text(), QString::number(rows) + u" of 4 entries shown"_s);
     for (const QStringList& row : dialog.ShownRows())
         QVERIFY2(row.join(u'/').contains(typed, Qt::CaseInsensitive), qPrintable(row.join(u'|')));
     // Clearing the line shows everything again.
     QTest::keyClick(dialog.FilterBox, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(dialog.FilterBox, Qt::Key_Delete);
     QCOMPARE(dialog.ShownRows().size(), 4);
+    QCOMPARE(dialog.ShownLabel->text(), u"4 of 4 entries shown"_s);
 }
 
 void TestFormPreview::OnlyRenameAcceptsIt_data() {

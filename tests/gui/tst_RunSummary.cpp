@@ -15,6 +15,7 @@ class TestRunSummary : public QObject {
 private Q_SLOTS:
     void SaysWhatWasDoneAndWhereItIsRecorded_data();
     void SaysWhatWasDoneAndWhereItIsRecorded();
+    void ListsAFewTensOfTheNamesThatDidNotFitAndCountsTheRest();
     void AFailureSaysWhatWasDoneBeforeIt_data();
     void AFailureSaysWhatWasDoneBeforeIt();
 };
@@ -56,7 +57,13 @@ void TestRunSummary::SaysWhatWasDoneAndWhereItIsRecorded_data() {
         << false
         << u"No entry needed a new name: nothing was renamed.\n3 entries kept their names: no "
            "usable name was found.\n1 entry is still longer than the maximum.\n2 entries are "
-           "still invalid for the target."_s;
+           "still invalid for the target.\n\nNames that could not be made to fit:\n"
+           "    /m/a (kept: no usable name was found)\n"
+           "    /m/b (kept: no usable name was found)\n"
+           "    /m/c (kept: no usable name was found)\n"
+           "    /m/d (still longer than the maximum)\n"
+           "    /m/e (still invalid for the target)\n"
+           "    /m/f (still invalid for the target)"_s;
 }
 
 void TestRunSummary::SaysWhatWasDoneAndWhereItIsRecorded() {
@@ -64,6 +71,26 @@ void TestRunSummary::SaysWhatWasDoneAndWhereItIsRecorded() {
     QFETCH(bool, restore);
     QFETCH(QString, text);
     QCOMPARE(RunSummaryText(outcome, restore), text);
+}
+
+void TestRunSummary::ListsAFewTensOfTheNamesThatDidNotFitAndCountsTheRest() {
+    RunOutcome outcome;
+    outcome.RenameCount = 50;
+    for (int i = 0; i < 28; ++i)
+        outcome.Names.KeptNoUsableName << u"/m/Car/kept %1"_s.arg(i, 2, 10, QChar(u'0'));
+    for (int i = 0; i < 5; ++i)
+        outcome.Names.StillTooLong << u"/m/Car/sub/long %1"_s.arg(i);
+    const QString text = RunSummaryText(outcome, false, u"/m/Car"_s);
+    const QStringList lines = text.split(u'\n');
+    const qsizetype heading = lines.indexOf(u"Names that could not be made to fit:"_s);
+    QVERIFY2(heading > 0, qPrintable(text));
+    const QStringList listed = lines.mid(heading + 1);
+    QCOMPARE(listed.size(), 31);
+    QCOMPARE(listed[0], u"    kept 00 (kept: no usable name was found)"_s);
+    QCOMPARE(listed[27], u"    kept 27 (kept: no usable name was found)"_s);
+    QCOMPARE(listed[28], u"    sub/long 0 (still longer than the maximum)"_s);
+    QCOMPARE(listed[29], u"    sub/long 1 (still longer than the maximum)"_s);
+    QCOMPARE(listed[30], u"    and 3 more"_s);
 }
 
 void TestRunSummary::AFailureSaysWhatWasDoneBeforeIt_data() {

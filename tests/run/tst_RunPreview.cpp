@@ -148,14 +148,15 @@ TEST_F(RunPreviewTest, EachEntryOfThePlanHadItsPathBeforeTheRunAndHasTheOtherAft
                "x__y/", "x__y/k_l.txt", "Keep.txt"});
     const RunPreview preview = PreviewRun(settings, files);
     ASSERT_FALSE(preview.Outcome.Error);
+    const QList<PlannedRename> entries = WholeRunRenames(preview.Renames);
     QStringList before;
-    for (const PlannedRename& entry : preview.Entries)
+    for (const PlannedRename& entry : entries)
         before << entry.OldPath;
     for (const QString& path : before)
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
-    EXPECT_EQ(preview.Entries.size(), 6);
+    EXPECT_EQ(entries.size(), 6);
     RealRun();
-    for (const PlannedRename& entry : preview.Entries) {
+    for (const PlannedRename& entry : entries) {
         EXPECT_TRUE(QFileInfo::exists(entry.NewPath)) << entry.NewPath.toStdString();
         EXPECT_FALSE(QFileInfo::exists(entry.OldPath)) << entry.OldPath.toStdString();
     }
