@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 
 # What building and running need.
 RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libqt6test6 libgl-dev
-              libicu-dev)
+              libicu-dev qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools qt6-translations-l10n)
 # What building the Debian package needs besides (dpkg-shlibdeps finds its dependencies).
 PACKAGE_PACKAGES=(dpkg-dev file)
 # What the tests and the checks need besides.

@@ -22,6 +22,7 @@ expected=(
     ./usr/share/doc/dorvane/copyright
     ./usr/share/doc/dorvane/changelog.gz
     ./usr/share/lintian/overrides/dorvane
+    ./usr/share/dorvane/translations/dorvane_de.qm
 )
 
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}')

@@ -94,7 +94,7 @@ void DirListBox::Fill() {
     QFont chosen = current->font(0);
     chosen.setBold(true);
     current->setFont(0, chosen);
-    current->setToolTip(0, QStringLiteral("The chosen folder"));
+    current->setToolTip(0, tr("The chosen folder"));
     for (const QString& name : ListSubfolders(m_path))
         current->addChild(NewLine(name, ChildPath(m_path, name), closedIcon));
     expandAll();

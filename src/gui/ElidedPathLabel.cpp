@@ -36,7 +36,7 @@ void ElidedPathLabel::changeEvent(QEvent* event) {
 
 void ElidedPathLabel::ShowPath() {
     if (m_path.isEmpty()) {
-        setText(m_caption + QStringLiteral("none"));
+        setText(m_caption + tr("none"));
         setToolTip({});
         return;
     }

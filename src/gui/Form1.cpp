@@ -43,6 +43,15 @@ constexpr int kClientWidth = 5880;
 // The band below the designed controls holds the chosen folder's path and "&Preview".
 constexpr int kClientHeight = 5460;
 
+// The target presets' captions, for the translations: the core holds them untranslated.
+[[maybe_unused]] constexpr const char* kTargetCaptions[] = {
+    QT_TRANSLATE_NOOP("TargetPresets", "Custom"),
+    QT_TRANSLATE_NOOP("TargetPresets", "FAT32 / exFAT (USB stick)"),
+    QT_TRANSLATE_NOOP("TargetPresets", "NTFS (Windows)"),
+    QT_TRANSLATE_NOOP("TargetPresets", "Joliet (CD)"),
+    QT_TRANSLATE_NOOP("TargetPresets", "ISO 9660 level 2"),
+    QT_TRANSLATE_NOOP("TargetPresets", "Car stereo / old player (ASCII, 32)")};
+
 constexpr int kNoFiles = 0;
 constexpr int kNoChange = 5;
 
@@ -127,43 +136,42 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
     if (!drives)
         drives = std::make_shared<const Drives>();
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Dorvane"));
+    setWindowTitle(tr("Dorvane"));
 
-    Label3 = new QLabel(QStringLiteral("Select location of files to rename"), this);
+    Label3 = new QLabel(tr("Select location of files to rename"), this);
     DriveListBox1 = new DriveListBox(drives, this);
     DirListBox1 = new DirListBox(drives, this);
-    Label2 = new QLabel(QStringLiteral("Maxium length of filename (Enter 0 for no maxium)"), this);
+    Label2 = new QLabel(tr("Maxium length of filename (Enter 0 for no maxium)"), this);
     TextBox1 = new QLineEdit(this);
-    CheckBox11 = new QCheckBox(QStringLiteral("Restore original filenames"), this);
-    Label1 = new QLabel(QStringLiteral("The following rules apply to"), this);
+    CheckBox11 = new QCheckBox(tr("Restore original filenames"), this);
+    Label1 = new QLabel(tr("The following rules apply to"), this);
     ComboBox1 = new QComboBox(this);
-    CheckBox5 = new QCheckBox(QStringLiteral("Change [] or {} to ()"), this);
-    CheckBox3 = new QCheckBox(QStringLiteral("Do not remove items in [] at end of file"), this);
-    CheckBox4 = new QCheckBox(QStringLiteral("Do not remove items in {} at end of file"), this);
-    CheckBox2 = new QCheckBox(QStringLiteral("Do not remove items in () at end of file"), this);
-    CheckBox10 = new QCheckBox(QStringLiteral("Do not remove lone numbers"), this);
-    CheckBox6 = new QCheckBox(QStringLiteral("Change _ to space"), this);
-    CheckBox9 = new QCheckBox(QStringLiteral("Remove double _"), this);
-    CheckBox7 = new QCheckBox(QStringLiteral("Remove double spaces"), this);
-    Label4 = new QLabel(QStringLiteral("Choose Case:"), this);
+    CheckBox5 = new QCheckBox(tr("Change [] or {} to ()"), this);
+    CheckBox3 = new QCheckBox(tr("Do not remove items in [] at end of file"), this);
+    CheckBox4 = new QCheckBox(tr("Do not remove items in {} at end of file"), this);
+    CheckBox2 = new QCheckBox(tr("Do not remove items in () at end of file"), this);
+    CheckBox10 = new QCheckBox(tr("Do not remove lone numbers"), this);
+    CheckBox6 = new QCheckBox(tr("Change _ to space"), this);
+    CheckBox9 = new QCheckBox(tr("Remove double _"), this);
+    CheckBox7 = new QCheckBox(tr("Remove double spaces"), this);
+    Label4 = new QLabel(tr("Choose Case:"), this);
     ComboBox2 = new QComboBox(this);
-    CheckBox1 = new QCheckBox(QStringLiteral("Remove funny characters from filename"), this);
+    CheckBox1 = new QCheckBox(tr("Remove funny characters from filename"), this);
     // Laid out two lines high: the caption is far longer than the column is wide.
     CheckBox8 = new Form1WrappedCheckBox(
-        QStringLiteral("If filename is to long remove all spaces before losing characters"), 2,
-        this);
-    Button2 = new QPushButton(QStringLiteral("Funny Chars"), this);
-    Button1 = new QPushButton(QStringLiteral("Start"), this);
-    Button3 = new QPushButton(QStringLiteral("Default Config"), this);
-    Label5 = new QLabel(QStringLiteral("Target:"), this);
+        tr("If filename is to long remove all spaces before losing characters"), 2, this);
+    Button2 = new QPushButton(tr("&Funny Chars"), this);
+    Button1 = new QPushButton(tr("&Start"), this);
+    Button3 = new QPushButton(tr("&Default Config"), this);
+    Label5 = new QLabel(tr("Target:"), this);
     ComboBox3 = new QComboBox(this);
-    CheckBox12 = new QCheckBox(QStringLiteral("Windows-safe names"), this);
-    Label6 = new QLabel(QStringLiteral("Max path:"), this);
+    CheckBox12 = new QCheckBox(tr("Windows-safe names"), this);
+    Label6 = new QLabel(tr("Max path:"), this);
     TextBox2 = new QLineEdit(this);
-    CheckBox13 = new QCheckBox(QStringLiteral("Case-insensitive names"), this);
-    ChosenFolderLabel = new ElidedPathLabel(QStringLiteral("Chosen folder: "), this);
-    PreviewButton = new QPushButton(QStringLiteral("&Preview"), this);
-    MoreOptionsButton = new QPushButton(QStringLiteral("More Options\u2026"), this);
+    CheckBox13 = new QCheckBox(tr("Case-insensitive names"), this);
+    ChosenFolderLabel = new ElidedPathLabel(tr("Chosen folder: "), this);
+    PreviewButton = new QPushButton(tr("&Preview"), this);
+    MoreOptionsButton = new QPushButton(tr("&More Options…"), this);
 
     Label3->setObjectName(QStringLiteral("Label3"));
     DriveListBox1->setObjectName(QStringLiteral("DriveListBox1"));
@@ -203,16 +211,51 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
     Label2->setWordWrap(true);
     TextBox1->setMaxLength(4);
     CheckBox11->setEnabled(false);
-    ComboBox1->addItems({QStringLiteral("No Files"), QStringLiteral("All Files"),
-                         QStringLiteral("Files that are too long")});
-    ComboBox2->addItems({QStringLiteral("InitCaps"), QStringLiteral("InitCaps, Lower itmes in ()"),
-                         QStringLiteral("InitCaps, Upper itmes in ()"), QStringLiteral("All Caps"),
-                         QStringLiteral("All Lowercase"), QStringLiteral("No Change"),
-                         QStringLiteral("Title Case")});
+    ComboBox1->addItems({tr("No Files"), tr("All Files"), tr("Files that are too long")});
+    ComboBox2->addItems({tr("InitCaps"), tr("InitCaps, Lower itmes in ()"),
+                         tr("InitCaps, Upper itmes in ()"), tr("All Caps"), tr("All Lowercase"),
+                         tr("No Change"), tr("Title Case")});
     for (int target = 0; target < kTargetCount; ++target)
-        ComboBox3->addItem(QString::fromUtf16(PresetOf(static_cast<qint16>(target)).Caption));
+        ComboBox3->addItem(QCoreApplication::translate(
+            "TargetPresets", QString::fromUtf16(PresetOf(static_cast<qint16>(target)).Caption)
+                                 .toUtf8()
+                                 .constData()));
     TextBox2->setMaxLength(4);
-    TextBox2->setToolTip(QStringLiteral("Longest path below the chosen folder (0: no limit)"));
+    TextBox2->setToolTip(tr("Longest path below the chosen folder (0: no limit)"));
+    DriveListBox1->setToolTip(tr("The drive (mounted file system) that holds the folder"));
+    DirListBox1->setToolTip(tr("Double-click a folder, or press Enter on it, to choose it: the "
+                               "chosen folder is in bold, and Start renames everything below "
+                               "it"));
+    TextBox1->setToolTip(
+        tr("The longest name a file or folder may have, extension included (0: no limit)"));
+    CheckBox11->setToolTip(tr("Start gives every entry the name it had before, from the chosen "
+                              "folder's restore.ini"));
+    ComboBox1->setToolTip(tr("Which names the rules below change: none, all, or only those "
+                             "longer than the maximum length"));
+    CheckBox5->setToolTip(tr("Square brackets and braces in a name become parentheses"));
+    const QString endItem = tr("An item in %1 at the end of a name stays whole when the name is "
+                               "shortened");
+    CheckBox3->setToolTip(endItem.arg(QStringLiteral("[]")));
+    CheckBox4->setToolTip(endItem.arg(QStringLiteral("{}")));
+    CheckBox2->setToolTip(endItem.arg(QStringLiteral("()")));
+    CheckBox10->setToolTip(
+        tr("A number standing alone in a name (a track number) stays when the name is shortened"));
+    CheckBox9->setToolTip(tr("Two or more underscores in a row become one"));
+    ComboBox2->setToolTip(tr("How the new names are capitalised; \"items in ()\" are the items "
+                             "in parentheses"));
+    CheckBox1->setToolTip(tr("Characters outside the allowed set (Funny Chars) are removed"));
+    CheckBox8->setToolTip(tr("A name that is too long loses its spaces before it loses any "
+                             "other character"));
+    Button2->setToolTip(tr("Choose the characters a name may hold"));
+    Button1->setToolTip(tr("Rename everything below the chosen folder (it asks first), or give "
+                           "the names back when \"Restore original filenames\" is ticked"));
+    Button3->setToolTip(tr("Set every option back to its default"));
+    ComboBox3->setToolTip(tr("Set the options for a target file system at once"));
+    CheckBox12->setToolTip(tr("No reserved device names (CON, NUL, COM1, …) and no name "
+                              "that ends in a dot or a space"));
+    CheckBox13->setToolTip(tr("Names that differ only in case count as the same name"));
+    PreviewButton->setToolTip(tr("List what Start would do, without touching anything"));
+    MoreOptionsButton->setToolTip(tr("Further choices for fitting long names"));
     // Filling a list chooses its first entry; all start with none chosen.
     ComboBox1->setCurrentIndex(-1);
     ComboBox2->setCurrentIndex(-1);
@@ -671,12 +714,12 @@ void Form1::CheckBox11_Click() {
 void Form1::Button1_Click() try {
     // Without a folder the walk would start at "/": nothing runs.
     if (DirListBox1->Path().isEmpty()) {
-        ShowMessage(QStringLiteral("No folder is chosen: nothing was renamed or restored."));
+        ShowMessage(tr("No folder is chosen: nothing was renamed or restored."));
         return;
     }
     if (IsSystemRoot(DirListBox1->Path())) {
-        ShowMessage(QStringLiteral("The system's root folder \"/\" is never renamed or "
-                                   "restored: choose a folder below it."));
+        ShowMessage(tr("The system's root folder \"/\" is never renamed or "
+                       "restored: choose a folder below it."));
         return;
     }
     if (!ConfirmFolder())
@@ -704,8 +747,12 @@ void Form1::AskAndRename() {
     question.Folder = DirListBox1->Path();
     question.Count = WholeRunRenames(preview.Renames).size();
     question.CancelIsDefault = HoldsTheHomeFolder(question.Folder);
-    question.Text = tr("Rename the files and folders below\n%1?\n\n%2 would be renamed.")
-                        .arg(question.Folder, EntryCount(question.Count));
+    question.Text =
+        question.Count == 1
+            ? tr("Rename the files and folders below\n%1?\n\n1 entry would be renamed.")
+                  .arg(question.Folder)
+            : tr("Rename the files and folders below\n%1?\n\n%2 entries would be renamed.")
+                  .arg(question.Folder, QString::number(question.Count));
     switch (AskStart(question)) {
     case StartAnswer::Rename:
         StartRun();
@@ -750,7 +797,7 @@ void Form1::ShowCaughtFailure() {
 
 void Form1::PreviewButton_Click() try {
     if (DirListBox1->Path().isEmpty()) {
-        ShowMessage(QStringLiteral("No folder is chosen: there is nothing to preview."));
+        ShowMessage(tr("No folder is chosen: there is nothing to preview."));
         return;
     }
     if (!ConfirmFolder())
@@ -759,7 +806,7 @@ void Form1::PreviewButton_Click() try {
     RunPreview preview;
     {
         const WhileRunning running(m_running);
-        RunInBackground(this, QStringLiteral("Preview"), progress,
+        RunInBackground(this, tr("Preview"), progress,
                         [&] { preview = PreviewRun(Settings, m_files, &progress); });
     }
     if (progress.Cancelled())
@@ -777,12 +824,10 @@ bool Form1::ConfirmFolder() {
     const QString chosen = DirListBox1->Path();
     if (highlighted.isEmpty() || highlighted == chosen)
         return true;
-    const int answer =
-        Ask(QStringLiteral("The highlighted folder is not the chosen one. Which folder do you "
-                           "mean?\n\nHighlighted: ") +
-                highlighted + QStringLiteral("\nChosen: ") + chosen,
-            {QStringLiteral("The &highlighted folder"), QStringLiteral("The &chosen folder"),
-             QStringLiteral("Cancel")});
+    const int answer = Ask(tr("The highlighted folder is not the chosen one. Which folder do you "
+                              "mean?\n\nHighlighted: %1\nChosen: %2")
+                               .arg(highlighted, chosen),
+                           {tr("The &highlighted folder"), tr("The &chosen folder"), tr("Cancel")});
     if (answer == 1)
         return true;
     if (answer != 0)
@@ -798,8 +843,7 @@ bool Form1::ConfirmFolder() {
     }
     // A restore meant for a folder without a restore file must not turn into a rename run.
     if (restoring && !CheckBox11->isChecked()) {
-        ShowMessage(Settings.Path +
-                    QStringLiteral(" holds no restore file: nothing was restored."));
+        ShowMessage(tr("%1 holds no restore file: nothing was restored.").arg(Settings.Path));
         return false;
     }
     return true;
@@ -814,8 +858,8 @@ void Form1::StartRun() {
         m_driver->Progress = &progress;
         const std::unique_ptr<RunDriver, void (*)(RunDriver*)> unhooked(
             m_driver.get(), [](RunDriver* driver) { driver->Progress = nullptr; });
-        RunInBackground(this, restore ? QStringLiteral("Restoring") : QStringLiteral("Renaming"),
-                        progress, [&] { outcome = m_driver->Button1_Click(); });
+        RunInBackground(this, restore ? tr("Restoring") : tr("Renaming"), progress,
+                        [&] { outcome = m_driver->Button1_Click(); });
     }
     // The run renamed folders the list still shows under their old names.
     DirListBox1->Refresh();
@@ -826,8 +870,8 @@ void Form1::StartRun() {
     if (outcome.Result == RunOutcome::Kind::Failed && outcome.Error)
         ShowMessage(RunFailureText(outcome, restore) + more);
     else if (outcome.Result == RunOutcome::Kind::NoRestoreFile)
-        ShowMessage(Settings.Path +
-                    QStringLiteral(" holds no restore file: nothing was restored.") + more);
+        ShowMessage(tr("%1 holds no restore file: nothing was restored.").arg(Settings.Path) +
+                    more);
     else
         ShowSummary(RunSummaryText(outcome, restore, Settings.Path) + more);
 }

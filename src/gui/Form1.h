@@ -36,7 +36,9 @@ class RunDriver;
 // handlers then run as if the user had made each change. The window is a thin host for the
 // run driver: it gives the driver its folder list, pointer and restore box, and the dialog's
 // "Use Ascii value ranges" box, runs it on a worker thread behind a progress dialog, and
-// tells the user how every run ended. "&Preview" shows what Start would do first.
+// tells the user how every run ended. "&Preview" shows what Start would do first, and Start
+// asks before a rename run. It grows with its window: the folder list and the band below the
+// columns take what the window has beyond the designed size.
 class Form1 : public QWidget, public SettingsObserver, public RunHost {
     Q_OBJECT
 public:

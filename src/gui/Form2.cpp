@@ -37,18 +37,18 @@ void SetTextColor(QLabel* label, const QColor& color) {
 } // namespace
 
 Form2::Form2(RenameSettings& settings, CharSetSnapshot& savedCharSet, QWidget* owner)
-    : QDialog(owner), Button1(new QPushButton(QStringLiteral("OK"), this)),
-      Button2(new QPushButton(QStringLiteral("Cancel"), this)),
-      CheckBox2(new QCheckBox(QStringLiteral("Ignore case when checking characters"), this)),
-      RadioButton1(new QRadioButton(QStringLiteral("Include the following characters"), this)),
-      CheckBox1(new QCheckBox(QStringLiteral("Use Ascii value ranges"), this)),
-      RadioButton2(new QRadioButton(QStringLiteral("Exclude the following characters"), this)),
+    : QDialog(owner), Button1(new QPushButton(tr("OK"), this)),
+      Button2(new QPushButton(tr("Cancel"), this)),
+      CheckBox2(new QCheckBox(tr("Ignore case when checking characters"), this)),
+      RadioButton1(new QRadioButton(tr("Include the following characters"), this)),
+      CheckBox1(new QCheckBox(tr("Use Ascii value ranges"), this)),
+      RadioButton2(new QRadioButton(tr("Exclude the following characters"), this)),
       TextBox1(new QLineEdit(this)), TextBox2(new QLineEdit(this)),
       LinkLabel1(new QLabel(LinkAddress, this)),
-      CheckBox3(new QCheckBox(QStringLiteral("Transliterate letters to ASCII"), this)),
-      m_settings(settings), m_savedCharSet(savedCharSet) {
+      CheckBox3(new QCheckBox(tr("Transliterate letters to ASCII"), this)), m_settings(settings),
+      m_savedCharSet(savedCharSet) {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Funny Characters"));
+    setWindowTitle(tr("Funny Characters"));
     Button1->setObjectName(QStringLiteral("Button1"));
     Button2->setObjectName(QStringLiteral("Button2"));
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
@@ -59,7 +59,7 @@ Form2::Form2(RenameSettings& settings, CharSetSnapshot& savedCharSet, QWidget* o
     TextBox2->setObjectName(QStringLiteral("TextBox2"));
     LinkLabel1->setObjectName(QStringLiteral("LinkLabel1"));
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
-    CheckBox3->setToolTip(QStringLiteral("Before the filter: é to e, ß to ss, Мир to Mir"));
+    CheckBox3->setToolTip(tr("Before the filter: é to e, ß to ss, Мир to Mir"));
 
     // The state at creation; the handlers are connected afterwards, so none of this runs one.
     RadioButton2->setChecked(true);

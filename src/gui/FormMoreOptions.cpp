@@ -18,16 +18,14 @@ qint16 Flag(const QCheckBox* box) {
 } // namespace
 
 FormMoreOptions::FormMoreOptions(RenameSettings& settings, QWidget* owner)
-    : QDialog(owner),
-      CheckBox1(new QCheckBox(QStringLiteral("Cut long names at a word boundary"), this)),
-      CheckBox2(new QCheckBox(QStringLiteral("Tidy the end of a cut name"), this)),
-      CheckBox3(
-          new QCheckBox(QStringLiteral("Number names already taken: (2), (3), \u2026"), this)),
-      CheckBox4(new QCheckBox(QStringLiteral("Real extensions only (folders have none)"), this)),
-      Button1(new QPushButton(QStringLiteral("OK"), this)),
-      Button2(new QPushButton(QStringLiteral("Cancel"), this)), m_settings(settings) {
+    : QDialog(owner), CheckBox1(new QCheckBox(tr("Cut long names at a word boundary"), this)),
+      CheckBox2(new QCheckBox(tr("Tidy the end of a cut name"), this)),
+      CheckBox3(new QCheckBox(tr("Number names already taken: (2), (3), …"), this)),
+      CheckBox4(new QCheckBox(tr("Real extensions only (folders have none)"), this)),
+      Button1(new QPushButton(tr("OK"), this)), Button2(new QPushButton(tr("Cancel"), this)),
+      m_settings(settings) {
     setObjectName(QStringLiteral("FormMoreOptions"));
-    setWindowTitle(QStringLiteral("More Options"));
+    setWindowTitle(tr("More Options"));
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));

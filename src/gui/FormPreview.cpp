@@ -113,9 +113,12 @@ FormPreview::FormPreview(const RunPreview& preview, const QString& folder, QWidg
                                               : QString::number(restore.ErrorNumber) +
                                                     QStringLiteral(": ") + restore.ErrorText}));
         }
-        count = tr("%1 would be restored, %2 would fail.")
-                    .arg(EntryCount(outcome.RestoredCount))
-                    .arg(outcome.FailedRestoreCount);
+        count =
+            outcome.RestoredCount == 1
+                ? tr("1 entry would be restored, %1 would fail.").arg(outcome.FailedRestoreCount)
+                : tr("%1 entries would be restored, %2 would fail.")
+                      .arg(outcome.RestoredCount)
+                      .arg(outcome.FailedRestoreCount);
     } else {
         m_rows->setHorizontalHeaderLabels({tr("Folder"), tr("Old name"), tr("New name")});
         // One row per entry: its name before the run, in the folder it ends in, and the name
@@ -126,13 +129,18 @@ FormPreview::FormPreview(const RunPreview& preview, const QString& folder, QWidg
             const auto [to, newName] = FolderAndName(entry.NewPath, folder);
             m_rows->appendRow(Row({to, oldName, newName}));
         }
-        count = tr("%1 would be renamed.").arg(EntryCount(entries.size()));
+        count = entries.size() == 1 ? tr("1 entry would be renamed.")
+                                    : tr("%1 entries would be renamed.").arg(entries.size());
         if (const qsizetype tooLong = outcome.Names.StillTooLong.size(); tooLong > 0)
-            count +=
-                u'\n' + tr("%1 would still be longer than the maximum.").arg(EntryCount(tooLong));
+            count += u'\n' +
+                     (tooLong == 1
+                          ? tr("1 entry would still be longer than the maximum.")
+                          : tr("%1 entries would still be longer than the maximum.").arg(tooLong));
         if (const qsizetype invalid = outcome.Names.StillInvalid.size(); invalid > 0)
-            count +=
-                u'\n' + tr("%1 would still be invalid for the target.").arg(EntryCount(invalid));
+            count += u'\n' +
+                     (invalid == 1
+                          ? tr("1 entry would still be invalid for the target.")
+                          : tr("%1 entries would still be invalid for the target.").arg(invalid));
     }
     if (outcome.Result == RunOutcome::Kind::NoRestoreFile)
         count = tr("%1 holds no restore file: nothing would be restored.").arg(folder);

@@ -33,7 +33,7 @@ RunProgressDialog::RunProgressDialog(const QString& title, RunProgress& progress
     FolderLabel = new QLabel(this);
     ElapsedLabel = new QLabel(this);
     Bar = new QProgressBar(this);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton = new QPushButton(tr("Cancel"), this);
     PassLabel->setObjectName(QStringLiteral("PassLabel"));
     EntriesLabel->setObjectName(QStringLiteral("EntriesLabel"));
     FolderLabel->setObjectName(QStringLiteral("FolderLabel"));
@@ -63,31 +63,28 @@ void RunProgressDialog::Update() {
     const qint64 total = m_progress.EntriesTotal.load();
     const int pass = m_progress.Pass.load();
     if (total > 0) {
-        PassLabel->setText(QStringLiteral("Record ") + QString::number(std::min(done + 1, total)) +
-                           QStringLiteral(" of ") + QString::number(total));
+        PassLabel->setText(tr("Record %1 of %2").arg(std::min(done + 1, total)).arg(total));
         Bar->setRange(0, 1000);
         Bar->setValue(static_cast<int>(done * 1000 / total));
     } else {
-        PassLabel->setText(pass > 0
-                               ? QStringLiteral("Pass ") + QString::number(pass) +
-                                     QStringLiteral(" of ") + QString::number(RunDriver::PassCount)
-                               : QStringLiteral("Starting"));
+        PassLabel->setText(pass > 0 ? tr("Pass %1 of %2").arg(pass).arg(RunDriver::PassCount)
+                                    : tr("Starting"));
         // How many entries a pass meets is not known ahead: the bar only shows the run is on.
         Bar->setRange(0, 0);
     }
-    EntriesLabel->setText(QStringLiteral("Entries done: ") + QString::number(done));
+    EntriesLabel->setText(tr("Entries done: %1").arg(done));
     QString folder = m_progress.Folder();
     if (folder.size() > 1 && folder.endsWith(u'/'))
         folder.chop(1);
-    const QString caption = total > 0 ? QStringLiteral("Entry: ") : QStringLiteral("Folder: ");
+    const QString caption = total > 0 ? tr("Entry: ") : tr("Folder: ");
     const int room = FolderLabel->width() - FolderLabel->fontMetrics().horizontalAdvance(caption);
     FolderLabel->setText(caption +
                          FolderLabel->fontMetrics().elidedText(folder, Qt::ElideMiddle, room));
     FolderLabel->setToolTip(folder);
-    ElapsedLabel->setText(QStringLiteral("Elapsed: ") + Elapsed(m_clock.elapsed()));
+    ElapsedLabel->setText(tr("Elapsed: %1").arg(Elapsed(m_clock.elapsed())));
     if (m_progress.Cancelled()) {
         CancelButton->setEnabled(false);
-        CancelButton->setText(QStringLiteral("Stopping after the current entry…"));
+        CancelButton->setText(tr("Stopping after the current entry…"));
     }
 }
 

@@ -5,9 +5,10 @@
 
 namespace {
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("RunSummary", text);
-}
+// The summary's texts are translated in a context of their own.
+struct RunSummary {
+    Q_DECLARE_TR_FUNCTIONS(RunSummary)
+};
 
 // The entries a summary names one by one, at most; the rest are counted.
 constexpr qsizetype kListedNames = 30;
@@ -24,16 +25,21 @@ QString NamesLines(const RunOutcome& outcome) {
     if (const qsizetype kept = names.KeptNoUsableName.size(); kept > 0)
         lines +=
             u'\n' + (kept == 1
-                         ? Tr("1 entry kept its name: no usable name was found.")
-                         : Tr("%1 entries kept their names: no usable name was found.").arg(kept));
+                         ? RunSummary::tr("1 entry kept its name: no usable name was found.")
+                         : RunSummary::tr("%1 entries kept their names: no usable name was found.")
+                               .arg(kept));
     if (const qsizetype tooLong = names.StillTooLong.size(); tooLong > 0)
-        lines += u'\n' + (tooLong == 1
-                              ? Tr("1 entry is still longer than the maximum.")
-                              : Tr("%1 entries are still longer than the maximum.").arg(tooLong));
+        lines +=
+            u'\n' +
+            (tooLong == 1
+                 ? RunSummary::tr("1 entry is still longer than the maximum.")
+                 : RunSummary::tr("%1 entries are still longer than the maximum.").arg(tooLong));
     if (const qsizetype invalid = names.StillInvalid.size(); invalid > 0)
-        lines += u'\n' + (invalid == 1
-                              ? Tr("1 entry is still invalid for the target.")
-                              : Tr("%1 entries are still invalid for the target.").arg(invalid));
+        lines +=
+            u'\n' +
+            (invalid == 1
+                 ? RunSummary::tr("1 entry is still invalid for the target.")
+                 : RunSummary::tr("%1 entries are still invalid for the target.").arg(invalid));
     return lines;
 }
 
@@ -43,10 +49,10 @@ QString NamesList(const RunOutcome& outcome, const QString& folder) {
     if (names.IsEmpty())
         return {};
     const std::pair<const QStringList*, QString> kinds[] = {
-        {&names.KeptNoUsableName, Tr("kept: no usable name was found")},
-        {&names.StillTooLong, Tr("still longer than the maximum")},
-        {&names.StillInvalid, Tr("still invalid for the target")}};
-    QString text = QStringLiteral("\n\n") + Tr("Names that could not be made to fit:");
+        {&names.KeptNoUsableName, RunSummary::tr("kept: no usable name was found")},
+        {&names.StillTooLong, RunSummary::tr("still longer than the maximum")},
+        {&names.StillInvalid, RunSummary::tr("still invalid for the target")}};
+    QString text = QStringLiteral("\n\n") + RunSummary::tr("Names that could not be made to fit:");
     qsizetype listed = 0;
     qsizetype all = 0;
     for (const auto& [paths, why] : kinds) {
@@ -54,12 +60,13 @@ QString NamesList(const RunOutcome& outcome, const QString& folder) {
         for (const QString& path : *paths) {
             if (listed == kListedNames)
                 break;
-            text += QStringLiteral("\n    ") + Tr("%1 (%2)").arg(Relative(path, folder), why);
+            text += QStringLiteral("\n    ") +
+                    RunSummary::tr("%1 (%2)").arg(Relative(path, folder), why);
             ++listed;
         }
     }
     if (all > listed)
-        text += QStringLiteral("\n    ") + Tr("and %1 more").arg(all - listed);
+        text += QStringLiteral("\n    ") + RunSummary::tr("and %1 more").arg(all - listed);
     return text;
 }
 
@@ -68,47 +75,52 @@ QString FailedRestoresLine(const RunOutcome& outcome) {
         return {};
     const qint64 failed = outcome.FailedRestoreCount;
     if (outcome.ErrorLogWritten.isEmpty())
-        return u'\n' + Tr("%1 could not be restored.").arg(EntryCount(failed));
-    return u'\n' + (failed == 1 ? Tr("%1 could not be restored; it is listed in %2.")
-                                : Tr("%1 could not be restored; they are listed in %2."))
-                       .arg(EntryCount(failed), outcome.ErrorLogWritten);
+        return u'\n' + (failed == 1
+                            ? RunSummary::tr("1 entry could not be restored.")
+                            : RunSummary::tr("%1 entries could not be restored.").arg(failed));
+    return u'\n' + (failed == 1
+                        ? RunSummary::tr("1 entry could not be restored; it is listed in %1.")
+                              .arg(outcome.ErrorLogWritten)
+                        : RunSummary::tr("%1 entries could not be restored; they are listed in %2.")
+                              .arg(failed)
+                              .arg(outcome.ErrorLogWritten));
 }
 
 } // namespace
 
 QString EntryCount(qint64 count) {
-    return count == 1 ? Tr("1 entry") : Tr("%1 entries").arg(count);
+    return count == 1 ? RunSummary::tr("1 entry") : RunSummary::tr("%1 entries").arg(count);
 }
 
 QString RunSummaryText(const RunOutcome& outcome, bool restore, const QString& folder) {
     QString text;
     if (restore) {
         if (outcome.Cancelled)
-            text = Tr("The restore was cancelled after %1: %2 restored.")
+            text = RunSummary::tr("The restore was cancelled after %1: %2 restored.")
                        .arg(EntryCount(outcome.RestoredCount + outcome.FailedRestoreCount))
                        .arg(outcome.RestoredCount);
         else if (outcome.RestoredCount == 0 && outcome.FailedRestoreCount == 0)
-            text = Tr("The restore file held no records: nothing was restored.");
+            text = RunSummary::tr("The restore file held no records: nothing was restored.");
         else
-            text = Tr("Restored %1.").arg(EntryCount(outcome.RestoredCount));
+            text = RunSummary::tr("Restored %1.").arg(EntryCount(outcome.RestoredCount));
         text += FailedRestoresLine(outcome);
         if (outcome.Cancelled && !outcome.RestoreFileWritten.isEmpty())
-            text +=
-                u'\n' +
-                Tr("The records not yet restored are kept in %1.").arg(outcome.RestoreFileWritten);
+            text += u'\n' + RunSummary::tr("The records not yet restored are kept in %1.")
+                                .arg(outcome.RestoreFileWritten);
         return text;
     }
 
     if (outcome.Cancelled)
-        text = Tr("The run was cancelled: %1 renamed before it stopped.")
+        text = RunSummary::tr("The run was cancelled: %1 renamed before it stopped.")
                    .arg(EntryCount(outcome.RenameCount));
     else if (outcome.RenameCount == 0)
-        text = Tr("No entry needed a new name: nothing was renamed.");
+        text = RunSummary::tr("No entry needed a new name: nothing was renamed.");
     else
-        text = Tr("Renamed %1.").arg(EntryCount(outcome.RenameCount));
+        text = RunSummary::tr("Renamed %1.").arg(EntryCount(outcome.RenameCount));
     text += NamesLines(outcome);
     if (!outcome.RestoreFileWritten.isEmpty())
-        text += u'\n' + Tr("The renames are recorded in %1.").arg(outcome.RestoreFileWritten);
+        text += u'\n' +
+                RunSummary::tr("The renames are recorded in %1.").arg(outcome.RestoreFileWritten);
     return text + NamesList(outcome, folder);
 }
 
@@ -120,15 +132,15 @@ QString RunFailureText(const RunOutcome& outcome, bool restore) {
             text += QStringLiteral("\n") + outcome.Error->Path;
     }
     if (restore) {
-        text += QStringLiteral("\n\n") +
-                Tr("%1 restored before the failure.").arg(EntryCount(outcome.RestoredCount));
+        text += QStringLiteral("\n\n") + RunSummary::tr("%1 restored before the failure.")
+                                             .arg(EntryCount(outcome.RestoredCount));
         text += FailedRestoresLine(outcome);
         return text;
     }
     text += QStringLiteral("\n\n") +
-            Tr("%1 renamed before the failure.").arg(EntryCount(outcome.RenameCount));
+            RunSummary::tr("%1 renamed before the failure.").arg(EntryCount(outcome.RenameCount));
     if (!outcome.RestoreFileWritten.isEmpty())
-        text += u'\n' + Tr("The renames made before the failure are recorded in %1.")
+        text += u'\n' + RunSummary::tr("The renames made before the failure are recorded in %1.")
                             .arg(outcome.RestoreFileWritten);
     return text;
 }

@@ -4,10 +4,12 @@
 #include "gui/Form2.h"
 #include "gui/MainWindow.h"
 #include "gui/StartFolder.h"
+#include "gui/Translations.h"
 #include "platform/LinuxFileSystem.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
 #include <QList>
 #include <QString>
 
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
     g_qtHandler = qInstallMessageHandler(ExitOnFatal);
     QApplication app(argc, argv);
     PassHeldMessagesOn();
+    InstallTranslations(QLocale());
 
     // The desktop's icon theme first (the installed icon, or one a theme draws for us), the
     // built-in copy when the program runs from its build folder. DORVANE_APP_ID, the name of

@@ -374,6 +374,7 @@ private Q_SLOTS:
     void TheFolderGivenToTheProgramIsChosen_data();
     void TheFolderGivenToTheProgramIsChosen();
     void TheFolderChosenLastTimeIsChosenAgain();
+    void TooltipsAndMnemonics();
 
     void LaysOutTheControlsAsDesigned();
     void NoCaptionOrEntryIsClippedAndNoControlsOverlap_data();
@@ -579,6 +580,33 @@ void TestForm1::TheFolderChosenLastTimeIsChosenAgain() {
     QCOMPARE(session.Window->DirListBox1->Path(), QDir::homePath());
 }
 
+// Every control whose caption does not tell all it does has a tooltip; Alt and a caption's
+// underlined letter press the button, as a click does.
+void TestForm1::TooltipsAndMnemonics() {
+    TempTree tree{"a_b.txt"};
+    Session session(nullptr, {}, true, Folder(tree));
+    Form1& window = *session.Window;
+    const QList<QWidget*> selfExplaining = {
+        window.CheckBox6, window.CheckBox7, window.Label1, window.Label2,           window.Label3,
+        window.Label4,    window.Label5,    window.Label6, window.ChosenFolderLabel};
+    for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!control->isWindow() && !selfExplaining.contains(control))
+            QVERIFY2(!control->toolTip().isEmpty(), qPrintable(control->objectName()));
+    }
+
+    Click(window.CheckBox6);
+    QVERIFY(!window.CheckBox6->isChecked());
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // A mnemonic presses its button as it shows a click: a moment later.
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QTRY_VERIFY(window.CheckBox6->isChecked());
+    session.StartAnswers = {Form1::StartAnswer::Cancel};
+    QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(session.StartQuestions.size(), 1);
+    QCOMPARE(tree.Entries(), QStringList{u"a_b.txt"_s});
+}
+
 void TestForm1::LaysOutTheControlsAsDesigned() {
     Session session;
     Form1& window = *session.Window;
@@ -611,9 +639,9 @@ void TestForm1::LaysOutTheControlsAsDesigned() {
         {window.CheckBox1, u"CheckBox1", u"Remove funny characters from filename"},
         {window.CheckBox8, u"CheckBox8",
          u"If filename is to long remove all spaces before losing characters"},
-        {window.Button2, u"Button2", u"Funny Chars"},
-        {window.Button1, u"Button1", u"Start"},
-        {window.Button3, u"Button3", u"Default Config"},
+        {window.Button2, u"Button2", u"&Funny Chars"},
+        {window.Button1, u"Button1", u"&Start"},
+        {window.Button3, u"Button3", u"&Default Config"},
     };
     QWidget* previous = nullptr;
     for (const Expected& e : controls) {
@@ -675,7 +703,7 @@ void TestForm1::LaysOutTheControlsAsDesigned() {
     // "More Options…" in the band below both columns, under the case list, and last in the
     // focus chain, after "&Preview" to its left.
     QCOMPARE(window.MoreOptionsButton->objectName(), u"MoreOptionsButton"_s);
-    QCOMPARE(window.MoreOptionsButton->text(), u"More Options\u2026"_s);
+    QCOMPARE(window.MoreOptionsButton->text(), u"&More Options\u2026"_s);
     QCOMPARE(window.CheckBox13->nextInFocusChain(), window.PreviewButton);
     QCOMPARE(window.PreviewButton->nextInFocusChain(), window.MoreOptionsButton);
     QVERIFY(window.PreviewButton->geometry().right() < window.MoreOptionsButton->x());
@@ -705,7 +733,9 @@ void TestForm1::NoCaptionOrEntryIsClippedAndNoControlsOverlap() {
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
         if (button == window.CheckBox8 || button->window() != &window)
             continue;
-        const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
+        // The caption as shown: a mnemonic's ampersand is not drawn.
+        const QString shown = QString(button->text()).remove(u'&');
+        const int textWidth = button->fontMetrics().horizontalAdvance(shown);
         QVERIFY2(textWidth < button->width(), qPrintable(button->objectName()));
         QVERIFY2(button->height() >= button->sizeHint().height(), qPrintable(button->objectName()));
     }
@@ -853,7 +883,7 @@ void TestForm1::DefaultConfigAfterZeroBringsTooLongBack() {
     Form1& window = *session.Window;
     TypeOver(window.TextBox1, u"0"_s);
     QVERIFY(!window.CheckBox8->isEnabled());
-    QTest::mouseClick(window.Button3, Qt::LeftButton);
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
     COMPARE_DEFAULTS_SHOWN(window);
     COMPARE_DEFAULT_SETTINGS(session.Settings);
 }
@@ -1026,7 +1056,7 @@ void TestForm1::DefaultConfigKeepsTheFolderAndResetsEverythingElse() {
     QCOMPARE(session.Settings.GoodCharSet().Ascii, 0);
     QCOMPARE(session.Settings.GoodCharSet().OnlyInclude, false);
 
-    QTest::mouseClick(window.Button3, Qt::LeftButton);
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
     COMPARE_DEFAULTS_SHOWN(window);
     COMPARE_DEFAULT_SETTINGS(session.Settings);
     COMPARE_SET(session.Settings.GoodCharSet(), DefaultSet());
@@ -1273,7 +1303,7 @@ void TestForm1::MoreOptionsKeepsWhatOkTakesAndDefaultConfigClearsIt() {
     QCOMPARE(session.Settings.TidyCuts, 0);
 
     // "Default Config" clears them, and the dialog shows them cleared.
-    QTest::mouseClick(window.Button3, Qt::LeftButton);
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
     COMPARE_DEFAULT_SETTINGS(session.Settings);
     COMPARE_DEFAULTS_SHOWN(window);
 }
@@ -1292,7 +1322,7 @@ void TestForm1::TitleCaseIsTheLastCaseChoice() {
     QCOMPARE(tree.Entries(),
              QStringList({u"ABBA - The 21st Century (feat. jay-z).mp3"_s, u"restore.ini"_s}));
 
-    QTest::mouseClick(window.Button3, Qt::LeftButton);
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
     QCOMPARE(window.ComboBox2->currentText(), u"InitCaps, Lower itmes in ()"_s);
     QCOMPARE(session.Settings.ChangeCase, 1);
 }
@@ -1580,7 +1610,7 @@ void TestForm1::ChoosingATargetSetsItsControls() {
     QCOMPARE(window.Form2->RadioButton2->isChecked(), target <= 3);
 
     // "Default Config" is the custom setting of today.
-    QTest::mouseClick(window.Button3, Qt::LeftButton);
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
     QCOMPARE(window.ComboBox3->currentText(), u"Custom"_s);
     QVERIFY(!window.CheckBox12->isChecked());
     QVERIFY(!window.CheckBox13->isChecked());
@@ -1927,7 +1957,7 @@ void TestForm1::TheWindowTakesNoInputDuringARun() {
     WhenAtGate(files, [&] {
         // Typed, clicked and closed while the run is on, before its dialog shows.
         QTest::keyClicks(window.TextBox1, u"5"_s);
-        QTest::mouseClick(window.Button3, Qt::LeftButton);
+        QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
         QTest::mouseClick(window.CheckBox11, Qt::LeftButton);
         window.close();
         acted = true;
