@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QThread>
+#include <QAbstractScrollArea>
 
 #include <algorithm>
 #include <cmath>
@@ -113,6 +114,27 @@ void EndBoxesAtTheirNeighbours(const QList<QWidget*>& controls) {
         }
     }
 }
+
+// A wheel turned over a list that does not have the focus scrolls the window (the scroll
+// area it is in on a small screen), rather than change the choice under the pointer.
+class WheelScrollsPast : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* list = qobject_cast<QWidget*>(watched);
+        if (event->type() != QEvent::Wheel || !list || list->hasFocus())
+            return false;
+        for (QWidget* above = list->parentWidget(); above; above = above->parentWidget()) {
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(above)) {
+                QCoreApplication::sendEvent(area->viewport(), event);
+                break;
+            }
+        }
+        return true;
+    }
+};
 
 // Sets a flag for as long as it lives, however the scope ends.
 class WhileRunning {
@@ -344,6 +366,13 @@ Form1::Form1(RenameSettings& settings, CharSetSnapshot& savedCharSet, FileSystem
 
     NewForm2();
     MoreOptions = new FormMoreOptions(Settings, this);
+
+    auto* wheel = new WheelScrollsPast(this);
+    for (QComboBox* list :
+         {static_cast<QComboBox*>(DriveListBox1), ComboBox1, ComboBox2, ComboBox3}) {
+        list->setFocusPolicy(Qt::StrongFocus);
+        list->installEventFilter(wheel);
+    }
 
     // Value changes by code and by the user alike run the handlers: toggled, textChanged and
     // currentIndexChanged, never the user-only clicked, textEdited and activated.

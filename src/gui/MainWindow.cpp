@@ -20,6 +20,8 @@
 namespace {
 
 constexpr const char* kGeometryKey = "window/geometry";
+// How long after it is first shown the window keeps fitting itself to the screen.
+constexpr int kFitMilliseconds = 2000;
 
 } // namespace
 
@@ -64,19 +66,39 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (!m_fitWhenShown)
         return;
     m_fitWhenShown = false;
-    // The menu bar and the frame are known for certain once shown: the window then grows by
-    // what the scroll area still lacks of the designed size, as far as the screen has room.
-    QTimer::singleShot(0, this, [this] {
-        const QSize lacking = Form->DesignedSize() - Scroll->viewport()->size();
-        if (lacking.width() <= 0 && lacking.height() <= 0)
-            return;
-        QSize grown = size() + lacking.expandedTo(QSize(0, 0));
-        if (const QScreen* screen = this->screen()) {
-            const QSize frame = frameGeometry().size() - size();
-            grown = grown.boundedTo(screen->availableGeometry().size() - frame);
-        }
-        resize(grown.expandedTo(size()));
-    });
+    // The menu bar is known for certain once shown, the window manager's frame a moment
+    // later (it comes with a move): until then each fits the window again.
+    m_fitting.start();
+    QTimer::singleShot(0, this, &MainWindow::FitToScreen);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (m_fitting.isValid() && !m_fitting.hasExpired(kFitMilliseconds))
+        FitToScreen();
+}
+
+void MainWindow::FitToScreen() {
+    const QScreen* screen = this->screen();
+    if (!screen || isMaximized() || isFullScreen())
+        return;
+    // What the scroll area still lacks of the designed size, as far as the screen has room
+    // for it frame and all; then on to the screen wherever the window stands out.
+    const QSize lacking =
+        (Form->DesignedSize() - Scroll->viewport()->size()).expandedTo(QSize(0, 0));
+    const QRect room = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize wanted = (size() + lacking).boundedTo(room.size() - frame);
+    if (wanted != size())
+        resize(wanted);
+    QRect placed(frameGeometry().topLeft(), wanted + frame);
+    if (!room.contains(placed)) {
+        placed.moveRight(std::min(placed.right(), room.right()));
+        placed.moveBottom(std::min(placed.bottom(), room.bottom()));
+        placed.moveLeft(std::max(placed.left(), room.left()));
+        placed.moveTop(std::max(placed.top(), room.top()));
+        move(placed.topLeft());
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 class Form1;
@@ -28,11 +29,17 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void ShowHelp();
     void ShowAbout();
+    // Gives the window as much of the designed size as the screen holds, and puts it wholly
+    // on the screen.
+    void FitToScreen();
 
     // Nothing remembered gave the window its size: it is made to fit the form once shown.
     bool m_fitWhenShown = true;
+    // Since the window was first shown, while it fits itself.
+    QElapsedTimer m_fitting;
 };

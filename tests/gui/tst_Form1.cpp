@@ -883,7 +883,7 @@ void TestForm1::DefaultConfigAfterZeroBringsTooLongBack() {
     Form1& window = *session.Window;
     TypeOver(window.TextBox1, u"0"_s);
     QVERIFY(!window.CheckBox8->isEnabled());
-    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QTest::mouseClick(window.Button3, Qt::LeftButton);
     COMPARE_DEFAULTS_SHOWN(window);
     COMPARE_DEFAULT_SETTINGS(session.Settings);
 }
@@ -1056,7 +1056,7 @@ void TestForm1::DefaultConfigKeepsTheFolderAndResetsEverythingElse() {
     QCOMPARE(session.Settings.GoodCharSet().Ascii, 0);
     QCOMPARE(session.Settings.GoodCharSet().OnlyInclude, false);
 
-    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QTest::mouseClick(window.Button3, Qt::LeftButton);
     COMPARE_DEFAULTS_SHOWN(window);
     COMPARE_DEFAULT_SETTINGS(session.Settings);
     COMPARE_SET(session.Settings.GoodCharSet(), DefaultSet());
@@ -1303,7 +1303,7 @@ void TestForm1::MoreOptionsKeepsWhatOkTakesAndDefaultConfigClearsIt() {
     QCOMPARE(session.Settings.TidyCuts, 0);
 
     // "Default Config" clears them, and the dialog shows them cleared.
-    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QTest::mouseClick(window.Button3, Qt::LeftButton);
     COMPARE_DEFAULT_SETTINGS(session.Settings);
     COMPARE_DEFAULTS_SHOWN(window);
 }
@@ -1322,7 +1322,7 @@ void TestForm1::TitleCaseIsTheLastCaseChoice() {
     QCOMPARE(tree.Entries(),
              QStringList({u"ABBA - The 21st Century (feat. jay-z).mp3"_s, u"restore.ini"_s}));
 
-    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QTest::mouseClick(window.Button3, Qt::LeftButton);
     QCOMPARE(window.ComboBox2->currentText(), u"InitCaps, Lower itmes in ()"_s);
     QCOMPARE(session.Settings.ChangeCase, 1);
 }
@@ -1610,7 +1610,7 @@ void TestForm1::ChoosingATargetSetsItsControls() {
     QCOMPARE(window.Form2->RadioButton2->isChecked(), target <= 3);
 
     // "Default Config" is the custom setting of today.
-    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QTest::mouseClick(window.Button3, Qt::LeftButton);
     QCOMPARE(window.ComboBox3->currentText(), u"Custom"_s);
     QVERIFY(!window.CheckBox12->isChecked());
     QVERIFY(!window.CheckBox13->isChecked());
@@ -1957,7 +1957,7 @@ void TestForm1::TheWindowTakesNoInputDuringARun() {
     WhenAtGate(files, [&] {
         // Typed, clicked and closed while the run is on, before its dialog shows.
         QTest::keyClicks(window.TextBox1, u"5"_s);
-        QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+        QTest::mouseClick(window.Button3, Qt::LeftButton);
         QTest::mouseClick(window.CheckBox11, Qt::LeftButton);
         window.close();
         acted = true;

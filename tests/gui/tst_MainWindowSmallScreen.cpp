@@ -7,6 +7,8 @@
 #include "support/MainWindowShell.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QWheelEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -15,6 +17,7 @@ class TestMainWindowSmallScreen : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void EveryControlCanBeReached();
+    void AWheelOverAListScrollsTheWindowAndLeavesTheChoice();
 };
 
 void TestMainWindowSmallScreen::EveryControlCanBeReached() {
@@ -43,6 +46,33 @@ void TestMainWindowSmallScreen::EveryControlCanBeReached() {
                      part.width() == std::min(shown.width(), view.width() - shown.x()),
                  qPrintable(control->objectName()));
     }
+}
+
+// Scrolling the window with the wheel passes lists on the way: none of them may change its
+// choice under the pointer unless the user gave it the focus.
+void TestMainWindowSmallScreen::AWheelOverAListScrollsTheWindowAndLeavesTheChoice() {
+    WindowSettings().clear();
+    TempTree tree{"sub/"};
+    Shell shell(tree.Root().chopped(1));
+    QScrollArea& scroll = *shell.Window->Scroll;
+    QComboBox* list = shell.Form->ComboBox2;
+    scroll.ensureVisible(list->geometry().center().x(), list->geometry().center().y());
+    const int choice = list->currentIndex();
+    const int scrolled = scroll.verticalScrollBar()->value();
+    QVERIFY(scrolled < scroll.verticalScrollBar()->maximum());
+    const QPoint at = list->rect().center();
+    QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &wheel);
+    QCOMPARE(list->currentIndex(), choice);
+    QVERIFY(scroll.verticalScrollBar()->value() > scrolled);
+    // With the focus, the wheel is the list's.
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    QWheelEvent again(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &again);
+    QVERIFY(list->currentIndex() != choice);
 }
 
 int main(int argc, char** argv) {
