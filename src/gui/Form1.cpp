@@ -526,13 +526,18 @@ void Form1::Form_Load() {
         folder =
             !remembered.isEmpty() && QFileInfo(remembered).isDir() ? remembered : QDir::homePath();
     }
-    try {
-        DriveListBox1->SetDrive(folder);
-    } catch (const Failure&) {
-    }
-    try {
-        DirListBox1->SetPath(folder);
-    } catch (const Failure&) {
+    // A folder the lists cannot show leaves the home folder chosen, never the folder the
+    // program was started in; only a home folder they cannot show leaves the drive's.
+    const auto choose = [this](const QString& path) {
+        try {
+            DriveListBox1->SetDrive(path);
+            DirListBox1->SetPath(path);
+            return true;
+        } catch (const Failure&) {
+            return false;
+        }
+    };
+    if (!choose(folder) && !choose(QDir::homePath())) {
         try {
             DirListBox1->SetDrive(DriveListBox1->Drive());
         } catch (const Failure&) {

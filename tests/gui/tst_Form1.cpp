@@ -373,6 +373,7 @@ private Q_SLOTS:
     void StartAsksBeforeARenameRun();
     void TheFolderGivenToTheProgramIsChosen_data();
     void TheFolderGivenToTheProgramIsChosen();
+    void AFolderTheListsCannotShowLeavesTheHomeFolderChosen();
     void TheFolderChosenLastTimeIsChosenAgain();
     void TooltipsAndMnemonics();
 
@@ -557,6 +558,19 @@ void TestForm1::TheFolderGivenToTheProgramIsChosen() {
     QCOMPARE(window.ChosenFolderLabel->Path(), expected);
     // A file is not a folder to rename: the window says so.
     QCOMPARE(session.Messages.size(), given.endsWith(u"a_file.txt"_s) ? 1 : 0);
+}
+
+// A folder given on a drive that is not ready: the window falls back to the home folder,
+// not to the folder it was started in (the drive's working folder).
+void TestForm1::AFolderTheListsCannotShowLeavesTheHomeFolderChosen() {
+    TempTree tree{"dead/", "dead/sub/", "working/"};
+    auto drives = std::make_shared<PlannedDrives>();
+    drives->Entries = {{u"/"_s, {}}, {tree.Path("dead"), {}}};
+    drives->Dead = {tree.Path("dead")};
+    drives->Working = tree.Path("working");
+    Session session(nullptr, drives, true, tree.Path("dead/sub"));
+    QCOMPARE(session.Window->DirListBox1->Path(), QDir::homePath());
+    QCOMPARE(session.Settings.Path, QDir::homePath());
 }
 
 void TestForm1::TheFolderChosenLastTimeIsChosenAgain() {
