@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's top-level window: its size at the start and when resized or maximised, what
 // it remembers, and its menu's keys, on the offscreen platform.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's window at a scale factor of 2 on the offscreen platform's screen (which
 // then holds less than the designed height): it opens no larger than the screen, and every control
 // can be scrolled into view.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The German translation, loaded as the program loads it: the windows' texts, the designed
 // captions among them, show in German, and so do the question Start asks and the preview.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Included by the window tests: before anything else runs, HOME and XDG_CONFIG_HOME name a
