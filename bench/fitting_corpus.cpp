@@ -5,9 +5,12 @@
 // on, for a maximum of 42 and of 30.
 //
 //   fitting_corpus TREE [TITLES]
+//   fitting_corpus --presets TREE [SAMPLES]
 //
 // TREE: a folder of entries to fit (never changed: the runs work on copies). TITLES: a file
-// of published titles, one a line, for the case figures.
+// of published titles, one a line, for the case figures. With --presets, the flaws of every
+// target preset's names instead, a table row a preset and the flawed names listed, and
+// SAMPLES random before/after pairs a preset (40 when not given).
 
 #include "settings/RenameSettings.h"
 #include "settings/CharSetSnapshot.h"
@@ -18,6 +21,9 @@
 #include "run/ProposeName.h"
 #include "run/RunDriver.h"
 #include "run/RunHost.h"
+#include "run/TargetRules.h"
+#include "settings/TargetPresets.h"
+#include "charset/Transliteration.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -25,8 +31,12 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <QHash>
+
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -154,9 +164,218 @@ bool ComesOutWrong(const QString& title, const QString& converted) {
     return false;
 }
 
+qsizetype LettersOf(const QString& text) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]), ++i;
+        n += QChar::isLetter(c);
+    }
+    return n;
+}
+
+bool IsBalanced(const QString& text) {
+    int depth = 0;
+    for (QChar c : text) {
+        if (c == u'(' || c == u'[' || c == u'{')
+            ++depth;
+        else if (c == u')' || c == u']' || c == u'}') {
+            if (depth == 0)
+                return false;
+            --depth;
+        }
+    }
+    return depth == 0;
+}
+
+// Whether a capital of `reference` came out lower-cased: the output holds fewer of it and
+// more of its small letter than the reference. `wanted` tells which capitals count.
+template <typename Wanted>
+bool LowersACapital(const QString& reference, const QString& output, Wanted wanted) {
+    std::map<char16_t, int> in;
+    std::map<char16_t, int> out;
+    for (QChar c : reference)
+        ++in[c.unicode()];
+    for (QChar c : output)
+        ++out[c.unicode()];
+    for (const auto& [u, count] : in) {
+        const QChar c(u);
+        if (!c.isUpper() || !wanted(c))
+            continue;
+        const char16_t lower = c.toLower().unicode();
+        if (out[u] < count && out[lower] > in[lower])
+            return true;
+    }
+    return false;
+}
+
+struct PresetFlaws {
+    std::vector<QString> LosingLetters, NoUsableName, WindowsInvalid, MidWordCuts, Dangling,
+        SpaceBeforeExtension, CompoundLost, CapitalsLowered, OverLimit;
+    long CaseTwins = 0;
+    std::vector<QString> Twins;
+};
+
+// The sibling names of the finished tree that differ only in letter case.
+void CountTwins(const QString& copy, PresetFlaws& flaws) {
+    QDirIterator it(copy, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    std::vector<QString> folders{copy};
+    while (it.hasNext())
+        folders.push_back(it.next());
+    for (const QString& folder : folders) {
+        QHash<QString, QString> seen;
+        const QStringList names =
+            QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        for (const QString& name : names) {
+            const QString key = name.toUpper();
+            if (seen.contains(key)) {
+                ++flaws.CaseTwins;
+                flaws.Twins.push_back(seen[key] + QStringLiteral("  /  ") + name);
+            } else {
+                seen.insert(key, name);
+            }
+        }
+    }
+}
+
+int Presets(const QString& root, int samples) {
+    std::vector<Entry> entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        entries.push_back({it.fileName(), it.fileInfo().isDir()});
+    }
+    std::printf("%zu entries\n", entries.size());
+    TargetRules windows;
+    windows.Checked = true;
+    windows.MaxUnits = 255;
+    windows.Forbidden = QStringLiteral("\"*/:<>?\\|");
+    std::printf("| preset | losing letters | kept: no usable name | Windows-invalid | case twins "
+                "left | mid-word cuts | dangling or unbalanced | space before ext. | compound "
+                "ext. lost | capitals lowered | over the limit |\n|---|---|---|---|---|---|---|"
+                "---|---|---|---|\n");
+    std::vector<std::pair<QString, PresetFlaws>> all;
+    std::vector<std::pair<QString, std::vector<std::pair<QString, QString>>>> pairs;
+    for (qint16 target = Fat; target < kTargetCount; ++target) {
+        RenameSettings s;
+        SetDefaultConfig(s);
+        ApplyTargetPreset(s, target);
+        RenameSettings runSettings = s;
+        RangesToChars(s.GoodCharSet());
+        RenameSettings unlimited = s;
+        unlimited.MaxLengthOfFileName = 0;
+        const bool ascii = s.Transliterate > 0;
+        const int limit = s.MaxLengthOfFileName;
+        PresetFlaws f;
+        std::vector<std::pair<QString, QString>> made;
+        for (const Entry& e : entries) {
+            const EntryKind kind = e.Folder ? EntryKind::Folder : EntryKind::File;
+            const NameProposal p = ProposeName(e.Name, s, kind);
+            const NameProposal whole = ProposeName(e.Name, unlimited, kind);
+            const bool kept = LosesEveryLetter(p.NewName, e.Name);
+            const QString result = kept ? e.Name : p.NewName;
+            made.push_back({e.Name, result});
+            const QString line = e.Name + QStringLiteral("  ->  ") + result;
+            const QString reference = ascii ? TransliterateToAscii(e.Name) : e.Name;
+            if (kept)
+                f.NoUsableName.push_back(line);
+            else if (LettersOf(whole.NewName) < LettersOf(reference))
+                f.LosingLetters.push_back(line);
+            if (!IsValidForTarget(result, windows))
+                f.WindowsInvalid.push_back(line);
+            if (result.size() > limit)
+                f.OverLimit.push_back(line);
+            const QString& ext = p.Entry.NameEnds.Extension;
+            const QString stem = kept ? QString() : p.NewName.chopped(ext.size());
+            const qsizetype compound = RealExtensionStart(e.Name);
+            const bool twoParts =
+                !e.Folder && compound >= 0 && e.Name.mid(compound).count(u'.') == 2;
+            if (twoParts && !result.endsWith(e.Name.mid(compound), Qt::CaseInsensitive))
+                f.CompoundLost.push_back(line);
+            if (!ext.isEmpty() && (stem.endsWith(u' ') || stem.endsWith(u'.')))
+                f.SpaceBeforeExtension.push_back(line);
+            // What the name already had is no fault of the fitting.
+            const qsizetype oldExt = e.Folder ? -1 : RealExtensionStart(e.Name);
+            const QString oldStem = oldExt > 0 ? e.Name.left(oldExt) : e.Name;
+            if ((EndsDangling(stem) && !EndsDangling(oldStem)) ||
+                (IsBalanced(e.Name) && !IsBalanced(result)))
+                f.Dangling.push_back(line);
+            const bool shouted = IsShouted(oldStem);
+            if (!shouted && s.ChangeCase == 6 &&
+                LowersACapital(reference, result, [&](QChar c) {
+                    return ascii || c.unicode() >= 0x80;
+                }))
+                f.CapitalsLowered.push_back(line);
+            if (p.FittedBody.size() < whole.FittedBody.size()) {
+                const QString& before = whole.FittedBody;
+                const qsizetype k = p.FittedBody.size();
+                if (before.startsWith(p.FittedBody) && k > 0 && IsWordUnit(before[k - 1]) &&
+                    IsWordUnit(before[k]))
+                    f.MidWordCuts.push_back(line);
+            }
+        }
+        {
+            QTemporaryDir scratch;
+            const QString copy = scratch.path() + QStringLiteral("/tree");
+            std::filesystem::copy(root.toStdString(), copy.toStdString(),
+                                  std::filesystem::copy_options::recursive);
+            LinuxFileSystem disk;
+            runSettings.Path = copy;
+            runSettings.Drive = copy;
+            FolderHost host(copy);
+            CharSetSnapshot snapshot;
+            RunDriver driver(runSettings, disk, snapshot, host);
+            const RunOutcome outcome = driver.Button1_Click();
+            if (outcome.Result == RunOutcome::Kind::Failed)
+                std::fprintf(stderr, "the run failed: %s\n",
+                             outcome.Error->Text.toUtf8().constData());
+            CountTwins(copy, f);
+        }
+        const QString caption = QString::fromUtf16(PresetOf(target).CliName);
+        std::printf("| %s | %zu | %zu | %zu | %ld | %zu | %zu | %zu | %zu | %zu | %zu |\n",
+                    qPrintable(caption), f.LosingLetters.size(), f.NoUsableName.size(),
+                    f.WindowsInvalid.size(), f.CaseTwins, f.MidWordCuts.size(),
+                    f.Dangling.size(), f.SpaceBeforeExtension.size(), f.CompoundLost.size(),
+                    f.CapitalsLowered.size(), f.OverLimit.size());
+        std::fflush(stdout);
+        all.push_back({caption, std::move(f)});
+        std::mt19937 random(33);
+        std::vector<std::pair<QString, QString>> chosen;
+        std::sample(made.begin(), made.end(), std::back_inserter(chosen), samples, random);
+        pairs.push_back({caption, std::move(chosen)});
+    }
+    for (const auto& [caption, f] : all) {
+        const auto list = [&](const char* what, const std::vector<QString>& lines) {
+            for (size_t i = 0; i < lines.size() && i < 60; ++i)
+                std::printf("%s\t%s\t%s\n", qPrintable(caption), what, lines[i].toUtf8().constData());
+        };
+        list("losing letters", f.LosingLetters);
+        list("no usable name", f.NoUsableName);
+        list("windows-invalid", f.WindowsInvalid);
+        list("case twin", f.Twins);
+        list("mid-word cut", f.MidWordCuts);
+        list("dangling", f.Dangling);
+        list("space before ext", f.SpaceBeforeExtension);
+        list("compound lost", f.CompoundLost);
+        list("capital lowered", f.CapitalsLowered);
+        list("over limit", f.OverLimit);
+    }
+    for (const auto& [caption, chosen] : pairs) {
+        for (const auto& [before, after] : chosen)
+            std::printf("sample\t%s\t%s\t%s\n", qPrintable(caption),
+                        before.toUtf8().constData(), after.toUtf8().constData());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--presets")
+        return Presets(QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath(),
+                       argc >= 4 ? std::atoi(argv[3]) : 40);
     if (argc < 2) {
         std::fprintf(stderr, "usage: fitting_corpus TREE [TITLES]\n");
         return 2;

@@ -58,6 +58,10 @@ const FlagOption kFlags[] = {
      u"settle a taken name with \" (2)\""},
     {u"real-extensions", u"no-real-extensions", &RenameSettings::RealExtensions, Group::Fit,
      u"only real extensions, as .tar.gz"},
+    {u"cut-whole-words", u"no-cut-whole-words", &RenameSettings::WholeWordCuts, Group::Fit,
+     u"cut between words whatever it loses"},
+    {u"unicode-title-case", u"no-unicode-title-case", &RenameSettings::UnicodeTitleCase,
+     Group::Change, u"title case for every script and shouting"},
 };
 
 const std::map<QString, qint16> kApply = {

@@ -4,6 +4,7 @@
 #include "names/EntryContext.h"
 #include "names/MapUnits.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
@@ -83,40 +84,144 @@ void LowerExtension(QString& extension) {
     extension = to;
 }
 
+// One code point of a text read as UTF-16: a surrogate pair as one, a lone surrogate as
+// itself.
+struct CodePoint {
+    char32_t value;
+    qsizetype size;
+};
+
+CodePoint CodePointAt(const QChar* units, qsizetype n, qsizetype i) {
+    if (units[i].isHighSurrogate() && i + 1 < n && units[i + 1].isLowSurrogate())
+        return {QChar::surrogateToUcs4(units[i], units[i + 1]), 2};
+    return {units[i].unicode(), 1};
+}
+
+// Writes `mapped` over the code point at i when it takes as many units, so the text keeps its
+// length; a mapping that would change the length leaves the letter as it is.
+void Replace(QChar* units, qsizetype i, const CodePoint& was, char32_t mapped) {
+    if (mapped == was.value || QChar::requiresSurrogates(mapped) != (was.size == 2))
+        return;
+    if (was.size == 2) {
+        units[i] = QChar(QChar::highSurrogate(mapped));
+        units[i + 1] = QChar(QChar::lowSurrogate(mapped));
+    } else {
+        units[i] = QChar(static_cast<char16_t>(mapped));
+    }
+}
+
 // Whether the word has a capital after its first letter: its capitals are meant.
-bool KeepsItsCapitals(QStringView word) {
+bool KeepsItsCapitals(QStringView word, bool everyScript) {
     bool seenLetter = false;
-    for (QChar c : word) {
-        // A character beyond the 16-bit range counts as a letter of no case.
-        const bool letter = c.isLetter() || c.isSurrogate();
+    for (qsizetype i = 0; i < word.size();) {
+        const CodePoint c = everyScript ? CodePointAt(word.data(), word.size(), i)
+                                        : CodePoint{word[i].unicode(), 1};
+        i += c.size;
+        // Read unit by unit, a character beyond the 16-bit range counts as a letter of no case.
+        const bool letter = QChar::isLetter(c.value) || QChar::isSurrogate(c.value);
         if (!letter)
             continue;
-        if (seenLetter && c.isUpper())
+        if (seenLetter && QChar::isUpper(c.value))
             return true;
         seenLetter = true;
     }
     return false;
 }
 
-void TitleCaseWord(QChar* word, qsizetype size) {
+void TitleCaseWord(QChar* word, qsizetype size, bool everyScript) {
     bool first = true;
-    for (qsizetype i = 0; i < size; ++i) {
-        QChar& c = word[i];
-        if (!c.isLetter() && !c.isSurrogate())
+    for (qsizetype i = 0; i < size;) {
+        const CodePoint c =
+            everyScript ? CodePointAt(word, size, i) : CodePoint{word[i].unicode(), 1};
+        const qsizetype at = i;
+        i += c.size;
+        if (!QChar::isLetter(c.value) && !QChar::isSurrogate(c.value))
             continue;
         // Straight after digits a letter ends a number (21st, 808s); after a hyphen it starts
         // a word of its own (5-Star).
-        const bool afterDigit = i > 0 && word[i - 1].isDigit();
-        c = first && !afterDigit ? UpperUnit(c) : LowerUnit(c);
+        const bool afterDigit = at > 0 && word[at - 1].isDigit();
+        const bool raise = first && !afterDigit;
         first = false;
+        // A capital straight after digits is meant as one (3D, 4K); a small letter stays small.
+        if (everyScript && afterDigit && QChar::isUpper(c.value))
+            continue;
+        if (c.size == 1 && c.value < 0x80) {
+            word[at] = raise ? AsciiUpperUnit(word[at]) : AsciiLowerUnit(word[at]);
+            continue;
+        }
+        if (!everyScript) {
+            word[at] = raise ? UpperUnit(word[at]) : LowerUnit(word[at]);
+            continue;
+        }
+        // A word's first letter takes its title-case form (the digraph "ǆ" gives "ǅ").
+        Replace(word, at, c, raise ? QChar::toTitleCase(c.value) : QChar::toLower(c.value));
+    }
+}
+
+// Each word of the text lowered, Roman numerals excepted.
+void LowerAllButRomanNumerals(QChar* units, qsizetype n) {
+    for (qsizetype start = 0; start < n;) {
+        qsizetype end = start;
+        while (end < n && units[end] != u' ')
+            ++end;
+        if (!IsRomanNumeral(QStringView(units + start, end - start))) {
+            for (qsizetype i = start; i < end;) {
+                const CodePoint c = CodePointAt(units, end, i);
+                Replace(units, i, c, QChar::toLower(c.value));
+                i += c.size;
+            }
+        }
+        start = end + 1;
     }
 }
 
 } // namespace
 
+bool IsRomanNumeral(QStringView word) {
+    // The letters alone: a numeral may stand in brackets or before a comma («(II)», «IV,»).
+    QString letters;
+    for (QChar c : word) {
+        if (c.isLetter())
+            letters.append(c);
+    }
+    if (letters.isEmpty())
+        return false;
+    static const QRegularExpression numeral(QStringLiteral(
+        "^M{0,4}(CM|CD|D?C{0,3})(XC|XL|L?X{0,3})(IX|IV|V?I{0,3})$"));
+    return numeral.match(letters).hasMatch();
+}
+
+bool IsShouted(QStringView text) {
+    int longWords = 0;
+    int letters = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const CodePoint c = CodePointAt(text.data(), text.size(), i);
+        i += c.size;
+        if (c.value == u' ') {
+            longWords += letters >= 3;
+            letters = 0;
+            continue;
+        }
+        // Cherokee is written in its capitals: it says nothing of shouting.
+        if (!QChar::isLetter(c.value) || QChar::script(c.value) == QChar::Script_Cherokee)
+            continue;
+        if (QChar::isLower(c.value))
+            return false;
+        ++letters;
+    }
+    longWords += letters >= 3;
+    return longWords >= 2;
+}
+
 QString TitleCase(QString text) {
+    return TitleCase(std::move(text), TitleCaseRules{});
+}
+
+QString TitleCase(QString text, TitleCaseRules rules) {
     QChar* units = text.data();
     const qsizetype n = text.size();
+    if (rules.Shouted)
+        LowerAllButRomanNumerals(units, n);
     // Inside a featuring credit: its opening bracket's depth, or 0 for one that lasts to the end.
     int featuring = -1;
     int depth = 0;
@@ -129,8 +234,8 @@ QString TitleCase(QString text) {
             featuring =
                 depth +
                 ((word.front() == u'(' || word.front() == u'[' || word.front() == u'{') ? 1 : 0);
-        if (featuring < 0 && !KeepsItsCapitals(word))
-            TitleCaseWord(units + start, end - start);
+        if (featuring < 0 && !KeepsItsCapitals(word, rules.EveryScript))
+            TitleCaseWord(units + start, end - start, rules.EveryScript);
         for (QChar c : word) {
             if (c == u'(' || c == u'[' || c == u'{')
                 ++depth;
@@ -292,12 +397,13 @@ void EndItemsContainer::InitCapsEnds(const RenameSettings& settings) {
 namespace {
 
 // The end items as InitCapsEnds treats them, with Title Case in place of InitCaps.
-void TitleCaseEnds(EndItemsContainer& ends, const RenameSettings& settings) {
+void TitleCaseEnds(EndItemsContainer& ends, const RenameSettings& settings,
+                   TitleCaseRules rules) {
     for (EndItem& item : ends.Items()) {
         if (item.IsNumber(settings))
             LowerInPlace(item.Text);
         else
-            item.Text = TitleCase(std::move(item.Text));
+            item.Text = TitleCase(std::move(item.Text), rules);
     }
     for (EndItem& item : ends.NItems())
         LowerInPlace(item.Text);
@@ -330,10 +436,20 @@ void ConvertCaseInPlace(QString& name, int mode, EntryContext& entry,
         MapUnitsInPlace(name, kLowerUnit);
         ends.LCaseEnds();
         break;
-    case 6:
-        name = TitleCase(std::move(name));
-        TitleCaseEnds(ends, settings);
+    case 6: {
+        TitleCaseRules rules;
+        if (settings.UnicodeTitleCase > 0) {
+            rules.EveryScript = true;
+            // Shouting is a matter of the whole name, its end groups included.
+            QString whole = name;
+            for (const EndItem& item : ends.Items())
+                whole += item.Text;
+            rules.Shouted = IsShouted(whole);
+        }
+        name = TitleCase(std::move(name), rules);
+        TitleCaseEnds(ends, settings, rules);
         break;
+    }
     default:
         return;
     }

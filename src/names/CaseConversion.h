@@ -36,6 +36,26 @@ void InitCapsInPlace(QString& text);
 // text. Keeps the text's length, as InitCaps does.
 QString TitleCase(QString text);
 
+// How Title Case treats letters beyond the 16-bit range and names in capitals alone.
+struct TitleCaseRules {
+    // Letters are read as whole code points, so a cased letter of any script (Deseret, Adlam,
+    // Osage) starts a word as its first letter and keeps or loses its capital as any other.
+    bool EveryScript = false;
+    // The name is shouted (IsShouted): each word is lowered first, Roman numerals excepted,
+    // and then title-cased.
+    bool Shouted = false;
+};
+QString TitleCase(QString text, TitleCaseRules rules);
+
+// Whether a name is written wholly in capitals as a way of writing it rather than for its
+// acronyms: no cased letter of it is lower case, and at least two of its words (what spaces
+// part) hold three letters or more. "THE BEATLES - HELP" is; "ABBA", "AC/DC" and "A DAY" are
+// not.
+bool IsShouted(QStringView text);
+
+// Whether the word's letters are a Roman numeral in capitals (II, XIV, MCMLXXXIV).
+bool IsRomanNumeral(QStringView word);
+
 // Map each 16-bit unit on its own, so a name keeps its length ("ß" stays "ß"); the lengths
 // and positions kept for end items rely on that. A text that nothing else shares is changed in
 // its own buffer.

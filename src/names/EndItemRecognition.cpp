@@ -40,6 +40,39 @@ void TakeEarlier(int& current, int found) {
         current = found;
 }
 
+bool Opens(QChar c) {
+    return c == u'(' || c == u'[' || c == u'{';
+}
+
+bool Closes(QChar c) {
+    return c == u')' || c == u']' || c == u'}';
+}
+
+// Whether the 1-based position `at` lies inside a group opened before it.
+bool InsideAGroup(const QString& text, int at) {
+    int depth = 0;
+    for (int i = 0; i < at - 1; ++i) {
+        if (Opens(text[i]))
+            ++depth;
+        else if (Closes(text[i]) && depth > 0)
+            --depth;
+    }
+    return depth > 0;
+}
+
+// The 1-based position of the bracket that closes the group opening at `open`, 0 when the
+// text ends first.
+int MatchingClose(const QString& text, int open) {
+    int depth = 0;
+    for (qsizetype i = open - 1; i < text.size(); ++i) {
+        if (Opens(text[i]))
+            ++depth;
+        else if (Closes(text[i]) && --depth == 0)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 void FindBracketGroupsInPlace(QString& name, const RenameSettings& settings, EntryContext& entry) {
@@ -56,6 +89,9 @@ void FindBracketGroupsInPlace(QString& name, const RenameSettings& settings, Ent
 
     EndItems& found = entry.NameEnds.Items();
     const int firstNew = found.Count();
+    // With tidy cuts an end group is a whole bracket pair: one that opens inside another
+    // group is no end group of its own, and a group holding another ends where it closes.
+    const bool wholePairs = settings.TidyCuts > 0;
     int position = RoundHalfToEven(length * 0.65);
     for (;;) {
         int open = parentheses ? Find(name, u'(', position) : 0;
@@ -65,6 +101,10 @@ void FindBracketGroupsInPlace(QString& name, const RenameSettings& settings, Ent
             TakeEarlier(open, Find(name, u'{', position));
         if (open == 0)
             break;
+        if (wholePairs && InsideAGroup(name, open)) {
+            position = open + 1;
+            continue;
+        }
 
         // Any closing kind in play ends any opening kind; nesting is not tracked.
         int close = parentheses ? Find(name, u')', open) : 0;
@@ -72,6 +112,8 @@ void FindBracketGroupsInPlace(QString& name, const RenameSettings& settings, Ent
             TakeEarlier(close, Find(name, u']', open));
             TakeEarlier(close, Find(name, u'}', open));
         }
+        if (wholePairs && close != 0)
+            close = MatchingClose(name, open);
         if (close == 0)
             break;
 

@@ -4,6 +4,8 @@
 #include "names/EndItemFiltering.h"
 #include "names/EndItemsContainer.h"
 
+#include <QTextBoundaryFinder>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -108,8 +110,17 @@ bool IsWordUnit(QChar c) {
     return c.isLetterOrNumber() || c.isSurrogate() || c.isMark() || c == u'\'' || c == u'\u2019';
 }
 
+// The case an extension part is written in: 0 digits alone, 1 small letters, 2 capitals, 3
+// both (a word, as «Quote» of «strconv.Quote.epub», never an extension).
+int CaseOfPart(QStringView part) {
+    int written = 0;
+    for (QChar c : part)
+        written |= c.isLower() ? 1 : c.isUpper() ? 2 : 0;
+    return written;
+}
+
 bool IsExtensionPart(QStringView part) {
-    return !part.isEmpty() && part.size() <= 5 &&
+    return !part.isEmpty() && part.size() <= 5 && CaseOfPart(part) != 3 &&
            std::all_of(part.begin(), part.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
@@ -185,10 +196,7 @@ QString CloseOpenGroups(QString cut, qsizetype budget) {
     for (QString closers = ClosersOf(cut); !closers.isEmpty(); closers = ClosersOf(cut)) {
         if (cut.size() + closers.size() <= budget)
             return cut + closers;
-        cut.chop(cut.size() >= 2 && cut.back().isLowSurrogate() &&
-                         cut.at(cut.size() - 2).isHighSurrogate()
-                     ? 2
-                     : 1);
+        cut.truncate(GraphemeStartAtOrBefore(cut, cut.size() - 1));
         while (!cut.isEmpty() && Dangles(cut.back()))
             cut.chop(1);
     }
@@ -258,7 +266,13 @@ qsizetype RealExtensionStart(QStringView name) {
     if (last <= 0 || !IsExtensionPart(name.mid(last + 1)))
         return -1;
     const qsizetype before = name.lastIndexOf(u'.', last - 1);
-    if (before > 0 && IsExtensionPart(name.mid(before + 1, last - before - 1)))
+    // The two parts of one extension are written alike: «3.X.epub» and «R.O.C.jpg» end in
+    // a version and an abbreviation, not in «.X.epub» and «.C.jpg».
+    const QStringView first = name.mid(before + 1, last - before - 1);
+    const int firstCase = CaseOfPart(first);
+    const int lastCase = CaseOfPart(name.mid(last + 1));
+    if (before > 0 && IsExtensionPart(first) &&
+        (firstCase == 0 || lastCase == 0 || firstCase == lastCase))
         return before;
     return last;
 }
@@ -279,15 +293,26 @@ QString SplitRealExtension(QString name, EndItemsContainer& nameEnds, bool isFol
 }
 
 CutChoices CutChoicesOf(const RenameSettings& settings) {
-    return {settings.CutAtWordBoundary > 0, settings.TidyCuts > 0};
+    return {settings.CutAtWordBoundary > 0, settings.TidyCuts > 0,
+            settings.CutAtWordBoundary > 0 && settings.WholeWordCuts > 0};
 }
 
-qsizetype WordBoundaryCut(QStringView body, qsizetype budget) {
+qsizetype WordBoundaryCut(QStringView body, qsizetype budget, bool wholeWords) {
     if (budget <= 0 || budget >= body.size())
         return budget;
-    const qsizetype shortest = budget - budget / 3;
+    qsizetype shortest = budget - budget / 3;
+    if (wholeWords) {
+        // Back to the end of the first word at most: something of the body stays.
+        qsizetype first = 0;
+        while (first < budget && !IsWordUnit(body[first]))
+            ++first;
+        while (first < budget && IsWordUnit(body[first]))
+            ++first;
+        shortest = first;
+    }
     for (qsizetype keep = budget; keep >= std::max<qsizetype>(shortest, 1); --keep) {
-        if (!IsWordUnit(body[keep - 1]) || !IsWordUnit(body[keep]))
+        if ((!IsWordUnit(body[keep - 1]) || !IsWordUnit(body[keep])) &&
+            GraphemeStartAtOrBefore(body, keep) == keep)
             return keep;
     }
     return budget;
@@ -320,15 +345,29 @@ QString TidyCutEnd(QString body, bool endItemsRemain) {
     }
 }
 
+qsizetype GraphemeStartAtOrBefore(QStringView text, qsizetype at) {
+    if (at <= 0 || at >= text.size())
+        return at;
+    // Most cuts fall between two ASCII units that no mark follows: a boundary already.
+    if (text[at - 1].unicode() < 0x80 && text[at].unicode() < 0x80 &&
+        text[at - 1].unicode() != u'\r')
+        return at;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    finder.setPosition(at);
+    if (finder.isAtBoundary())
+        return at;
+    const qsizetype before = finder.toPreviousBoundary();
+    return before < 0 ? 0 : before;
+}
+
 QString CutBody(QString body, qsizetype budget, CutChoices choices, bool endItemsRemain) {
     budget = std::max<qsizetype>(budget, 0);
     if (body.size() <= budget)
         return body;
-    qsizetype keep = budget;
-    if (keep > 0 && body.at(keep - 1).isHighSurrogate() && body.at(keep).isLowSurrogate())
-        --keep;
+    // A letter keeps its marks, an emoji sequence, a flag and a Hangul syllable stay whole.
+    qsizetype keep = GraphemeStartAtOrBefore(body, budget);
     if (choices.AtWordBoundary)
-        keep = WordBoundaryCut(body, keep);
+        keep = WordBoundaryCut(body, keep, choices.WholeWords);
     if (!choices.Tidy)
         return body.left(keep);
     QString cut = TidyCutEnd(body.left(keep), endItemsRemain);

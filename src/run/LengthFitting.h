@@ -36,7 +36,8 @@ QString AppendExtension(QString body, const EndItemsContainer& nameEnds);
 void AppendExtensionInPlace(QString& body, const EndItemsContainer& nameEnds);
 
 // Where a file's extension starts when only real extensions count: at most its last two
-// dot-separated parts, each 1 to 5 letters or digits (".tar.gz", ".1.gz", ".JPG"), so that
+// dot-separated parts, each 1 to 5 letters or digits of one case (".tar.gz", ".1.gz", ".JPG";
+// two parts written alike: not ".X.epub"), so that
 // "Dr. Dre" and "2014.06.12 - Place" have none. -1 when the name has no such extension.
 qsizetype RealExtensionStart(QStringView name);
 
@@ -48,13 +49,15 @@ void SplitRealExtensionInPlace(QString& name, EndItemsContainer& nameEnds, bool 
 struct CutChoices {
     bool AtWordBoundary = false;
     bool Tidy = false;
+    // The word-boundary cut goes back as far as it must (WholeWordCuts).
+    bool WholeWords = false;
 };
 CutChoices CutChoicesOf(const RenameSettings& settings);
 
 // The length a body is cut to at a word boundary: the longest start of at most `budget`
 // units that ends between a letter or digit and anything else (a space, punctuation), when
 // it loses at most a third of the budget; `budget` itself otherwise.
-qsizetype WordBoundaryCut(QStringView body, qsizetype budget);
+qsizetype WordBoundaryCut(QStringView body, qsizetype budget, bool wholeWords = false);
 
 // A cut body without what dangles at its end: spaces, dashes, "&", ",", "+", "/", ";", ":",
 // dots, a last word "feat.", "feat", "ft." or "featuring", and an opening bracket whose
@@ -64,11 +67,16 @@ qsizetype WordBoundaryCut(QStringView body, qsizetype budget);
 // taken; when they do, such a body goes entirely. Only ever shortens the body at its end.
 QString TidyCutEnd(QString body, bool endItemsRemain = false);
 
+// `at` when a grapheme cluster (a letter with its marks, an emoji sequence, a flag, a Hangul
+// syllable in parts) starts there or the text ends there, else where the cluster holding it
+// starts.
+qsizetype GraphemeStartAtOrBefore(QStringView text, qsizetype at);
+
 // The body cut to `budget` units as the choices say: TruncateBody's cut, or a word-boundary
 // cut, then tidied; a group the tidied cut leaves open is closed within the budget. A cut
 // that keeps nothing but brackets and what dangles starts again at the body's first character
 // of substance, when no end items are put back. A body within its budget is returned as it
-// is.
+// is. A cut never splits a grapheme cluster.
 QString CutBody(QString body, qsizetype budget, CutChoices choices, bool endItemsRemain = false);
 
 // Whether the name has end items besides its extension.

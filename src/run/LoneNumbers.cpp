@@ -92,6 +92,35 @@ qsizetype NextWordThatMatters(QStringView text, qsizetype from, bool squareAndCu
     return -1;
 }
 
+// The depth of bracket nesting in front of `at`: how many groups opened before it are still
+// open there. Any closing bracket closes the innermost group, whatever its kind.
+int DepthBefore(QStringView text, qsizetype at) {
+    int depth = 0;
+    for (qsizetype i = 0; i < at; ++i) {
+        const QChar c = text[i];
+        if (c == u'(' || c == u'[' || c == u'{')
+            ++depth;
+        else if ((c == u')' || c == u']' || c == u'}') && depth > 0)
+            --depth;
+    }
+    return depth;
+}
+
+// Whether every bracket of the word is matched within it.
+bool IsBalanced(QStringView word) {
+    int depth = 0;
+    for (QChar c : word) {
+        if (c == u'(' || c == u'[' || c == u'{')
+            ++depth;
+        else if (c == u')' || c == u']' || c == u'}') {
+            if (depth == 0)
+                return false;
+            --depth;
+        }
+    }
+    return depth == 0;
+}
+
 } // namespace
 
 void FindLoneNumbersInPlace(QString& body, const RenameSettings& settings, EntryContext& entry) {
@@ -105,6 +134,9 @@ void FindLoneNumbersInPlace(QString& body, const RenameSettings& settings, Entry
     int p = 1;
     bool firstWord = true;
     bool wordOnly = false;
+    // A number inside a group that is not one as a whole stays in it: a number taken out of
+    // its group would leave half a bracket in the body and take the other half with it.
+    const bool wholeGroupsOnly = settings.TidyCuts > 0;
 
     for (;;) {
         int s = 1;
@@ -143,7 +175,9 @@ void FindLoneNumbersInPlace(QString& body, const RenameSettings& settings, Entry
         // The word is part of the body, so it is the whole body exactly when it is as long.
         const bool wholeBody = word.size() == body.size();
 
-        if (!wholeBody && IsNumberText(word, settings)) {
+        const bool takeable =
+            !wholeGroupsOnly || (IsBalanced(word) && DepthBefore(body, s - 1) == 0);
+        if (!wholeBody && takeable && IsNumberText(word, settings)) {
             found.Add(word, s, end - s);
             p = end;
         } else if (!wholeBody && termLength == 2) {

@@ -148,6 +148,12 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
     // fitted body per attempt (or, with NumberCollisions, the next number), end items and
     // extension kept whole. A candidate the entry cannot bear, or the target would refuse, is
     // passed over; when none is left the entry keeps its name.
+    // The numbered candidates hold no more letters than the rules' own name: when it has lost
+    // them all, so would every one.
+    if (run.Settings.NumberCollisions > 0 && LosesEveryLetter(newName, name)) {
+        gaveUp = true;
+        return name;
+    }
     const TargetRules rules = TargetRulesOf(run.Settings);
     const QString oldPath = PathOf(folderPath, name);
     for (qsizetype attempt = 0;; ++attempt) {
@@ -157,6 +163,9 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
             break;
         const QString w = attempt == 0 ? newName : CollisionCandidate(*proposal, attempt);
         if (w == name || !IsUsableName(w, name) || !IsValidForTarget(w, rules) || !limits.Take(w))
+            continue;
+        // A number tells nothing of a name whose letters the rules all took: it keeps its name.
+        if (run.Settings.NumberCollisions > 0 && LosesEveryLetter(w, name))
             continue;
         const QString newPath = PathOf(folderPath, w);
         try {

@@ -8,6 +8,7 @@
 #include "run/LoneNumbers.h"
 #include "run/TargetRules.h"
 #include "run/TextRules.h"
+#include "charset/FormatCharacters.h"
 #include "charset/Transliteration.h"
 #include "charset/FunnyFilter.h"
 #include "platform/NameCodec.h"
@@ -113,6 +114,31 @@ bool IsUsableName(const QString& candidate, const QString& oldName) {
 
 namespace {
 
+bool HoldsALetter(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isLetter())
+            return true;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() &&
+            QChar::isLetter(QChar::surrogateToUcs4(text[i], text[i + 1])))
+            return true;
+    }
+    return false;
+}
+
+// The name without its extension, which tells nothing of what the entry is.
+QString StemOf(const QString& name) {
+    const qsizetype start = RealExtensionStart(name);
+    return start > 0 ? name.left(start) : name;
+}
+
+} // namespace
+
+bool LosesEveryLetter(const QString& candidate, const QString& oldName) {
+    return !HoldsALetter(StemOf(candidate)) && HoldsALetter(StemOf(oldName));
+}
+
+namespace {
+
 // The new name the rules give `name`, worked out in `w`, which holds the name's units when
 // called; the entry's extension and end items are left in `entry`. The fitted body, which only
 // collision candidates are cut from, is kept in *fittedBody when one is asked for: a body
@@ -123,6 +149,9 @@ void WorkOutNewName(QString& w, const QString& name, const RenameSettings& s, En
 
     const bool affected = IsAffected(name, s);
     if (affected) {
+        // Invisible characters go before anything is measured or cut.
+        if (s.WindowsSafeNames > 0)
+            w = RemoveStrayFormatCharacters(std::move(w));
         // First, so that the extension and the end items are brought to ASCII with the body.
         if (s.Transliterate > 0)
             w = TransliterateToAscii(std::move(w));

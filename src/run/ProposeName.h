@@ -62,6 +62,10 @@ QString NumberedCandidate(const NameProposal& proposal, int number);
 // bytes do not fit in a Linux name (kMaxNameBytes).
 bool IsUsableName(const QString& candidate, const QString& oldName);
 
+// Whether `candidate` holds no letter while `oldName` held one: a name such as «(2).txt» made
+// of «北京.txt» tells nothing of what it was.
+bool LosesEveryLetter(const QString& candidate, const QString& oldName);
+
 // The extension through the character filter, its dot kept. An extension the filter empties
 // goes whole, so no dot is left at the end of the name.
 QString FilterExtension(const QString& extension, const CharSet& set);

@@ -1,9 +1,12 @@
 #include "run/TargetRules.h"
+#include "charset/FormatCharacters.h"
+#include "run/LengthFitting.h"
 #include "settings/RenameSettings.h"
 #include "settings/TargetPresets.h"
 
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -12,7 +15,8 @@ constexpr int kWindowsMaxUnits = 255;
 
 // The printable characters FAT, exFAT and NTFS refuse as Windows sees them.
 const QString kWindowsForbidden = QStringLiteral("\"*/:<>?\\|");
-const QString kJolietForbidden = QStringLiteral("*/:;?\\");
+// Joliet's own and what Windows, which reads most discs, refuses.
+const QString kJolietForbidden = QStringLiteral("\"*/:;<>?\\|");
 
 bool IsControl(QChar c) {
     return c.unicode() < 0x20 || c.unicode() == 0x7F;
@@ -48,10 +52,29 @@ qsizetype Utf8Bytes(const QString& name) {
     return bytes;
 }
 
-// The last dot that starts an extension, -1 when there is none to keep apart.
-qsizetype ExtensionDot(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
+// The dot that starts the extension, -1 when there is none to keep apart.
+qsizetype ExtensionDot(const QString& name, bool realExtensions) {
+    const qsizetype dot = realExtensions ? RealExtensionStart(name) : name.lastIndexOf(u'.');
     return dot > 0 ? dot : -1;
+}
+
+// The name without the characters `drop` tells, and without a space they leave doubled or
+// leading.
+template <typename Drop> void RemoveUnits(QString& name, Drop drop) {
+    QString kept;
+    kept.reserve(name.size());
+    bool dropped = false;
+    for (QChar c : name) {
+        if (drop(c)) {
+            dropped = true;
+            continue;
+        }
+        if (c == u' ' && dropped && (kept.isEmpty() || kept.back() == u' '))
+            continue;
+        dropped = false;
+        kept.append(c);
+    }
+    name = std::move(kept);
 }
 
 } // namespace
@@ -66,6 +89,7 @@ TargetRules TargetRulesOf(const RenameSettings& s) {
     const bool preset = s.Target > Custom && s.Target < kTargetCount;
     rules.MaxUnits = preset ? PresetOf(s.Target).MaxUnits : kWindowsMaxUnits;
     rules.Forbidden = preset && s.Target == Joliet ? kJolietForbidden : kWindowsForbidden;
+    rules.RealExtensions = s.RealExtensions > 0;
     return rules;
 }
 
@@ -95,13 +119,19 @@ bool IsValidForTarget(const QString& name, const TargetRules& rules) {
         if (IsControl(c) || rules.Forbidden.contains(c))
             return false;
     }
-    return !IsReservedDeviceName(name);
+    return !HoldsStrayFormatCharacters(name) && !IsReservedDeviceName(name);
 }
 
 QString FixForTarget(QString name, const TargetRules& rules) {
     if (!rules.Checked)
         return name;
-    name.removeIf([](QChar c) { return IsControl(c); });
+    // A character the set kept but the target refuses goes, as the filter would have taken
+    // it: a name cut down to the next candidate for it loses far more.
+    const QString& forbidden = rules.Forbidden;
+    if (std::any_of(name.cbegin(), name.cend(),
+                    [&](QChar c) { return IsControl(c) || forbidden.contains(c); }))
+        RemoveUnits(name, [&](QChar c) { return IsControl(c) || forbidden.contains(c); });
+    name = RemoveStrayFormatCharacters(std::move(name));
     qsizetype lead = 0;
     while (lead < name.size() && name[lead] == u' ')
         ++lead;
@@ -110,12 +140,12 @@ QString FixForTarget(QString name, const TargetRules& rules) {
     while (end > 0 && (name[end - 1] == u' ' || name[end - 1] == u'.'))
         --end;
     name.truncate(end);
-    // A stem ending in a space ("Song .mp3") is taken by Windows, but it is what a cut for
-    // length leaves most often, and it reads as a mistake: it goes too.
-    const qsizetype dot = ExtensionDot(name);
+    // A stem ending in a space or a dot ("Song .mp3", "Vol..mp3") is taken by Windows, but it
+    // is what a cut for length leaves most often, and it reads as a mistake: it goes too.
+    const qsizetype dot = ExtensionDot(name, rules.RealExtensions);
     if (dot > 0) {
         qsizetype stemEnd = dot;
-        while (stemEnd > 0 && name[stemEnd - 1] == u' ')
+        while (stemEnd > 0 && (name[stemEnd - 1] == u' ' || name[stemEnd - 1] == u'.'))
             --stemEnd;
         if (stemEnd > 0)
             name.remove(stemEnd, dot - stemEnd);

@@ -16,6 +16,9 @@ struct TargetRules {
     int MaxBytes = 255;
     // Characters the target refuses in a name, beside the control characters.
     QString Forbidden;
+    // Where the extension starts: at most the last two short dot-separated parts
+    // (RealExtensionStart) rather than at the last dot.
+    bool RealExtensions = false;
 };
 
 // The rules of the settings' target: those of the preset while the settings match it, the
@@ -27,12 +30,13 @@ TargetRules TargetRulesOf(const RenameSettings& settings);
 bool IsReservedDeviceName(const QString& name);
 
 // Whether the target takes `name`: no leading or trailing space, no trailing dot, no
-// reserved device name, no control or forbidden character, no more bytes of UTF-8 and units
-// than allowed.
+// reserved device name, no control, format (outside emoji) or forbidden character, no more
+// bytes of UTF-8 and units than allowed.
 bool IsValidForTarget(const QString& name, const TargetRules& rules);
 
 // The name with what the target refuses mended where it can be without losing letters:
-// control characters taken out, leading spaces and trailing spaces and dots taken off (of the
-// part before the extension too), and an underscore appended to a reserved stem ("CON.txt"
-// becomes "CON_.txt"). What it cannot mend (a name too long) is left to the check.
+// control, format and forbidden characters taken out (a space left doubled by one goes too),
+// leading spaces and trailing spaces and dots taken off (spaces and dots before the
+// extension too), and an underscore appended to a reserved stem ("CON.txt" becomes
+// "CON_.txt"). What it cannot mend (a name too long) is left to the check.
 QString FixForTarget(QString name, const TargetRules& rules);

@@ -28,9 +28,11 @@ void SetDefaultConfig(RenameSettings& settings) {
     settings.CaseInsensitiveNames = 0;
     settings.MaxPathLength = 0;
     settings.CutAtWordBoundary = 0;
+    settings.WholeWordCuts = 0;
     settings.TidyCuts = 0;
     settings.NumberCollisions = 0;
     settings.RealExtensions = 0;
+    settings.UnicodeTitleCase = 0;
 
     CharSet& set = settings.GoodCharSet();
     set.OnlyInclude = true;

@@ -46,6 +46,9 @@ public:
     // A cut body ends at the last word boundary within the budget, if that loses at most a
     // third of the budget.
     qint16 CutAtWordBoundary = 0;
+    // With CutAtWordBoundary: the cut goes back to the last word boundary whatever it loses,
+    // as long as a word is left; only a first word longer than the budget is cut inside.
+    qint16 WholeWordCuts = 0;
     // A cut body loses what dangles at its end: spaces, " -", "&", ",", an unclosed bracket,
     // a trailing "feat.", and any dot before the extension.
     qint16 TidyCuts = 0;
@@ -54,6 +57,10 @@ public:
     // Folders have no extension, and a file's is at most its last two short dot-separated
     // parts of letters and digits (".tar.gz", ".1.gz"), not all after its last dot.
     qint16 RealExtensions = 0;
+    // Title Case reads letters as whole code points, so a word of any script starts with a
+    // capital, and a name written wholly in capitals (two words of three letters or more) is
+    // title-cased, Roman numerals kept.
+    qint16 UnicodeTitleCase = 0;
 
     // The live character set. Never null: the first read creates an empty set, and every
     // read hands out that same object, so changes through it change the live set.

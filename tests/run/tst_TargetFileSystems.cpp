@@ -291,7 +291,7 @@ TEST_F(TargetFileSystemsTest, FatPresetOnExFat) {
     // Every letter stays: the Unicode names are only tidied.
     EXPECT_TRUE(after.contains(u"Beyoncé – Déjà Vu.mp3=content of Beyoncé – Déjà Vu.mp3"_s))
         << after.join(u"\n"_s).toStdString();
-    EXPECT_TRUE(after.contains(u"Con_.txt=content of CON.txt"_s));
+    EXPECT_TRUE(after.contains(u"CON_.txt=content of CON.txt"_s));
     EXPECT_TRUE(after.contains(u"Trail=content of trail."_s));
 
     MountedImage copy(Kind::ExFat, scratch.Root(), u"copy"_s);

@@ -89,13 +89,15 @@ TEST(TargetRulesTest, EachPresetRefusesANameOverItsOwnLimit) {
     }
 }
 
-TEST(TargetRulesTest, JolietRefusesItsOwnCharacters) {
+// A disc is read by Windows mostly: what Windows refuses goes too.
+TEST(TargetRulesTest, JolietRefusesItsOwnCharactersAndWindowsOnes) {
     RenameSettings s;
     SetDefaultConfig(s);
     ApplyTargetPreset(s, Joliet);
     const TargetRules rules = TargetRulesOf(s);
-    EXPECT_FALSE(IsValidForTarget(u"a;b"_s, rules));
-    EXPECT_TRUE(IsValidForTarget(u"a|b"_s, rules));
+    for (const QString& name : {u"a;b"_s, u"a|b"_s, u"a\"b"_s, u"a<b"_s, u"a>b"_s, u"a*b"_s})
+        EXPECT_FALSE(IsValidForTarget(name, rules)) << name.toStdString();
+    EXPECT_TRUE(IsValidForTarget(u"a,b'c"_s, rules));
 }
 
 TEST(TargetRulesTest, WithTheCheckOffEveryNamePassesUnchanged) {

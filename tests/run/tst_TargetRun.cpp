@@ -64,9 +64,9 @@ TEST_F(TargetRunTest, FatPresetKeepsLettersAndMendsWhatWindowsRefuses) {
                "東京.txt", "what?.txt", "trail. ", "aux"});
     ApplyTargetPreset(settings, Fat);
     const RunOutcome outcome = Start();
-    EXPECT_EQ(Entries(), (QStringList{u"Aux_"_s, u"Beyoncé – Déjà Vu.mp3"_s, u"Con_.txt"_s,
-                                      u"Trail"_s, u"What.txt"_s, u"медный всадник/"_s,
-                                      u"медный всадник/01 - ы.mp3"_s, u"東京.txt"_s}));
+    EXPECT_EQ(Entries(), (QStringList{u"Aux_"_s, u"Beyoncé – Déjà Vu.mp3"_s, u"CON_.txt"_s,
+                                      u"Trail"_s, u"What.txt"_s, u"Медный Всадник/"_s,
+                                      u"Медный Всадник/01 - Ы.mp3"_s, u"東京.txt"_s}));
     EXPECT_TRUE(outcome.Names.IsEmpty()) << outcome.Names.StillInvalid.join(u", "_s).toStdString();
 }
 
