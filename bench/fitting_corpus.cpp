@@ -303,8 +303,7 @@ int Presets(const QString& root, int samples) {
                 (IsBalanced(e.Name) && !IsBalanced(result)))
                 f.Dangling.push_back(line);
             const bool shouted = IsShouted(oldStem);
-            if (!shouted && s.ChangeCase == 6 &&
-                LowersACapital(reference, result, [&](QChar c) {
+            if (!shouted && s.ChangeCase == 6 && LowersACapital(reference, result, [&](QChar c) {
                     return ascii || c.unicode() >= 0x80;
                 }))
                 f.CapitalsLowered.push_back(line);
@@ -336,9 +335,9 @@ int Presets(const QString& root, int samples) {
         const QString caption = QString::fromUtf16(PresetOf(target).CliName);
         std::printf("| %s | %zu | %zu | %zu | %ld | %zu | %zu | %zu | %zu | %zu | %zu |\n",
                     qPrintable(caption), f.LosingLetters.size(), f.NoUsableName.size(),
-                    f.WindowsInvalid.size(), f.CaseTwins, f.MidWordCuts.size(),
-                    f.Dangling.size(), f.SpaceBeforeExtension.size(), f.CompoundLost.size(),
-                    f.CapitalsLowered.size(), f.OverLimit.size());
+                    f.WindowsInvalid.size(), f.CaseTwins, f.MidWordCuts.size(), f.Dangling.size(),
+                    f.SpaceBeforeExtension.size(), f.CompoundLost.size(), f.CapitalsLowered.size(),
+                    f.OverLimit.size());
         std::fflush(stdout);
         all.push_back({caption, std::move(f)});
         std::mt19937 random(33);
@@ -349,7 +348,8 @@ int Presets(const QString& root, int samples) {
     for (const auto& [caption, f] : all) {
         const auto list = [&](const char* what, const std::vector<QString>& lines) {
             for (size_t i = 0; i < lines.size() && i < 60; ++i)
-                std::printf("%s\t%s\t%s\n", qPrintable(caption), what, lines[i].toUtf8().constData());
+                std::printf("%s\t%s\t%s\n", qPrintable(caption), what,
+                            lines[i].toUtf8().constData());
         };
         list("losing letters", f.LosingLetters);
         list("no usable name", f.NoUsableName);
@@ -364,8 +364,8 @@ int Presets(const QString& root, int samples) {
     }
     for (const auto& [caption, chosen] : pairs) {
         for (const auto& [before, after] : chosen)
-            std::printf("sample\t%s\t%s\t%s\n", qPrintable(caption),
-                        before.toUtf8().constData(), after.toUtf8().constData());
+            std::printf("sample\t%s\t%s\t%s\n", qPrintable(caption), before.toUtf8().constData(),
+                        after.toUtf8().constData());
     }
     return 0;
 }

@@ -123,7 +123,8 @@ QString RemoveStrayFormatCharacters(QString text) {
     for (size_t k = 0; k < points.values.size(); ++k) {
         if (IsFormat(points.values[k]) && !BelongsToEmoji(points.values, k))
             continue;
-        kept.append(QStringView(text).mid(points.starts[k], points.starts[k + 1] - points.starts[k]));
+        kept.append(
+            QStringView(text).mid(points.starts[k], points.starts[k + 1] - points.starts[k]));
     }
     return kept;
 }

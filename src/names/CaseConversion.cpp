@@ -186,8 +186,8 @@ bool IsRomanNumeral(QStringView word) {
     }
     if (letters.isEmpty())
         return false;
-    static const QRegularExpression numeral(QStringLiteral(
-        "^M{0,4}(CM|CD|D?C{0,3})(XC|XL|L?X{0,3})(IX|IV|V?I{0,3})$"));
+    static const QRegularExpression numeral(
+        QStringLiteral("^M{0,4}(CM|CD|D?C{0,3})(XC|XL|L?X{0,3})(IX|IV|V?I{0,3})$"));
     return numeral.match(letters).hasMatch();
 }
 
@@ -397,8 +397,7 @@ void EndItemsContainer::InitCapsEnds(const RenameSettings& settings) {
 namespace {
 
 // The end items as InitCapsEnds treats them, with Title Case in place of InitCaps.
-void TitleCaseEnds(EndItemsContainer& ends, const RenameSettings& settings,
-                   TitleCaseRules rules) {
+void TitleCaseEnds(EndItemsContainer& ends, const RenameSettings& settings, TitleCaseRules rules) {
     for (EndItem& item : ends.Items()) {
         if (item.IsNumber(settings))
             LowerInPlace(item.Text);

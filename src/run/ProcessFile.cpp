@@ -6,6 +6,7 @@
 #include "platform/ListingCache.h"
 #include "platform/UnitCase.h"
 #include "run/NameSummary.h"
+#include "run/PathCaps.h"
 #include "run/ProposalWorker.h"
 #include "run/RenameRun.h"
 #include "run/TargetRules.h"
@@ -47,6 +48,11 @@ struct FolderLimits {
         : Run(run), FolderUnits(std::max<qsizetype>(0, folderPath.size() - run.RootFolder.size())) {
     }
 
+    // The most units a name may have for the whole-path limit; -1 when there is no limit.
+    qsizetype Room() const {
+        const int maxPath = Run.Settings.MaxPathLength;
+        return maxPath <= 0 ? -1 : maxPath - FolderUnits;
+    }
     bool PathFits(const QString& name) const {
         const int maxPath = Run.Settings.MaxPathLength;
         return maxPath <= 0 || FolderUnits + name.size() <= maxPath;
@@ -114,6 +120,11 @@ NewNameNote NoteSettledNewName(const QString& newName, const QString& folderPath
 // name was wanted and none could be had; noted tells what became of the rules' own new name.
 QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& run,
                     const FolderLimits& limits, bool& gaveUp, NewNameNote& noted) {
+    // A folder the whole-path limit needs shorter than the rules make it; -1 for any other.
+    int cap = -1;
+    if (run.Caps)
+        cap =
+            run.Caps->FolderCaps.value(run.Caps->OriginalOf(folderPath, run.RootFolder) + name, -1);
     // With real extensions a folder whose name holds a dot is fitted without an extension:
     // neither the names worked out ahead nor the settled ones (all worked out as files') serve it.
     const EntryKind kind =
@@ -122,7 +133,7 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
             ? EntryKind::Folder
             : EntryKind::File;
     const bool asFile = kind == EntryKind::File;
-    if (asFile && run.Settled && run.Settled->contains(name) && limits.Take(name))
+    if (asFile && cap < 0 && run.Settled && run.Settled->contains(name) && limits.Take(name))
         return name;
     // The new name alone serves nearly every entry; the rest of the proposal is needed only
     // once the new name turns out to be taken.
@@ -137,12 +148,31 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
     } else {
         newName = ProposeNewName(name, run.Settings, kind);
     }
+    const auto fitsCap = [cap](const QString& w) { return cap < 0 || w.size() <= cap; };
     if (newName == name) {
         if (asFile && run.Settled)
             run.Settled->insert(name);
-        if (limits.Take(name))
+        if (limits.Take(name) && fitsCap(name))
             return name;
     }
+    // A name the whole-path limit leaves less room than the maximum is fitted to that room,
+    // as the length rule fits any name: its words, end items and extension kept as they are
+    // kept for the maximum, rather than cut one character a candidate, or not at all with
+    // numbered candidates.
+    std::optional<RenameSettings> tight;
+    if (!limits.PathFits(newName) || !fitsCap(newName)) {
+        qsizetype room = limits.Room();
+        if (cap >= 0 && (room < 0 || cap < room))
+            room = cap;
+        const int maxLength = run.Settings.MaxLengthOfFileName;
+        if (room > 0 && (maxLength <= 0 || room < maxLength)) {
+            tight = run.Settings;
+            tight->MaxLengthOfFileName = static_cast<qint16>(room);
+            newName = ProposeNewName(name, *tight, kind);
+            newNameSettled.reset();
+        }
+    }
+    const RenameSettings& fitting = tight ? *tight : run.Settings;
 
     // While the name is taken, try shorter ones: one more character off the end of the
     // fitted body per attempt (or, with NumberCollisions, the next number), end items and
@@ -158,7 +188,7 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
     const QString oldPath = PathOf(folderPath, name);
     for (qsizetype attempt = 0;; ++attempt) {
         if (attempt > 0 && !proposal)
-            proposal = ProposeName(name, run.Settings, kind);
+            proposal = ProposeName(name, fitting, kind);
         if (attempt > 0 && attempt > CollisionAttempts(*proposal))
             break;
         const QString w = attempt == 0 ? newName : CollisionCandidate(*proposal, attempt);
@@ -183,7 +213,7 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
             run.Renamed(oldPath, newPath);
         // The rules' own name for the entry, fitted as a file's: whether the later pass would
         // find it settled is told by the same test as above, here or on the helper.
-        if (attempt == 0 && asFile && run.SettledLater)
+        if (attempt == 0 && asFile && run.SettledLater && !tight)
             noted = NoteSettledNewName(w, folderPath, run, newNameSettled);
         return w;
     }
@@ -232,6 +262,12 @@ QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& r
     NewNameNote noted;
     const QString result = WorkOutName(name, folderPath, run, limits, gaveUp, noted);
     const bool kept = result == name;
+    // The folders below a renamed one are known to the whole-path caps by their paths before
+    // the run.
+    if (run.Caps && !kept)
+        run.Caps->OriginalFolder.insert(PathOf(folderPath, result) + u'/',
+                                        run.Caps->OriginalOf(folderPath, run.RootFolder) + name +
+                                            u'/');
     using Went = NewNameNote::Went;
     if (settling && !kept && noted.Where == Went::Nowhere)
         settling->Possible = false;

@@ -18,6 +18,7 @@ class Journal;
 class ProposalWorker;
 struct NameSummary;
 class RunProgress;
+struct PathCaps;
 
 // Thrown when a run is asked to stop (RunDriver::StopRequested): it ends the walk after the
 // entry it was at, and the run driver records what was renamed.
@@ -105,4 +106,6 @@ struct RenameRun {
     Journal* RenameJournal = nullptr;
     // Asked before every entry: true stops the run (RunStopped). None, when null.
     const std::function<bool()>* StopRequested = nullptr;
+    // How short folders must be for the whole-path limit, when some must be; none, when null.
+    PathCaps* Caps = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/ListingCache.h"
 #include "run/FolderWalk.h"
+#include "run/PathCaps.h"
 #include "run/ProposalWorker.h"
 #include "run/RenameRun.h"
 #include "run/RunHost.h"
@@ -238,6 +239,8 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
                 worker.reset();
             }
         }
+        // Folders the whole-path limit needs shorter are known before the first rename.
+        PathCaps caps = WorkOutPathCaps(m_settings, m_files, m_host.FolderListPath() + u'/');
         for (int pass = 1; pass <= PassCount; ++pass) {
             if (Progress) {
                 if (Progress->Cancelled())
@@ -270,6 +273,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
             run.Progress = Progress;
             run.RenameJournal = journal.get();
             run.StopRequested = StopRequested ? &StopRequested : nullptr;
+            run.Caps = caps.Empty() ? nullptr : &caps;
             ProcessFolder(root, run);
             // A cancelled run has no next pass to spare the work for.
             if (run.Worker && run.SettledLater && !(Progress && Progress->Cancelled()))

@@ -94,8 +94,8 @@ bool MatchesTargetPreset(const RenameSettings& s, qint16 target) {
         s.CaseInsensitiveNames != p.CaseInsensitiveNames || s.AffectedFiles == 0 ||
         s.RemoveFunnyChars == 0 || (p.ChangeCase >= 0 && s.ChangeCase != p.ChangeCase))
         return false;
-    if (s.CutAtWordBoundary == 0 || s.WholeWordCuts == 0 || s.TidyCuts == 0 || s.NumberCollisions == 0 ||
-        s.RealExtensions == 0 || s.UnicodeTitleCase == 0)
+    if (s.CutAtWordBoundary == 0 || s.WholeWordCuts == 0 || s.TidyCuts == 0 ||
+        s.NumberCollisions == 0 || s.RealExtensions == 0 || s.UnicodeTitleCase == 0)
         return false;
     // The set is compared by the characters it stands for: the dialog may show it in either
     // form.

@@ -142,11 +142,11 @@ TEST(PresetNamesTest, LengthsAreUtf16UnitsAndCutsKeepGraphemesWhole) {
         qsizetype budget;
         const char16_t* cut;
     } rows[] = {
-        {u"abcde\u0301f", 5, u"abcd"},                       // e and its accent
-        {u"ab\U0001F468\u200D\U0001F469 x", 5, u"ab"},       // a family
-        {u"ab\U0001F1EB\U0001F1F7cd", 4, u"ab"},             // a flag
-        {u"ab\u1112\u1161\u11ABcd", 4, u"ab"},               // a Hangul syllable in jamo
-        {u"ab\U0001F600cd", 3, u"ab"},                       // a pair
+        {u"abcde\u0301f", 5, u"abcd"},                 // e and its accent
+        {u"ab\U0001F468\u200D\U0001F469 x", 5, u"ab"}, // a family
+        {u"ab\U0001F1EB\U0001F1F7cd", 4, u"ab"},       // a flag
+        {u"ab\u1112\u1161\u11ABcd", 4, u"ab"},         // a Hangul syllable in jamo
+        {u"ab\U0001F600cd", 3, u"ab"},                 // a pair
         {u"ab\U0001F600cd", 4, u"ab\U0001F600"},
     };
     for (const auto& row : rows) {

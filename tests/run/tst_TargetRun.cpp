@@ -147,3 +147,74 @@ TEST_F(TargetRunTest, TransliterationComesBeforeTheFilter) {
 }
 
 } // namespace
+
+namespace {
+
+// The lengths of the components of every path of the tree, deepest path last.
+qsizetype LongestPath(const QStringList& entries) {
+    qsizetype longest = 0;
+    for (const QString& entry : entries)
+        longest = std::max(longest, entry.endsWith(u'/') ? entry.size() - 1 : entry.size());
+    return longest;
+}
+
+TEST_F(TargetRunTest, TheWholePathLimitShortensTheLongestFoldersFirst) {
+    // 50 + 18 + 47 + 36 units and three separators: 154, over 100 by 54.
+    tree.Make({"The First Folder Of Many Long Names Here And Th/",
+               "The First Folder Of Many Long Names Here And Th/Second Folder Name/",
+               "The First Folder Of Many Long Names Here And Th/Second Folder Name/"
+               "Third Folder Name Which Is Also Rather Long/",
+               "The First Folder Of Many Long Names Here And Th/Second Folder Name/"
+               "Third Folder Name Which Is Also Rather Long/A Song Title That Is Long.mp3"});
+    settings.ChangeCase = 5;
+    settings.MaxPathLength = 100;
+    settings.CutAtWordBoundary = settings.TidyCuts = settings.NumberCollisions = 1;
+    settings.RealExtensions = 1;
+    const RunOutcome outcome = Start();
+    const QStringList entries = Entries();
+    EXPECT_LE(LongestPath(entries), 100) << entries.join(u"\n"_s).toStdString();
+    EXPECT_TRUE(outcome.Names.IsEmpty()) << outcome.Names.StillTooLong.join(u", "_s).toStdString();
+    // The short folder keeps its name; the long ones are cut at words.
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_TRUE(entries[1].contains(u"/Second Folder Name/"_s)) << entries[1].toStdString();
+    EXPECT_TRUE(entries[0].startsWith(u"The First Folder"_s));
+    EXPECT_TRUE(entries.back().endsWith(u".mp3"_s));
+}
+
+TEST_F(TargetRunTest, SevenLevelsOfLongFoldersFitNtfsAndJoliet) {
+    for (const qint16 target : {qint16(Ntfs), qint16(Joliet)}) {
+        TempTree deep;
+        QByteArray path;
+        for (int level = 1; level <= 7; ++level) {
+            path += "Level " + QByteArray::number(level) +
+                    " of a folder tree with rather long names in it/";
+            deep.MakeFolder(path);
+        }
+        deep.MakeFile(path + "The Last Song Of The Album (Live 1999).mp3");
+        RenameSettings s;
+        SetDefaultConfig(s);
+        ApplyTargetPreset(s, target);
+        FolderHost deepHost(deep.Root().chopped(1));
+        s.Path = deepHost.Folder;
+        RunDriver driver(s, files, snapshot, deepHost);
+        const RunOutcome outcome = driver.Button1_Click();
+        ASSERT_FALSE(outcome.Error);
+        QStringList entries = deep.Entries();
+        entries.removeAll(u"restore.ini"_s);
+        EXPECT_LE(LongestPath(entries), PresetOf(target).MaxPathLength)
+            << entries.join(u"\n"_s).toStdString();
+        EXPECT_TRUE(outcome.Names.IsEmpty());
+        EXPECT_TRUE(entries.back().endsWith(u"(Live 1999).mp3"_s)) << entries.back().toStdString();
+    }
+}
+
+TEST_F(TargetRunTest, ANameThatWouldLoseEveryLetterKeepsItsOwn) {
+    tree.Make({"北京.txt", "東京 2.txt", "2021.txt"});
+    settings.NumberCollisions = 1;
+    const RunOutcome outcome = Start();
+    EXPECT_EQ(Entries(), (QStringList{u"2021.txt"_s, u"北京.txt"_s, u"東京 2.txt"_s}));
+    EXPECT_EQ(Relative(outcome.Names.KeptNoUsableName),
+              (QStringList{u"北京.txt"_s, u"東京 2.txt"_s}));
+}
+
+} // namespace
