@@ -192,25 +192,36 @@ bool IsRomanNumeral(QStringView word) {
 }
 
 bool IsShouted(QStringView text) {
+    // Words of one cased letter ("A", "(x)") neither make a name shouted nor keep it from
+    // being: Title Case raises such a letter, and the name it makes is judged the same.
     int longWords = 0;
-    int letters = 0;
+    int cased = 0;
+    bool lower = false;
+    bool anyLower = false;
+    const auto endWord = [&] {
+        longWords += cased >= 3 && !lower;
+        anyLower |= lower && cased >= 2;
+        cased = 0;
+        lower = false;
+    };
     for (qsizetype i = 0; i < text.size();) {
         const CodePoint c = CodePointAt(text.data(), text.size(), i);
         i += c.size;
         if (c.value == u' ') {
-            longWords += letters >= 3;
-            letters = 0;
+            endWord();
             continue;
         }
-        // Cherokee is written in its capitals: it says nothing of shouting.
-        if (!QChar::isLetter(c.value) || QChar::script(c.value) == QChar::Script_Cherokee)
+        // Only letters with a case count; Cherokee is written in its capitals and says nothing
+        // of shouting.
+        const bool isLower = QChar::isLower(c.value);
+        if ((!isLower && !QChar::isUpper(c.value) && !QChar::isTitleCase(c.value)) ||
+            QChar::script(c.value) == QChar::Script_Cherokee)
             continue;
-        if (QChar::isLower(c.value))
-            return false;
-        ++letters;
+        ++cased;
+        lower |= isLower;
     }
-    longWords += letters >= 3;
-    return longWords >= 2;
+    endWord();
+    return !anyLower && longWords >= 2;
 }
 
 QString TitleCase(QString text) {

@@ -42,6 +42,7 @@ struct CapsWalk {
                     (chosen < 0 || lengths[size_t(i)] > lengths[size_t(chosen)]))
                     chosen = i;
             }
+            // A path that cannot be brought under the limit changes no folder: it is counted.
             if (chosen < 0)
                 return;
             --lengths[size_t(chosen)];

@@ -29,7 +29,8 @@ struct PathCaps {
 // deepest of those as long, one unit at a time, none below its shortest form (end items,
 // extension and one character of its body). A path whose last name alone is far the longest
 // so only shortens that. A folder gets the smallest length any of the paths through it
-// needs. The listings are read through `files`; nothing is renamed.
+// needs; a path that cannot be brought under the limit shortens none. The listings are read
+// through `files`; nothing is renamed.
 PathCaps WorkOutPathCaps(const RenameSettings& settings, FileSystem& files, const QString& root);
 
 // The shortest length a name keeps in the pipeline: its end items and extension with one

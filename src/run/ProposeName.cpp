@@ -220,8 +220,20 @@ void WorkOutNewName(QString& w, const QString& name, const RenameSettings& s, En
     AppendExtensionInPlace(w, ends);
     // What fitting and filtering leave at the ends (a space before a cut, a trailing dot) and
     // reserved device names are mended for the target; the collision candidates are checked.
-    if (affected && s.WindowsSafeNames > 0)
+    if (affected && s.WindowsSafeNames > 0) {
         w = FixForTarget(std::move(w), TargetRulesOf(s));
+        // What the rules took from the front may leave a dot there, which would hide the entry:
+        // the dots go, with the spaces after them.
+        if (!name.startsWith(u'.') && w.startsWith(u'.')) {
+            qsizetype lead = 0;
+            while (lead < w.size() && (w[lead] == u'.' || w[lead] == u' '))
+                ++lead;
+            // Only where something stays before the extension: «.txt» is no body at all.
+            const QString& extension = ends.Extension;
+            if (w.size() - lead > extension.size() && w.endsWith(extension))
+                w = FixForTarget(w.mid(lead), TargetRulesOf(s));
+        }
+    }
 }
 
 } // namespace

@@ -151,8 +151,15 @@ QString FixForTarget(QString name, const TargetRules& rules) {
             name.remove(stemEnd, dot - stemEnd);
     }
     if (IsReservedDeviceName(name)) {
-        const qsizetype first = name.indexOf(u'.');
-        name.insert(first < 0 ? name.size() : first, u'_');
+        // The mark goes right after the stem, the spaces between it and the dot with it: so
+        // «CON . x» gives «CON_. x» and the next run, turning the mark into a space and back,
+        // comes to the same.
+        const qsizetype stem = DeviceStem(name).size();
+        qsizetype first = name.indexOf(u'.');
+        if (first < 0)
+            first = name.size();
+        name.remove(stem, first - stem);
+        name.insert(stem, u'_');
     }
     return name;
 }

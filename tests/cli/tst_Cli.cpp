@@ -191,9 +191,10 @@ TEST(CliTest, TheSummaryCountsAndListsWhatTheRunCouldNotDo) {
     const Result r = RunCli({QStringLiteral("--verbose"), QStringLiteral("--case"),
                              QStringLiteral("keep"), QStringLiteral("--max-length"),
                              QStringLiteral("8"), QStringLiteral("--siblings-ignore-case"),
-                             QStringLiteral("--max-path"), QStringLiteral("9"), Folder(tree)});
+                             QStringLiteral("--max-path"), QStringLiteral("6"), Folder(tree)});
     EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
-    // "deep/" leaves 4 units of the 9, less than the extension takes with one letter.
+    // Even "d/" would leave 4 units of the 6, less than the extension takes with one letter:
+    // the folder keeps its name, the file is counted.
     const QString root = tree.Root();
     EXPECT_EQ(r.Out, QStringLiteral("kept\t") + root + QStringLiteral("deep/abcdefgh.txt\n") +
                          QStringLiteral("kept\t") + root + QStringLiteral("Song.verylongext\n") +
