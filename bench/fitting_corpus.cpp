@@ -211,8 +211,8 @@ bool LowersACapital(const QString& reference, const QString& output, Wanted want
 }
 
 struct PresetFlaws {
-    std::vector<QString> LosingLetters, NoUsableName, WindowsInvalid, MidWordCuts, Dangling,
-        SpaceBeforeExtension, CompoundLost, CapitalsLowered, OverLimit;
+    std::vector<QString> NotAscii, LosingLetters, NoUsableName, WindowsInvalid, MidWordCuts,
+        Dangling, SpaceBeforeExtension, CompoundLost, CapitalsLowered, OverLimit;
     long CaseTwins = 0;
     std::vector<QString> Twins;
 };
@@ -278,7 +278,14 @@ int Presets(const QString& root, int samples) {
             const QString result = kept ? e.Name : p.NewName;
             made.push_back({e.Name, result});
             const QString line = e.Name + QStringLiteral("  ->  ") + result;
-            const QString reference = ascii ? TransliterateToAscii(e.Name) : e.Name;
+            // On the ASCII targets, what ICU cannot bring to ASCII is lost to the target itself.
+            QString reference = ascii ? TransliterateToAscii(e.Name) : e.Name;
+            if (ascii) {
+                const qsizetype before = LettersOf(reference);
+                reference.removeIf([](QChar c) { return c.unicode() >= 0x80; });
+                if (LettersOf(reference) < before)
+                    f.NotAscii.push_back(line);
+            }
             if (kept)
                 f.NoUsableName.push_back(line);
             else if (LettersOf(whole.NewName) < LettersOf(reference))
@@ -302,10 +309,13 @@ int Presets(const QString& root, int samples) {
             if ((EndsDangling(stem) && !EndsDangling(oldStem)) ||
                 (IsBalanced(e.Name) && !IsBalanced(result)))
                 f.Dangling.push_back(line);
-            const bool shouted = IsShouted(oldStem);
-            if (!shouted && s.ChangeCase == 6 && LowersACapital(reference, result, [&](QChar c) {
-                    return ascii || c.unicode() >= 0x80;
-                }))
+            // Shouting is judged as the rules judge it, after underscores became spaces; the
+            // extension is lowered by every case rule.
+            const bool shouted = IsShouted(QString(oldStem).replace(u'_', u' '));
+            const QString madeStem = kept ? result : stem;
+            if (!shouted && s.ChangeCase == 6 &&
+                LowersACapital(ascii ? TransliterateToAscii(oldStem) : oldStem, madeStem,
+                               [&](QChar c) { return ascii || c.unicode() >= 0x80; }))
                 f.CapitalsLowered.push_back(line);
             if (p.FittedBody.size() < whole.FittedBody.size()) {
                 const QString& before = whole.FittedBody;
@@ -333,11 +343,11 @@ int Presets(const QString& root, int samples) {
             CountTwins(copy, f);
         }
         const QString caption = QString::fromUtf16(PresetOf(target).CliName);
-        std::printf("| %s | %zu | %zu | %zu | %ld | %zu | %zu | %zu | %zu | %zu | %zu |\n",
-                    qPrintable(caption), f.LosingLetters.size(), f.NoUsableName.size(),
-                    f.WindowsInvalid.size(), f.CaseTwins, f.MidWordCuts.size(), f.Dangling.size(),
-                    f.SpaceBeforeExtension.size(), f.CompoundLost.size(), f.CapitalsLowered.size(),
-                    f.OverLimit.size());
+        std::printf("| %s | %zu (%zu) | %zu | %zu | %ld | %zu | %zu | %zu | %zu | %zu | %zu |\n",
+                    qPrintable(caption), f.LosingLetters.size(), f.NotAscii.size(),
+                    f.NoUsableName.size(), f.WindowsInvalid.size(), f.CaseTwins,
+                    f.MidWordCuts.size(), f.Dangling.size(), f.SpaceBeforeExtension.size(),
+                    f.CompoundLost.size(), f.CapitalsLowered.size(), f.OverLimit.size());
         std::fflush(stdout);
         all.push_back({caption, std::move(f)});
         std::mt19937 random(33);
@@ -351,6 +361,7 @@ int Presets(const QString& root, int samples) {
                 std::printf("%s\t%s\t%s\n", qPrintable(caption), what,
                             lines[i].toUtf8().constData());
         };
+        list("not ascii", f.NotAscii);
         list("losing letters", f.LosingLetters);
         list("no usable name", f.NoUsableName);
         list("windows-invalid", f.WindowsInvalid);

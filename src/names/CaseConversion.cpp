@@ -415,6 +415,10 @@ void TitleCaseEnds(EndItemsContainer& ends, const RenameSettings& settings, Titl
         else
             item.Text = TitleCase(std::move(item.Text), rules);
     }
+    // A lone number's letters are part of how it is written (V21, 4K, 2CD): read as every
+    // script's Title Case reads words, they keep their case.
+    if (rules.EveryScript)
+        return;
     for (EndItem& item : ends.NItems())
         LowerInPlace(item.Text);
 }

@@ -360,6 +360,19 @@ qsizetype GraphemeStartAtOrBefore(QStringView text, qsizetype at) {
     return before < 0 ? 0 : before;
 }
 
+bool EndsDangling(QStringView text) {
+    return !text.isEmpty() && Dangles(text.back());
+}
+
+QString TrimDanglingEnd(QString body) {
+    qsizetype end = body.size();
+    while (end > 0 && Dangles(body[end - 1]))
+        --end;
+    if (end < body.size() && HasSubstance(QStringView(body).left(end)))
+        body.truncate(end);
+    return body;
+}
+
 QString CutBody(QString body, qsizetype budget, CutChoices choices, bool endItemsRemain) {
     budget = std::max<qsizetype>(budget, 0);
     if (body.size() <= budget)

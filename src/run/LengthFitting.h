@@ -72,6 +72,14 @@ QString TidyCutEnd(QString body, bool endItemsRemain = false);
 // starts.
 qsizetype GraphemeStartAtOrBefore(QStringView text, qsizetype at);
 
+// The body without the spaces, dashes, commas and such at its end, when something of substance
+// stays before them: what the character filter or transliteration leave where a name ended
+// in «<->» or «„“».
+QString TrimDanglingEnd(QString body);
+
+// Whether the text ends in one of the characters TrimDanglingEnd takes off.
+bool EndsDangling(QStringView text);
+
 // The body cut to `budget` units as the choices say: TruncateBody's cut, or a word-boundary
 // cut, then tidied; a group the tidied cut leaves open is closed within the budget. A cut
 // that keeps nothing but brackets and what dangles starts again at the body's first character

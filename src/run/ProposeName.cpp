@@ -191,6 +191,10 @@ void WorkOutNewName(QString& w, const QString& name, const RenameSettings& s, En
             ends.RemoveFunnyEnds(s.GoodCharSet());
             ends.Extension = FilterExtension(ends.Extension, s.GoodCharSet());
         }
+        // What the filter and transliteration left dangling at the end of a body that did not
+        // dangle («circular <-» gives «circular -», «„“» gives «,,») goes as a cut's would.
+        if (s.TidyCuts > 0 && EndsDangling(w) && !EndsDangling(StemOf(name)))
+            w = TrimDanglingEnd(std::move(w));
     }
 
     // A body that fits as it is comes out of FitBody as it went in: most do.

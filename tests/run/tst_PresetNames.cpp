@@ -55,6 +55,9 @@ TEST(PresetNamesTest, TitleCaseRaisesTheFirstLetterOfEveryScript) {
         {Fat, u"McCartney ABBA Frozen II 3D.mp3", u"McCartney ABBA Frozen II 3D.mp3"},
         {Fat, u"ÉLAN vital.mp3", u"ÉLAN Vital.mp3"},
         {Car, u"21st century 808s.mp3", u"21st Century 808s.mp3"},
+        // A lone number keeps how it is written.
+        {Car, u"changelog V21.md", u"Changelog V21.md"},
+        {Fat, u"video 4K.mkv", u"Video 4K.mkv"},
         // Cherokee is written in its capitals.
         {Fat, u"ᏚᎵᏍᏗ ᎤᎾᏙᏓᏆᏍᎬ.txt", u"ᏚᎵᏍᏗ ᎤᎾᏙᏓᏆᏍᎬ.txt"},
         // ISO 9660 keeps its capitals.
@@ -98,6 +101,9 @@ TEST(PresetNamesTest, FormatCharactersAndSpacesAtTheEndsGo) {
         {Fat, u"_leading.txt", u"Leading.txt"},
         {Ntfs, u"name .txt", u"Name.txt"},
         {Fat, u"vol..mp3", u"Vol.mp3"},
+        // What the filter or transliteration leave dangling goes too.
+        {Fat, u"etiqueta <->.txt", u"Etiqueta.txt"},
+        {Car, u"neznámy parameter „“.jpg", u"Neznamy Parameter.jpg"},
         // Emoji sequences and the joiners of scripts that join letters stay whole.
         {Fat, u"family \U0001F468\u200D\U0001F469\u200D\U0001F467.jpg",
          u"Family \U0001F468\u200D\U0001F469\u200D\U0001F467.jpg"},
