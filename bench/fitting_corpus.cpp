@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 #include <QTextStream>
 
 #include <QHash>
@@ -290,10 +291,16 @@ int Presets(const QString& root, int samples) {
                 f.NoUsableName.push_back(line);
             else if (LettersOf(whole.NewName) < LettersOf(reference))
                 f.LosingLetters.push_back(line);
+            // Why a name stays invalid or too long: kept as it was for want of a letter the
+            // target stores, end items and extension alone over the limit, or neither.
+            const QString why = kept ? QStringLiteral("[kept] ")
+                                : p.Entry.NameEnds.TotalLength() + 1 > limit
+                                    ? QStringLiteral("[end items] ")
+                                    : QStringLiteral("[other] ");
             if (!IsValidForTarget(result, windows))
-                f.WindowsInvalid.push_back(line);
+                f.WindowsInvalid.push_back(why + line);
             if (result.size() > limit)
-                f.OverLimit.push_back(line);
+                f.OverLimit.push_back(why + line);
             const QString& ext = p.Entry.NameEnds.Extension;
             const QString stem = kept ? QString() : p.NewName.chopped(ext.size());
             const qsizetype compound = RealExtensionStart(e.Name);
@@ -306,7 +313,8 @@ int Presets(const QString& root, int samples) {
             // What the name already had is no fault of the fitting.
             const qsizetype oldExt = e.Folder ? -1 : RealExtensionStart(e.Name);
             const QString oldStem = oldExt > 0 ? e.Name.left(oldExt) : e.Name;
-            if ((EndsDangling(stem) && !EndsDangling(oldStem)) ||
+            const QString oldEnd = QString(oldStem).replace(u'[', u'(').replace(u'{', u'(');
+            if ((EndsDangling(stem) && !EndsDangling(oldEnd)) ||
                 (IsBalanced(e.Name) && !IsBalanced(result)))
                 f.Dangling.push_back(line);
             // Shouting is judged as the rules judge it, after underscores became spaces; the
@@ -320,9 +328,19 @@ int Presets(const QString& root, int samples) {
             if (p.FittedBody.size() < whole.FittedBody.size()) {
                 const QString& before = whole.FittedBody;
                 const qsizetype k = p.FittedBody.size();
+                QTextBoundaryFinder words(QTextBoundaryFinder::Word, before);
+                words.setPosition(k);
                 if (before.startsWith(p.FittedBody) && k > 0 && IsWordUnit(before[k - 1]) &&
-                    IsWordUnit(before[k]))
-                    f.MidWordCuts.push_back(line);
+                    IsWordUnit(before[k]) && !words.isAtBoundary()) {
+                    // A cut with no word boundary before it: the first word is longer than
+                    // the room the end items and the extension leave.
+                    const auto first =
+                        std::find_if(p.FittedBody.begin(), p.FittedBody.end(), IsWordUnit);
+                    const bool noBoundary = std::all_of(first, p.FittedBody.end(), IsWordUnit);
+                    f.MidWordCuts.push_back((noBoundary ? QStringLiteral("[first word] ")
+                                                        : QStringLiteral("[other] ")) +
+                                            line);
+                }
             }
         }
         {
@@ -357,7 +375,7 @@ int Presets(const QString& root, int samples) {
     }
     for (const auto& [caption, f] : all) {
         const auto list = [&](const char* what, const std::vector<QString>& lines) {
-            for (size_t i = 0; i < lines.size() && i < 60; ++i)
+            for (size_t i = 0; i < lines.size(); ++i)
                 std::printf("%s\t%s\t%s\n", qPrintable(caption), what,
                             lines[i].toUtf8().constData());
         };

@@ -315,6 +315,17 @@ qsizetype WordBoundaryCut(QStringView body, qsizetype budget, bool wholeWords) {
             GraphemeStartAtOrBefore(body, keep) == keep)
             return keep;
     }
+    // Thai, Khmer, Lao, Burmese, Chinese and Japanese write words without spaces between them:
+    // ICU's dictionaries tell where they end.
+    const bool beyondAscii = std::any_of(body.begin(), body.begin() + budget,
+                                         [](QChar c) { return c.unicode() >= 0x80; });
+    if (wholeWords && beyondAscii) {
+        QTextBoundaryFinder words(QTextBoundaryFinder::Word, body.data(), body.size());
+        words.setPosition(budget);
+        const qsizetype end = words.isAtBoundary() ? budget : words.toPreviousBoundary();
+        if (end > 0 && GraphemeStartAtOrBefore(body, end) == end)
+            return end;
+    }
     return budget;
 }
 
