@@ -275,7 +275,9 @@ int Presets(const QString& root, int samples) {
             const EntryKind kind = e.Folder ? EntryKind::Folder : EntryKind::File;
             const NameProposal p = ProposeName(e.Name, s, kind);
             const NameProposal whole = ProposeName(e.Name, unlimited, kind);
-            const bool kept = LosesEveryLetter(p.NewName, e.Name);
+            // What the run keeps as it was: a name of no letter, or one the disk cannot take.
+            const bool kept =
+                LosesEveryLetter(p.NewName, e.Name) || !IsUsableName(p.NewName, e.Name);
             const QString result = kept ? e.Name : p.NewName;
             made.push_back({e.Name, result});
             const QString line = e.Name + QStringLiteral("  ->  ") + result;

@@ -116,6 +116,11 @@ void FindBracketGroupsInPlace(QString& name, const RenameSettings& settings, Ent
             close = MatchingClose(name, open);
         if (close == 0)
             break;
+        // A group glued to the word after it is part of that word: «(X)HTML».
+        if (wholePairs && close < length && name[close].isLetterOrNumber()) {
+            position = open + 1;
+            continue;
+        }
 
         const int start = (open > 1 && name[open - 2] == u' ') ? open - 1 : open;
         const int itemLength = close - start + 1;

@@ -127,6 +127,11 @@ bool HoldsALetter(const QString& text) {
 
 // The name without its extension, which tells nothing of what the entry is.
 QString StemOf(const QString& name) {
+    // «.jpg» is all extension, which RealExtensionStart does not take for one.
+    const QStringView after = QStringView(name).mid(1);
+    if (name.startsWith(u'.') && !after.isEmpty() && after.size() <= 5 &&
+        std::all_of(after.begin(), after.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+        return {};
     const qsizetype start = RealExtensionStart(name);
     return start > 0 ? name.left(start) : name;
 }
@@ -190,6 +195,10 @@ void WorkOutNewName(QString& w, const QString& name, const RenameSettings& s, En
             w = FilterFunnyChars(std::move(w), s.GoodCharSet(), &ends);
             ends.RemoveFunnyEnds(s.GoodCharSet());
             ends.Extension = FilterExtension(ends.Extension, s.GoodCharSet());
+            // A word whose first letters the filter took («Җөмһүриәте» brought to ASCII as
+            // far as ICU goes, «mrite») starts with a capital all the same.
+            if (s.ChangeCase == 6 && s.UnicodeTitleCase > 0)
+                w = TitleCase(std::move(w), TitleCaseRules{true, false});
         }
         // What the filter and transliteration left dangling at the end of a body that did not
         // dangle («circular <-» gives «circular -», «„“» gives «,,») goes as a cut's would.

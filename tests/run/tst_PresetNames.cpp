@@ -60,6 +60,8 @@ TEST(PresetNamesTest, TitleCaseRaisesTheFirstLetterOfEveryScript) {
         {Fat, u"video 4K.mkv", u"Video 4K.mkv"},
         // Cherokee is written in its capitals.
         {Fat, u"ᏚᎵᏍᏗ ᎤᎾᏙᏓᏆᏍᎬ.txt", u"ᏚᎵᏍᏗ ᎤᎾᏙᏓᏆᏍᎬ.txt"},
+        // A word the filter took the first letters of still starts with a capital.
+        {Car, u"Литуаниа Җөмһүриәте.mkv", u"Lituania Mrite.mkv"},
         // ISO 9660 keeps its capitals.
         {Iso9660, u"Élise über.mp3", u"ELISE UBER.MP3"},
     });
@@ -89,6 +91,9 @@ TEST(PresetNamesTest, EndItemsNeverTakeHalfABracketPair) {
          u"(Vladimir Vysotsky) (1974).mp3"},
         {Car, u"Song title here (feat. (G)I-DLE).mp3", u"Song Title Here.mp3"},
         {Fat, u"Song (feat. (G)I-DLE).mp3", u"Song (feat. (G)I-DLE).mp3"},
+        // A group glued to a word is part of it.
+        {Car, u"module to convert MultiMarkdown syntax to (X)HTML.mkv", u"Module To Convert.mkv"},
+        {Fat, u"syntax to (X)HTML.mkv", u"Syntax To (X)HTML.mkv"},
     });
 }
 
