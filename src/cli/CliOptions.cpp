@@ -61,7 +61,7 @@ const FlagOption kFlags[] = {
     {u"cut-whole-words", u"no-cut-whole-words", &RenameSettings::WholeWordCuts, Group::Fit,
      u"cut between words whatever it loses"},
     {u"unicode-title-case", u"no-unicode-title-case", &RenameSettings::UnicodeTitleCase,
-     Group::Change, u"title case for every script and shouting"},
+     Group::Change, u"title-case every script and all-capital names"},
 };
 
 const std::map<QString, qint16> kApply = {
