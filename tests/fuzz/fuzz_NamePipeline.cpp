@@ -40,6 +40,9 @@ RenameSettings SettingsFrom(const uint8_t* b) {
     s.TidyCuts = (options >> 1) & 1;
     s.NumberCollisions = (options >> 2) & 1;
     s.RealExtensions = (bits >> 14) & 1;
+    // What the target presets add to them.
+    s.WholeWordCuts = (bits >> 15) & 1;
+    s.UnicodeTitleCase = (options >> 3) & 1;
     CharSet& set = s.GoodCharSet();
     set.IgnoreCase = (bits >> 10) & 1;
     set.OnlyInclude = (bits >> 11) & 1;
