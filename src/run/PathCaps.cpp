@@ -11,9 +11,11 @@ namespace {
 
 struct Component {
     QString RelativePath;
-    int Proposed = 0;
-    int Shortest = 0;
-    bool Folder = false;
+    QString Name;
+    EntryKind Kind = EntryKind::File;
+    // The length of the name the rules give, and its shortest fit; -1 until worked out.
+    int Proposed = -1;
+    int Shortest = -1;
 };
 
 struct CapsWalk {
@@ -23,7 +25,30 @@ struct CapsWalk {
     PathCaps& Caps;
     std::vector<Component> Chain;
 
+    // The rules make no name longer than it is but by the mark of a reserved device name,
+    // unless they transliterate: most paths are known to fit without a name worked out.
+    bool MayNotFit() const {
+        if (Settings.Transliterate > 0)
+            return true;
+        qsizetype most = static_cast<qsizetype>(Chain.size()) - 1;
+        for (const Component& c : Chain)
+            most += c.Name.size() + 1;
+        return most > Settings.MaxPathLength;
+    }
+
+    void Propose(Component& c) const {
+        if (c.Proposed >= 0)
+            return;
+        const NameProposal p = ProposeName(c.Name, Settings, c.Kind);
+        c.Proposed = static_cast<int>(p.NewName.size());
+        c.Shortest = ShortestFit(c.Proposed, p.Entry.NameEnds.TotalLength());
+    }
+
     void Fit() {
+        if (!MayNotFit())
+            return;
+        for (Component& c : Chain)
+            Propose(c);
         qsizetype total = static_cast<qsizetype>(Chain.size()) - 1;
         for (const Component& c : Chain)
             total += c.Proposed;
@@ -72,12 +97,10 @@ struct CapsWalk {
             const bool folder = Files.EntryAttributes(folderPath, name) & FileSystem::DirectoryBit;
             const EntryKind kind =
                 folder && Settings.RealExtensions > 0 ? EntryKind::Folder : EntryKind::File;
-            const NameProposal p = ProposeName(name, Settings, kind);
             Component c;
             c.RelativePath = relative + name;
-            c.Proposed = static_cast<int>(p.NewName.size());
-            c.Shortest = ShortestFit(c.Proposed, p.Entry.NameEnds.TotalLength());
-            c.Folder = folder;
+            c.Name = name;
+            c.Kind = kind;
             Chain.push_back(std::move(c));
             Fit();
             if (folder)
