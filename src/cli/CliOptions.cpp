@@ -245,6 +245,12 @@ QString HelpText() {
                             "every name fits, 3 when not."));
     AddEntry(out, QStringLiteral("--restore"),
              QStringLiteral("Give the names in FOLDER/restore.ini back."));
+    AddEntry(out, QStringLiteral("--copy-to <DEST>"),
+             QStringLiteral("Copy FOLDER into DEST with fitted names instead, and keep DEST in "
+                            "sync on later runs; FOLDER is only read."));
+    AddEntry(out, QStringLiteral("--delete"),
+             QStringLiteral("With --copy-to: remove the copies whose source is gone, never an "
+                            "entry the map on DEST does not list."));
     AddEntry(out, QStringLiteral("-v, --verbose"),
              QStringLiteral("Print each rename made, each name that does not fit."));
     AddEntry(out, QStringLiteral("--json"),
@@ -300,11 +306,15 @@ CliRequest ParseCommandLine(const QStringList& args, RenameSettings& settings) {
     const QCommandLineOption json = named({u"json"});
     const QCommandLineOption quiet = named({u"q", u"quiet"});
     const QCommandLineOption progress = named({u"progress"});
+    const QCommandLineOption copyTo = named({u"copy-to"}, QStringLiteral("DEST"));
+    const QCommandLineOption deleteGone = named({u"delete"});
     for (const auto& option :
          {help,    version, target,  maxLength, maxPath,    apply,        caseOption,
           include, exclude, ranges,  literal,   ignoreCase, noIgnoreCase, restore,
           dryRun,  check,   verbose, json,      quiet,      progress})
         parser.addOption(option);
+    parser.addOption(copyTo);
+    parser.addOption(deleteGone);
     for (const FlagOption& flag : kFlags) {
         parser.addOption(QCommandLineOption(QString::fromUtf16(flag.on)));
         parser.addOption(QCommandLineOption(QString::fromUtf16(flag.off)));
@@ -412,6 +422,18 @@ CliRequest ParseCommandLine(const QStringList& args, RenameSettings& settings) {
     if (request.Check && settings.RestoreFileNames)
         return usage(QStringLiteral("--check asks whether names fit; it cannot be given with "
                                     "--restore"));
+    request.CopyTo = parser.value(copyTo);
+    request.Delete = parser.isSet(deleteGone);
+    request.FatTarget = parser.isSet(target) && TargetOfCliName(parser.value(target)) == Fat;
+    if (request.Delete && !parser.isSet(copyTo))
+        return usage(QStringLiteral("--delete needs --copy-to"));
+    if (parser.isSet(copyTo) && (settings.RestoreFileNames || request.Check || request.Json))
+        return usage(QStringLiteral("--copy-to cannot be given with ") +
+                     (settings.RestoreFileNames ? QStringLiteral("--restore")
+                      : request.Check           ? QStringLiteral("--check")
+                                                : QStringLiteral("--json")));
+    if (parser.isSet(copyTo) && parser.value(copyTo).isEmpty())
+        return usage(QStringLiteral("--copy-to: no DEST given"));
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1)

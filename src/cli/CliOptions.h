@@ -25,6 +25,12 @@ struct CliRequest {
     bool Quiet = false;
     // The progress line even when stderr is not a terminal, or with --quiet.
     bool ForceProgress = false;
+    // --copy-to: copy FOLDER into this folder instead of renaming it ("" for a rename run);
+    // --delete: remove the copies whose source is gone. FatTarget: --target fat was given, so
+    // files over FAT's size limit are not copied.
+    QString CopyTo;
+    bool Delete = false;
+    bool FatTarget = false;
 };
 
 // Reads args (args[0] is the program) into settings, which start as "Default Config".

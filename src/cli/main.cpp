@@ -4,6 +4,8 @@
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
 #include "cli/CliProgress.h"
+#include "cli/CopyCommand.h"
+#include "copy/CopyOptions.h"
 #include "settings/RenameSettings.h"
 #include "settings/CharSetSnapshot.h"
 #include "logs/FindRestoreIni.h"
@@ -176,6 +178,16 @@ int main(int argc, char** argv) try {
     if (IsSystemRoot(settings.Path) || IsSystemRoot(folderInfo.canonicalFilePath()))
         return UsageError(QStringLiteral("FOLDER is the system's root \"/\", which is never "
                                          "renamed or restored: give a folder below it"));
+
+    if (!request.CopyTo.isEmpty()) {
+        CopyOptions copy;
+        copy.Dest = request.CopyTo;
+        copy.Delete = request.Delete;
+        copy.DryRun = request.DryRun;
+        copy.MaxFileSize = request.FatTarget ? kFatMaxFileSize : 0;
+        CatchStopSignals();
+        return RunCopyCommand(settings, copy, request.Verbose, [] { return int(g_stopSignal); });
+    }
 
     LinuxFileSystem disk;
     DryRunPlan planned(disk);

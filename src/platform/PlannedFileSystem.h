@@ -34,6 +34,9 @@ public:
     void CheckWritable(const QString& path) override;
     bool IgnoresCase(const QString& folderPath) override;
 
+    // Where the entry at diskPath (Normal() spelling) stands after the planned changes.
+    QString PlannedPathOf(const QString& diskPath) const { return PlannedPath(diskPath); }
+
     // The text files the plan wrote, by path.
     const std::map<QString, QStringList>& WrittenFiles() const { return m_written; }
 

@@ -1,0 +1,133 @@
+#include "cli/CopyCommand.h"
+#include "copy/CopyOptions.h"
+#include "copy/CopyRun.h"
+#include "platform/LinuxFileSystem.h"
+#include "platform/TextEscapes.h"
+#include "settings/RenameSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+void Print(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fputc('\n', stream);
+}
+
+QString Count(qint64 n, const char* one, const char* many) {
+    return QString::number(n) + u' ' + QString::fromUtf8(n == 1 ? one : many);
+}
+
+void PrintFailure(const Failure& failure) {
+    Print(stderr, QStringLiteral("dorvane-cli: ") + QString::number(failure.Number) + u' ' +
+                      failure.Text +
+                      (failure.Path.isEmpty() ? QString()
+                                              : QStringLiteral(": ") + EscapeField(failure.Path)));
+}
+
+void PrintSummary(const CopyOutcome& o, bool dry) {
+    const QString would = dry ? QStringLiteral("would be ") : QString();
+    for (const PlanSkip& skip : o.Unreadable)
+        Print(stderr, QStringLiteral("dorvane-cli: skipped ") + EscapeField(skip.Path) +
+                          QStringLiteral(": ") + skip.Why);
+    for (const QString& path : o.TooLarge)
+        Print(stderr, QStringLiteral("dorvane-cli: skipped ") + EscapeField(path) +
+                          QStringLiteral(": larger than the target takes"));
+    for (const PlanSkip& skip : o.InTheWay)
+        Print(stderr, QStringLiteral("dorvane-cli: left ") + EscapeField(skip.Path) +
+                          QStringLiteral(": ") + skip.Why);
+    Print(stdout, Count(o.Copied, "file ", "files ") + would + QStringLiteral("copied (") +
+                      QString::number(o.BytesCopied) + QStringLiteral(" bytes), ") +
+                      QString::number(o.Updated) + u' ' + would + QStringLiteral("updated, ") +
+                      QString::number(o.Deleted) + u' ' + would + QStringLiteral("deleted, ") +
+                      QString::number(o.Kept) + QStringLiteral(" unchanged, ") +
+                      Count(o.FoldersMade, "folder ", "folders ") + would +
+                      QStringLiteral("made"));
+    Print(stdout, QString::number(o.InTheWay.size()) +
+                      QStringLiteral(" left because an entry on the destination was in the way; ") +
+                      QString::number(o.Unreadable.size() + o.TooLarge.size()) +
+                      QStringLiteral(" skipped (") + QString::number(o.Unreadable.size()) +
+                      QStringLiteral(" unreadable, ") + QString::number(o.TooLarge.size()) +
+                      QStringLiteral(" too large for the target); not copied: ") +
+                      Count(o.Links, "symbolic link, ", "symbolic links, ") +
+                      QString::number(o.Specials) + QStringLiteral(" devices, sockets or FIFOs, ") +
+                      Count(o.Hidden, "hidden entry", "hidden entries"));
+    if (o.LeftoversRemoved > 0)
+        Print(stdout, Count(o.LeftoversRemoved, "temporary file", "temporary files") +
+                          QStringLiteral(" of an earlier run removed"));
+}
+
+} // namespace
+
+int RunCopyCommand(const RenameSettings& settings, const CopyOptions& given, bool verbose,
+                   const std::function<int()>& stopSignal) {
+    CopyOptions options = given;
+    const QFileInfo destInfo(options.Dest);
+    if (!destInfo.isDir()) {
+        Print(stderr, QStringLiteral("dorvane-cli: ") +
+                          QString::number(FailureNumber::PathNotFound) +
+                          QStringLiteral(" Path not found: ") + options.Dest);
+        return 1;
+    }
+    options.Dest = QDir::cleanPath(destInfo.absoluteFilePath());
+    const QString realSource = QFileInfo(settings.Path).canonicalFilePath();
+    const QString realDest = destInfo.canonicalFilePath();
+    if (realDest == realSource || realDest.startsWith(realSource + u'/')) {
+        Print(stderr, QStringLiteral("dorvane-cli: --copy-to: DEST lies in FOLDER; give a "
+                                     "folder outside the one copied"));
+        Print(stderr, QStringLiteral("Try 'dorvane-cli --help' for more information."));
+        return 2;
+    }
+
+    LinuxFileSystem disk;
+    CopyRun run(settings, options, disk);
+    CopyHooks hooks;
+    hooks.StopRequested = [&stopSignal] { return stopSignal() != 0; };
+    if (options.DryRun || verbose)
+        hooks.Told = [](const QString& what, const QString& source, const QString& dest) {
+            Print(stdout, what + u'\t' + EscapeField(source) + u'\t' + EscapeField(dest));
+        };
+    const CopyOutcome outcome = run.Run(hooks);
+    if (!outcome.MapProblem.isEmpty())
+        Print(stderr, QStringLiteral("dorvane-cli: ") + outcome.MapProblem +
+                          QStringLiteral("; every entry on the destination is taken as the "
+                                         "user's own and left as it is"));
+    switch (outcome.Result) {
+    case CopyOutcome::Kind::NoRoom:
+        Print(stderr, QStringLiteral("dorvane-cli: ") + QString::number(FailureNumber::DiskFull) +
+                          QStringLiteral(" Disk full: the copy needs ") +
+                          QString::number(outcome.BytesNeeded) + QStringLiteral(" bytes, ") +
+                          options.Dest + QStringLiteral(" has ") +
+                          QString::number(outcome.BytesFree) +
+                          QStringLiteral(" bytes free; nothing was copied"));
+        return 1;
+    case CopyOutcome::Kind::Failed:
+        PrintSummary(outcome, options.DryRun);
+        if (outcome.Error)
+            PrintFailure(*outcome.Error);
+        Print(stderr, QStringLiteral("dorvane-cli: the copy did not end; every file copied "
+                                     "is complete and recorded, no partial file is left"));
+        return 1;
+    case CopyOutcome::Kind::Stopped: {
+        PrintSummary(outcome, options.DryRun);
+        const int signal = stopSignal();
+        Print(stderr, QStringLiteral("dorvane-cli: stopped by ") +
+                          (signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM")) +
+                          QStringLiteral("; every file copied is complete and recorded"));
+        return 128 + (signal > 0 ? signal : SIGTERM);
+    }
+    case CopyOutcome::Kind::Done:
+        break;
+    }
+    PrintSummary(outcome, options.DryRun);
+    if (!options.DryRun)
+        Print(stdout, QStringLiteral("copy complete: everything is written to ") + options.Dest);
+    if (stopSignal() != 0)
+        return 128 + stopSignal();
+    return outcome.SomethingSkipped() ? 1 : 0;
+}

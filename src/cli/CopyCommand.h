@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+class RenameSettings;
+struct CopyOptions;
+
+// dorvane-cli --copy-to: one copy run of settings.Path into options.Dest, told on the terminal;
+// answers the exit status. stopSignal answers the signal that asked the run to stop, 0 while
+// none has.
+int RunCopyCommand(const RenameSettings& settings, const CopyOptions& options, bool verbose,
+                   const std::function<int()>& stopSignal);

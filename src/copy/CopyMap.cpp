@@ -1,0 +1,250 @@
+#include "copy/CopyMap.h"
+#include "copy/FolderReader.h"
+#include "platform/Failure.h"
+#include "platform/NameCodec.h"
+#include "platform/TextEscapes.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+constexpr QStringView kHeader = u"dorvane copy map 1";
+
+Failure NamedFailure(int err, const QString& path) {
+    Failure failure = FailureFromErrno(err);
+    failure.Path = path;
+    return failure;
+}
+
+void WriteAll(int fd, const QByteArray& bytes, const QString& path) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw NamedFailure(errno, path);
+        }
+        data += n;
+        left -= n;
+    }
+}
+
+QByteArray Line(const QStringList& fields) {
+    QString text;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            text += u'\t';
+        AppendEscapedField(text, fields[i]);
+    }
+    QByteArray bytes = EncodeName(text);
+    bytes += '\n';
+    return bytes;
+}
+
+QByteArray EntryLine(const QString& source, const MapEntry& e) {
+    if (e.Folder)
+        return Line({QStringLiteral("D"), source, e.Dest});
+    return Line({QStringLiteral("F"), source, e.Dest, QString::number(e.Size),
+                 QString::number(e.SourceMtime), QString::number(e.DestMtime),
+                 QString::number(e.PrevSize), QString::number(e.PrevDestMtime)});
+}
+
+// One record read back into map; false when the line is no record.
+bool Take(const QString& line, std::map<QString, MapEntry>& map) {
+    const QStringList raw = line.split(u'\t');
+    QStringList fields;
+    for (const QString& field : raw) {
+        const auto value = UnescapeField(field);
+        if (!value)
+            return false;
+        fields << *value;
+    }
+    if (fields.isEmpty())
+        return false;
+    if (fields[0] == u"X" && fields.size() == 2) {
+        map.erase(fields[1]);
+        return true;
+    }
+    MapEntry e;
+    if (fields[0] == u"D" && fields.size() == 3) {
+        e.Folder = true;
+    } else if (fields[0] == u"F" && fields.size() == 8) {
+        bool ok[5] = {};
+        e.Size = fields[3].toLongLong(&ok[0]);
+        e.SourceMtime = fields[4].toLongLong(&ok[1]);
+        e.DestMtime = fields[5].toLongLong(&ok[2]);
+        e.PrevSize = fields[6].toLongLong(&ok[3]);
+        e.PrevDestMtime = fields[7].toLongLong(&ok[4]);
+        for (bool b : ok)
+            if (!b)
+                return false;
+    } else {
+        return false;
+    }
+    if (fields[2].isEmpty() || fields[1].isEmpty())
+        return false;
+    e.Dest = fields[2];
+    map[fields[1]] = e;
+    return true;
+}
+
+} // namespace
+
+CopyMap::CopyMap(QString destRoot, QString source)
+    : m_destRoot(std::move(destRoot)), m_source(std::move(source)) {}
+
+CopyMap::CopyMap(CopyMap&& other) noexcept
+    : m_destRoot(std::move(other.m_destRoot)), m_source(std::move(other.m_source)),
+      m_entries(std::move(other.m_entries)), m_log(other.m_log), m_changed(other.m_changed) {
+    other.m_log = -1;
+}
+
+CopyMap::~CopyMap() {
+    if (m_log >= 0)
+        ::close(m_log);
+}
+
+CopyMap CopyMap::Load(const QString& destRoot, const QString& source, QString& problem) {
+    CopyMap map(destRoot, source);
+    problem.clear();
+    const QString path = destRoot + u'/' + FileName.toString();
+    QFile file(path);
+    if (!file.exists())
+        return map;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("the map ") + path +
+                  QStringLiteral(" cannot be read: ") + file.errorString();
+        return map;
+    }
+    QByteArray bytes = file.readAll();
+    // A last line without its end was being written when a run stopped: it was never taken.
+    const qsizetype end = bytes.lastIndexOf('\n');
+    bytes.truncate(end + 1);
+    const QList<QByteArray> lines = bytes.split('\n');
+    std::map<QString, MapEntry> entries;
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QString line = DecodeName(lines[i]);
+        if (i == 0) {
+            const auto header = line.split(u'\t');
+            const auto written = header.size() == 2 ? UnescapeField(header[1]) : std::nullopt;
+            if (header.size() != 2 || header[0] != kHeader || !written) {
+                problem = QStringLiteral("the map ") + path + QStringLiteral(" is damaged");
+                return map;
+            }
+            if (*written != source) {
+                problem = QStringLiteral("the map ") + path +
+                          QStringLiteral(" was written for another source, ") + *written;
+                return map;
+            }
+            continue;
+        }
+        if (!Take(line, entries)) {
+            problem = QStringLiteral("the map ") + path +
+                      QStringLiteral(" is damaged at line ") + QString::number(i + 1);
+            return map;
+        }
+    }
+    map.m_entries = std::move(entries);
+    return map;
+}
+
+const MapEntry* CopyMap::Find(const QString& sourceRel) const {
+    const auto it = m_entries.find(sourceRel);
+    return it == m_entries.end() ? nullptr : &it->second;
+}
+
+std::vector<QString> CopyMap::Children(const QString& folderRel) const {
+    std::vector<QString> out;
+    const QString prefix = folderRel.isEmpty() ? QString() : folderRel + u'/';
+    for (auto it = m_entries.lower_bound(prefix);
+         it != m_entries.end() && it->first.startsWith(prefix); ++it) {
+        if (!it->first.mid(prefix.size()).contains(u'/'))
+            out.push_back(it->first);
+    }
+    return out;
+}
+
+void CopyMap::Set(const QString& sourceRel, const MapEntry& entry) {
+    if (m_log >= 0)
+        Append(EntryLine(sourceRel, entry));
+    m_entries[sourceRel] = entry;
+    m_changed = true;
+}
+
+void CopyMap::Forget(const QString& sourceRel) {
+    if (m_entries.find(sourceRel) == m_entries.end())
+        return;
+    if (m_log >= 0)
+        Append(Line({QStringLiteral("X"), sourceRel}));
+    m_entries.erase(sourceRel);
+    m_changed = true;
+}
+
+void CopyMap::Append(const QByteArray& line) {
+    const QString path = m_destRoot + u'/' + FileName.toString();
+    WriteAll(m_log, line, path);
+    if (::fdatasync(m_log) != 0)
+        throw NamedFailure(errno, path);
+}
+
+void CopyMap::OpenLog() {
+    const QString path = m_destRoot + u'/' + FileName.toString();
+    const QString temporary = path + QStringLiteral(".new");
+    const QByteArray tempBytes = PathBytes(temporary);
+    const int fd = ::open(tempBytes.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw NamedFailure(errno, temporary);
+    try {
+        QByteArray whole = Line({kHeader.toString(), m_source});
+        for (const auto& [source, entry] : m_entries) {
+            whole += EntryLine(source, entry);
+            if (whole.size() > (1 << 20)) {
+                WriteAll(fd, whole, temporary);
+                whole.clear();
+            }
+        }
+        WriteAll(fd, whole, temporary);
+        if (::fsync(fd) != 0)
+            throw NamedFailure(errno, temporary);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tempBytes.constData());
+        throw;
+    }
+    ::close(fd);
+    // The map is Dorvane's own file: the fresh one takes its place.
+    if (::rename(tempBytes.constData(), PathBytes(path).constData()) != 0) {
+        const int err = errno;
+        ::unlink(tempBytes.constData());
+        throw NamedFailure(err, path);
+    }
+    m_log = ::open(PathBytes(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (m_log < 0)
+        throw NamedFailure(errno, path);
+    if (::fsync(m_log) != 0)
+        throw NamedFailure(errno, path);
+    const int folder = ::open(PathBytes(m_destRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+void CopyMap::CloseLog() {
+    if (m_log < 0)
+        return;
+    const int fd = m_log;
+    m_log = -1;
+    const int synced = ::fdatasync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (synced != 0)
+        throw NamedFailure(err, m_destRoot + u'/' + FileName.toString());
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+#include <vector>
+
+// What the map knows of one source entry that became an entry on the destination. Paths are
+// relative to the source and the destination folders, "/" between their names.
+struct MapEntry {
+    bool Folder = false;
+    QString Dest;
+    // Of a file: its size and modification time (ns) when it was copied, and the time the
+    // destination gave its copy. Prev* tell the copy there before an update began (-1: none):
+    // a run stopped within an update leaves one or the other there.
+    qint64 Size = 0;
+    qint64 SourceMtime = 0;
+    qint64 DestMtime = 0;
+    qint64 PrevSize = -1;
+    qint64 PrevDestMtime = -1;
+};
+
+// The map a copy keeps on its destination, a hidden file in the destination folder: which
+// source entry became which destination entry. On disk it is a log of records, one a line,
+// each appended and flushed to the device (fdatasync) before the change it tells of is made,
+// so that a run stopped in any way loses none; a run starts by writing it afresh, whole.
+class CopyMap {
+public:
+    // Reads the map from destRoot. A missing map is an empty one; a map that cannot be read,
+    // is damaged or was written for another source is taken as empty too, with problem telling
+    // why (the run then treats every entry on the destination as the user's own). A last line
+    // cut short (a run stopped within its write) is left out.
+    static CopyMap Load(const QString& destRoot, const QString& source, QString& problem);
+
+    const MapEntry* Find(const QString& sourceRel) const;
+    // The source paths of the entries the map lists directly below the source folder
+    // folderRel ("" for the source folder itself), in the map's order.
+    std::vector<QString> Children(const QString& folderRel) const;
+    qsizetype Size() const { return qsizetype(m_entries.size()); }
+    // Whether the map in memory differs from the one read (a copy it listed was found gone).
+    bool Changed() const { return m_changed; }
+
+    // Changes made while no log is open stay in memory (the planning, a dry run).
+    void Set(const QString& sourceRel, const MapEntry& entry);
+    void Forget(const QString& sourceRel);
+
+    // Writes the whole map afresh (through a temporary file renamed over it) and opens it for
+    // the records of this run; every Set and Forget after this is on the device when it
+    // returns. Failures are thrown.
+    void OpenLog();
+    // Flushes and closes the log.
+    void CloseLog();
+    ~CopyMap();
+
+    CopyMap(CopyMap&& other) noexcept;
+    CopyMap& operator=(CopyMap&&) = delete;
+    CopyMap(const CopyMap&) = delete;
+
+    static constexpr QStringView FileName = u".dorvane-map";
+
+private:
+    CopyMap(QString destRoot, QString source);
+    void Append(const QByteArray& line);
+
+    QString m_destRoot;
+    QString m_source;
+    std::map<QString, MapEntry> m_entries;
+    int m_log = -1;
+    bool m_changed = false;
+};

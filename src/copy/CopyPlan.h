@@ -1,0 +1,69 @@
+#pragma once
+
+#include "copy/CopyMap.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// One thing a copy run does in a destination folder.
+struct PlanItem {
+    enum class Act {
+        Copy,         // a new file
+        Update,       // a file changed since it was copied, written again under its name
+        Keep,         // a file unchanged since it was copied
+        Delete,       // a copy whose source is gone (--delete)
+        MakeFolder,   // a new folder, filled then
+        EnterFolder,  // a folder copied before, gone through again
+        DeleteFolder, // a copied folder whose source is gone, emptied of its copies then
+    };
+    Act Do = Act::Copy;
+    // Relative to the source folder and the destination folder.
+    QString SourceRel;
+    QString DestRel;
+    // Of the source file: what the copy is made from.
+    qint64 Size = 0;
+    qint64 Mtime = 0;
+    // What the map held for the entry (Update, Delete, the folders).
+    MapEntry Before;
+    // The folder's own plan (the folder acts).
+    int Folder = -1;
+};
+
+// A destination folder's part of the plan, its items in the order they are made.
+struct PlanFolder {
+    QString SourceRel;
+    QString DestRel;
+    qint64 SourceMtime = 0;
+    std::vector<PlanItem> Items;
+    // Temporary files an earlier run left in it, removed before the copy starts.
+    QStringList Leftovers;
+};
+
+// One entry the run leaves out, and why.
+struct PlanSkip {
+    QString Path;
+    QString Why;
+};
+
+// Everything a copy run will do, worked out before it touches anything.
+struct CopyPlan {
+    // Folders[0] is the destination folder itself.
+    std::vector<PlanFolder> Folders;
+    // Bytes and files to write (copies and updates).
+    qint64 BytesToCopy = 0;
+    qint64 FilesToCopy = 0;
+    // Left out of the copy on purpose: symbolic links, devices, sockets, FIFOs, and hidden
+    // entries (names starting with "."), which renaming leaves alone too.
+    int Links = 0;
+    int Specials = 0;
+    int Hidden = 0;
+    // Too large for the target: not copied, and the run says so.
+    QStringList TooLarge;
+    // Source entries that could not be read while the plan was made (folders among them).
+    std::vector<PlanSkip> Unreadable;
+    // What the run leaves because an entry on the destination is in its way (the user's own,
+    // or a copy changed on the destination), with why.
+    std::vector<PlanSkip> InTheWay;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "copy/CopyPlan.h"
+
+#include <QSet>
+
+class CopyMap;
+class FittedNames;
+class RenameSettings;
+struct CopyOptions;
+struct DiskEntry;
+
+// Works out a copy run's plan: which source entry goes where on the destination and what
+// is to be done for it. New entries get the names the rename run would give them (FittedNames),
+// settled against every name already on the destination as the rename run settles a
+// collision; entries the map lists keep the names they have there. Reads both trees, writes
+// nothing; the map learns of copies it lists that are gone from the destination.
+class CopyPlanner {
+public:
+    CopyPlanner(const RenameSettings& settings, const CopyOptions& options, const QString& source,
+                const QString& dest, bool destIgnoresCase, const FittedNames& names, CopyMap& map);
+
+    CopyPlan Make();
+
+private:
+    struct Names;
+    void PlanFolder(CopyPlan& plan, int index, bool destExists, bool deleting);
+    QString FreeName(const QString& sourceName, const QString& fitted, bool folder,
+                     const QString& destRel, Names& names) const;
+    QString Key(const QString& name) const;
+    void ForgetUnder(const QString& sourceRel);
+
+    const RenameSettings& m_settings;
+    const CopyOptions& m_options;
+    QString m_source;
+    QString m_dest;
+    bool m_ignoresCase;
+    const FittedNames& m_names;
+    CopyMap& m_map;
+};
+
+// A relative path's parts put together ("" is the folder itself).
+QString JoinRel(const QString& folder, const QString& name);

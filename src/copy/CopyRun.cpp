@@ -1,0 +1,194 @@
+#include "copy/CopyRun.h"
+#include "copy/CopyExecutor.h"
+#include "copy/CopyMap.h"
+#include "copy/CopyOptions.h"
+#include "copy/CopyPlanner.h"
+#include "copy/FittedNames.h"
+#include "copy/FolderReader.h"
+#include "platform/FileSystem.h"
+#include "run/RenameRun.h"
+#include "settings/RenameSettings.h"
+
+#include <QStorageInfo>
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+using Act = PlanItem::Act;
+
+// Whether the destination lies on a FAT file system, whose files stay below 4 GiB.
+bool OnFat(const QString& dest) {
+    const QByteArray type = QStorageInfo(dest).fileSystemType().toLower();
+    return type == "vfat" || type == "msdos" || type == "fat" || type == "fuse.fusefat" ||
+           type.endsWith(".fatfs");
+}
+
+// Tells every entry of a plan in the order a run would carry it out.
+void TellPlan(const CopyPlan& plan, int index, const QString& source, const QString& dest,
+              const CopyHooks& hooks, CopyOutcome& outcome) {
+    const auto full = [](const QString& root, const QString& rel) {
+        return rel.isEmpty() ? root : root + u'/' + rel;
+    };
+    for (const PlanItem& item : plan.Folders[size_t(index)].Items) {
+        const char16_t* what = nullptr;
+        switch (item.Do) {
+        case Act::Copy:
+            what = u"copy";
+            ++outcome.Copied;
+            outcome.BytesCopied += item.Size;
+            break;
+        case Act::Update:
+            what = u"update";
+            ++outcome.Updated;
+            outcome.BytesCopied += item.Size;
+            break;
+        case Act::Keep:
+            what = u"keep";
+            ++outcome.Kept;
+            break;
+        case Act::Delete:
+            what = u"delete";
+            ++outcome.Deleted;
+            break;
+        case Act::MakeFolder:
+            what = u"copy";
+            ++outcome.FoldersMade;
+            break;
+        case Act::EnterFolder:
+            break;
+        case Act::DeleteFolder:
+            break;
+        }
+        if (what && hooks.Told)
+            hooks.Told(QString::fromUtf16(what), full(source, item.SourceRel),
+                       full(dest, item.DestRel));
+        if (item.Folder >= 0)
+            TellPlan(plan, item.Folder, source, dest, hooks, outcome);
+        if (item.Do == Act::DeleteFolder) {
+            ++outcome.Deleted;
+            if (hooks.Told)
+                hooks.Told(QStringLiteral("delete"), full(source, item.SourceRel),
+                           full(dest, item.DestRel));
+        }
+    }
+}
+
+// Flushes everything the run wrote to the destination's file system.
+void SyncDest(const QString& dest) {
+    const int fd = ::open(PathBytes(dest).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+CopyRun::CopyRun(const RenameSettings& settings, const CopyOptions& options, FileSystem& disk)
+    : m_settings(settings), m_options(options), m_disk(disk) {}
+
+CopyOutcome CopyRun::Run(const CopyHooks& hooks) {
+    CopyOutcome outcome;
+    const QString source = m_settings.Path;
+    const QString dest = m_options.Dest;
+    try {
+        const bool ignoresCase = m_disk.IgnoresCase(dest + u'/');
+        CopyOptions options = m_options;
+        if (OnFat(dest) && (options.MaxFileSize <= 0 || options.MaxFileSize > kFatMaxFileSize))
+            options.MaxFileSize = kFatMaxFileSize;
+
+        const FittedNames names(m_settings, m_disk, ignoresCase, hooks.StopRequested);
+        if (names.Outcome().Result == RunOutcome::Kind::Stopped) {
+            outcome.Result = CopyOutcome::Kind::Stopped;
+            return outcome;
+        }
+        if (names.Outcome().Result == RunOutcome::Kind::Failed) {
+            outcome.Result = CopyOutcome::Kind::Failed;
+            outcome.Error = names.Outcome().Error;
+            return outcome;
+        }
+
+        CopyMap map = CopyMap::Load(dest, source, outcome.MapProblem);
+        CopyPlanner planner(m_settings, options, source, dest, ignoresCase, names, map);
+        const CopyPlan plan = planner.Make();
+        outcome.Links = plan.Links;
+        outcome.Specials = plan.Specials;
+        outcome.Hidden = plan.Hidden;
+        outcome.TooLarge = plan.TooLarge;
+        outcome.Unreadable = plan.Unreadable;
+        outcome.InTheWay = plan.InTheWay;
+        if (hooks.Progress) {
+            hooks.Progress->FilesTotal = plan.FilesToCopy;
+            hooks.Progress->BytesTotal = plan.BytesToCopy;
+        }
+
+        // The room the copies take, each rounded up to the destination's blocks.
+        struct statvfs fs {};
+        if (::statvfs(PathBytes(dest).constData(), &fs) == 0 && plan.FilesToCopy > 0) {
+            const qint64 block = fs.f_frsize > 0 ? qint64(fs.f_frsize) : 4096;
+            qint64 needed = 0;
+            for (const PlanFolder& folder : plan.Folders)
+                for (const PlanItem& item : folder.Items)
+                    if (item.Do == Act::Copy || item.Do == Act::Update)
+                        needed += (item.Size + block - 1) / block * block;
+            const qint64 free = qint64(fs.f_bavail) * block;
+            if (needed > free) {
+                outcome.Result = CopyOutcome::Kind::NoRoom;
+                outcome.BytesNeeded = needed;
+                outcome.BytesFree = free;
+                return outcome;
+            }
+        }
+
+        if (m_options.DryRun) {
+            TellPlan(plan, 0, source, dest, hooks, outcome);
+            return outcome;
+        }
+
+        // A run with nothing to do writes nothing, not even the map.
+        bool work = map.Changed();
+        for (const PlanFolder& folder : plan.Folders) {
+            work = work || !folder.Leftovers.isEmpty();
+            for (const PlanItem& item : folder.Items)
+                work = work || (item.Do != Act::Keep && item.Do != Act::EnterFolder);
+        }
+        if (!work) {
+            for (const PlanFolder& folder : plan.Folders)
+                for (const PlanItem& item : folder.Items)
+                    if (item.Do == Act::Keep) {
+                        ++outcome.Kept;
+                        if (hooks.Told)
+                            hooks.Told(QStringLiteral("keep"), source + u'/' + item.SourceRel,
+                                       dest + u'/' + item.DestRel);
+                    }
+            return outcome;
+        }
+        map.OpenLog();
+        CopyExecutor executor(plan, source, dest, map, m_disk, hooks, outcome);
+        try {
+            executor.Run();
+        } catch (const RunStopped&) {
+            outcome.Result = CopyOutcome::Kind::Stopped;
+        } catch (...) {
+            outcome.Result = CopyOutcome::Kind::Failed;
+            outcome.Error = CaughtFailure();
+            try {
+                map.CloseLog();
+            } catch (...) {
+            }
+            SyncDest(dest);
+            return outcome;
+        }
+        map.CloseLog();
+        SyncDest(dest);
+    } catch (...) {
+        outcome.Result = CopyOutcome::Kind::Failed;
+        outcome.Error = CaughtFailure();
+    }
+    return outcome;
+}
