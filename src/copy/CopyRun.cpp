@@ -158,14 +158,7 @@ CopyOutcome CopyRun::Run(const CopyHooks& hooks) {
                 work = work || (item.Do != Act::Keep && item.Do != Act::EnterFolder);
         }
         if (!work) {
-            for (const PlanFolder& folder : plan.Folders)
-                for (const PlanItem& item : folder.Items)
-                    if (item.Do == Act::Keep) {
-                        ++outcome.Kept;
-                        if (hooks.Told)
-                            hooks.Told(QStringLiteral("keep"), source + u'/' + item.SourceRel,
-                                       dest + u'/' + item.DestRel);
-                    }
+            TellPlan(plan, 0, source, dest, hooks, outcome);
             return outcome;
         }
         map.OpenLog();

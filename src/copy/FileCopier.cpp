@@ -37,6 +37,17 @@ struct Fd {
     }
 };
 
+// The access and modification times given to a copy: both the source's modification time.
+// exfat-fuse leaves the times as they were when the access time is left out (UTIME_OMIT).
+struct Times {
+    explicit Times(qint64 mtime) {
+        Value[0].tv_sec = time_t(mtime / 1000000000LL);
+        Value[0].tv_nsec = long(mtime % 1000000000LL);
+        Value[1] = Value[0];
+    }
+    struct timespec Value[2];
+};
+
 // Which side of a copy an error came from.
 struct CopyError {
     int Err;
@@ -132,9 +143,11 @@ WrittenCopy FileCopier::Write(const QString& source, const QString& destFolder, 
                 throw SourceUnreadable{NamedFailure(error.Err, source)};
             throw NamedFailure(error.Err, copy.TemporaryPath);
         }
-        const struct timespec times[2] = {{0, UTIME_OMIT},
-                                          {time_t(mtime / 1000000000LL), long(mtime % 1000000000LL)}};
-        if (::futimens(out.Value, times) != 0 || ::fsync(out.Value) != 0)
+        const Times times(mtime);
+        // Every write reaches the file system before the time is set, which a write after it
+        // would change again (FUSE file systems take writes late, at the flush).
+        if (::fsync(out.Value) != 0 || ::futimens(out.Value, times.Value) != 0 ||
+            ::fsync(out.Value) != 0)
             throw NamedFailure(errno, copy.TemporaryPath);
         struct stat written;
         if (::fstat(out.Value, &written) != 0)
@@ -160,7 +173,6 @@ WrittenCopy FileCopier::Write(const QString& source, const QString& destFolder, 
 }
 
 void FileCopier::SetMtime(const QString& path, qint64 mtime) {
-    const struct timespec times[2] = {{0, UTIME_OMIT},
-                                      {time_t(mtime / 1000000000LL), long(mtime % 1000000000LL)}};
-    ::utimensat(AT_FDCWD, PathBytes(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+    const Times times(mtime);
+    ::utimensat(AT_FDCWD, PathBytes(path).constData(), times.Value, AT_SYMLINK_NOFOLLOW);
 }
