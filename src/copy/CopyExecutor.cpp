@@ -26,7 +26,7 @@ CopyExecutor::CopyExecutor(const CopyPlan& plan, const QString& source, const QS
                            CopyMap& map, FileSystem& disk, const CopyHooks& hooks,
                            CopyOutcome& outcome)
     : m_plan(plan), m_source(source), m_dest(dest), m_map(map), m_disk(disk), m_hooks(hooks),
-      m_outcome(outcome) {}
+      m_outcome(outcome), m_staging(dest + u'/' + FileCopier::StagingName.toString()) {}
 
 QString CopyExecutor::SourcePath(const QString& rel) const {
     return rel.isEmpty() ? m_source : m_source + u'/' + rel;
@@ -42,24 +42,24 @@ void CopyExecutor::Tell(const char16_t* what, const PlanItem& item) {
 }
 
 void CopyExecutor::Run() {
-    for (const PlanFolder& folder : m_plan.Folders) {
-        for (const QString& leftover : folder.Leftovers) {
-            if (::unlink(PathBytes(leftover).constData()) == 0)
-                ++m_outcome.LeftoversRemoved;
-        }
+    for (const QString& leftover : m_plan.Leftovers) {
+        if (::unlink(PathBytes(leftover).constData()) == 0)
+            ++m_outcome.LeftoversRemoved;
     }
     if (RunFolder(0))
         FileCopier::SetMtime(m_dest, m_plan.Folders[0].SourceMtime);
+    // Empty once the run is through; one stopped leaves it for the next.
+    ::rmdir(PathBytes(m_staging).constData());
 }
 
 // Writes the copy under a temporary name, records it, and gives it its name (for an update,
 // in place of the copy there, which is set aside first and removed once the new one is in its
 // place). Answers false when the source could not be read, or the name was taken meanwhile.
-bool CopyExecutor::CopyFile(const PlanItem& item, const QString& destFolder, bool update) {
+bool CopyExecutor::CopyFile(const PlanItem& item, bool update) {
     WrittenCopy written;
     std::atomic<qint64>* bytes = m_hooks.Progress ? &m_hooks.Progress->BytesDone : nullptr;
     try {
-        written = FileCopier::Write(SourcePath(item.SourceRel), destFolder, item.Mtime, bytes);
+        written = FileCopier::Write(SourcePath(item.SourceRel), m_staging, item.Mtime, bytes);
     } catch (const SourceUnreadable& unreadable) {
         m_outcome.Unreadable.push_back({unreadable.Why.Path, unreadable.Why.Text});
         return false;
@@ -79,7 +79,7 @@ bool CopyExecutor::CopyFile(const PlanItem& item, const QString& destFolder, boo
         m_map.Set(item.SourceRel, entry);
         QString aside;
         if (update) {
-            aside = destFolder + u'/' + FileCopier::SetAsideName();
+            aside = m_staging + u'/' + FileCopier::SetAsideName();
             m_disk.Rename(destPath, aside);
         }
         try {
@@ -107,7 +107,6 @@ bool CopyExecutor::CopyFile(const PlanItem& item, const QString& destFolder, boo
 
 bool CopyExecutor::RunFolder(int index) {
     const PlanFolder& folder = m_plan.Folders[size_t(index)];
-    const QString destFolder = DestPath(folder.DestRel);
     bool changed = false;
     for (const PlanItem& item : folder.Items) {
         if (m_hooks.StopRequested && m_hooks.StopRequested())
@@ -120,7 +119,7 @@ bool CopyExecutor::RunFolder(int index) {
         case Act::Copy:
         case Act::Update: {
             const bool update = item.Do == Act::Update;
-            if (CopyFile(item, destFolder, update)) {
+            if (CopyFile(item, update)) {
                 Tell(update ? u"update" : u"copy", item);
                 ++(update ? m_outcome.Updated : m_outcome.Copied);
                 changed = true;

@@ -19,7 +19,7 @@ public:
 private:
     // Answers whether anything in the folder changed.
     bool RunFolder(int index);
-    bool CopyFile(const PlanItem& item, const QString& destFolder, bool update);
+    bool CopyFile(const PlanItem& item, bool update);
     void Tell(const char16_t* what, const PlanItem& item);
     QString SourcePath(const QString& rel) const;
     QString DestPath(const QString& rel) const;
@@ -31,4 +31,5 @@ private:
     FileSystem& m_disk;
     const CopyHooks& m_hooks;
     CopyOutcome& m_outcome;
+    QString m_staging;
 };

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -194,22 +195,49 @@ void CopyMap::Append(const QByteArray& line) {
         throw NamedFailure(errno, path);
 }
 
-void CopyMap::OpenLog() {
+namespace {
+
+void MakeFolder(const QString& path) {
+    if (::mkdir(PathBytes(path).constData(), 0755) != 0 && errno != EEXIST)
+        throw NamedFailure(errno, path);
+}
+
+void SyncFolder(const QString& path) {
+    const int folder = ::open(PathBytes(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+} // namespace
+
+void CopyMap::OpenLog(const QString& staging) {
     const QString path = m_destRoot + u'/' + FileName.toString();
-    const QString temporary = path + QStringLiteral(".new");
+    const QByteArray pathBytes = PathBytes(path);
+    QByteArray whole = Line({kHeader.toString(), m_source});
+    for (const auto& [source, entry] : m_entries)
+        whole += EntryLine(source, entry);
+
+    m_log = ::open(pathBytes.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (m_log >= 0) {
+        WriteAll(m_log, whole, path);
+        if (::fsync(m_log) != 0)
+            throw NamedFailure(errno, path);
+        MakeFolder(staging);
+        SyncFolder(m_destRoot);
+        return;
+    }
+    if (errno != EEXIST)
+        throw NamedFailure(errno, path);
+
+    MakeFolder(staging);
+    const QString temporary = staging + QStringLiteral("/map");
     const QByteArray tempBytes = PathBytes(temporary);
     const int fd = ::open(tempBytes.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         throw NamedFailure(errno, temporary);
     try {
-        QByteArray whole = Line({kHeader.toString(), m_source});
-        for (const auto& [source, entry] : m_entries) {
-            whole += EntryLine(source, entry);
-            if (whole.size() > (1 << 20)) {
-                WriteAll(fd, whole, temporary);
-                whole.clear();
-            }
-        }
         WriteAll(fd, whole, temporary);
         if (::fsync(fd) != 0)
             throw NamedFailure(errno, temporary);
@@ -220,21 +248,15 @@ void CopyMap::OpenLog() {
     }
     ::close(fd);
     // The map is Dorvane's own file: the fresh one takes its place.
-    if (::rename(tempBytes.constData(), PathBytes(path).constData()) != 0) {
+    if (::rename(tempBytes.constData(), pathBytes.constData()) != 0) {
         const int err = errno;
         ::unlink(tempBytes.constData());
         throw NamedFailure(err, path);
     }
-    m_log = ::open(PathBytes(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    SyncFolder(m_destRoot);
+    m_log = ::open(pathBytes.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (m_log < 0)
         throw NamedFailure(errno, path);
-    if (::fsync(m_log) != 0)
-        throw NamedFailure(errno, path);
-    const int folder = ::open(PathBytes(m_destRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
 }
 
 void CopyMap::CloseLog() {

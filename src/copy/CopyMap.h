@@ -44,10 +44,12 @@ public:
     void Set(const QString& sourceRel, const MapEntry& entry);
     void Forget(const QString& sourceRel);
 
-    // Writes the whole map afresh (through a temporary file renamed over it) and opens it for
-    // the records of this run; every Set and Forget after this is on the device when it
-    // returns. Failures are thrown.
-    void OpenLog();
+    // Opens the map for the records of this run, and makes the staging folder (whose path is
+    // given) after it: a map there already is written afresh, whole, through a file in the
+    // staging folder renamed over it; a new one is made in its place at once, ahead of every
+    // entry the run makes. Every Set and Forget after this is on the device when it returns.
+    // Failures are thrown.
+    void OpenLog(const QString& staging);
     // Flushes and closes the log.
     void CloseLog();
     ~CopyMap();

@@ -37,8 +37,6 @@ struct PlanFolder {
     QString DestRel;
     qint64 SourceMtime = 0;
     std::vector<PlanItem> Items;
-    // Temporary files an earlier run left in it, removed before the copy starts.
-    QStringList Leftovers;
 };
 
 // One entry the run leaves out, and why.
@@ -51,6 +49,8 @@ struct PlanSkip {
 struct CopyPlan {
     // Folders[0] is the destination folder itself.
     std::vector<PlanFolder> Folders;
+    // What a run that was stopped left in the staging folder, removed before the copy starts.
+    QStringList Leftovers;
     // Bytes and files to write (copies and updates).
     qint64 BytesToCopy = 0;
     qint64 FilesToCopy = 0;

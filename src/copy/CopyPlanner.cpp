@@ -93,7 +93,7 @@ QString CopyPlanner::FreeName(const QString& sourceName, const QString& fitted, 
     const auto fits = [&](const QString& name) {
         return maxPath <= 0 || (destRel.isEmpty() ? 0 : destRel.size() + 1) + name.size() <= maxPath;
     };
-    if (!names.Taken.contains(Key(fitted)) && !FileCopier::IsTemporaryName(fitted))
+    if (!names.Taken.contains(Key(fitted)))
         return fitted;
     const EntryKind kind = folder ? EntryKind::Folder : EntryKind::File;
     const NameProposal proposal = ProposeName(sourceName, m_settings, kind);
@@ -118,12 +118,14 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
     Names dest;
     if (destExists) {
         for (DiskEntry& entry : FolderReader::Read(destPath)) {
-            if (FileCopier::IsTemporaryName(entry.Name)) {
-                plan.Folders[size_t(index)].Leftovers << destPath + u'/' + entry.Name;
+            // Dorvane's own files, in the destination folder itself.
+            if (index == 0 &&
+                (entry.Name == CopyMap::FileName || entry.Name == FileCopier::StagingName)) {
+                if (entry.Name == FileCopier::StagingName && entry.Type == Kind::Folder)
+                    for (const DiskEntry& left : FolderReader::Read(destPath + u'/' + entry.Name))
+                        plan.Leftovers << destPath + u'/' + entry.Name + u'/' + left.Name;
                 continue;
             }
-            if (index == 0 && entry.Name == CopyMap::FileName)
-                continue;
             dest.Taken.insert(Key(entry.Name));
             dest.There.insert(entry.Name, std::move(entry));
         }
@@ -157,7 +159,7 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
     };
     std::vector<Child> children;
     const auto addFolder = [&](const QString& srcRel, const QString& dstRel, qint64 mtime) {
-        plan.Folders.push_back({srcRel, dstRel, mtime, {}, {}});
+        plan.Folders.push_back({srcRel, dstRel, mtime, {}});
         return int(plan.Folders.size() - 1);
     };
 
@@ -234,7 +236,7 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
     std::vector<QString> given(fresh.size());
     for (size_t i = 0; i < fresh.size(); ++i) {
         const QString key = Key(fresh[i].Fitted);
-        if (!dest.Taken.contains(key) && !FileCopier::IsTemporaryName(fresh[i].Fitted)) {
+        if (!dest.Taken.contains(key)) {
             given[i] = fresh[i].Fitted;
             dest.Taken.insert(key);
         }

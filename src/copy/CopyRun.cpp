@@ -3,6 +3,7 @@
 #include "copy/CopyMap.h"
 #include "copy/CopyOptions.h"
 #include "copy/CopyPlanner.h"
+#include "copy/FileCopier.h"
 #include "copy/FittedNames.h"
 #include "copy/FolderReader.h"
 #include "platform/FileSystem.h"
@@ -151,9 +152,8 @@ CopyOutcome CopyRun::Run(const CopyHooks& hooks) {
         }
 
         // A run with nothing to do writes nothing, not even the map.
-        bool work = map.Changed();
+        bool work = map.Changed() || !plan.Leftovers.isEmpty();
         for (const PlanFolder& folder : plan.Folders) {
-            work = work || !folder.Leftovers.isEmpty();
             for (const PlanItem& item : folder.Items)
                 work = work || (item.Do != Act::Keep && item.Do != Act::EnterFolder);
         }
@@ -161,7 +161,7 @@ CopyOutcome CopyRun::Run(const CopyHooks& hooks) {
             TellPlan(plan, 0, source, dest, hooks, outcome);
             return outcome;
         }
-        map.OpenLog();
+        map.OpenLog(dest + u'/' + FileCopier::StagingName.toString());
         CopyExecutor executor(plan, source, dest, map, m_disk, hooks, outcome);
         try {
             executor.Run();

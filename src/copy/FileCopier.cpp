@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr QStringView kPartPrefix = u".dorvane-part-";
-constexpr QStringView kAsidePrefix = u".dorvane-old-";
+constexpr QStringView kPartPrefix = u"part-";
+constexpr QStringView kAsidePrefix = u"old-";
 // The size of each request to the kernel.
 constexpr size_t kBlock = size_t(8) << 20;
 
@@ -108,15 +108,11 @@ void CopyContents(int in, int out, std::atomic<qint64>* done) {
 
 } // namespace
 
-bool FileCopier::IsTemporaryName(const QString& name) {
-    return name.startsWith(kPartPrefix) || name.startsWith(kAsidePrefix);
-}
-
 QString FileCopier::SetAsideName() {
     return FreshName(kAsidePrefix);
 }
 
-WrittenCopy FileCopier::Write(const QString& source, const QString& destFolder, qint64 mtime,
+WrittenCopy FileCopier::Write(const QString& source, const QString& staging, qint64 mtime,
                               std::atomic<qint64>* bytesDone) {
     Fd in;
     in.Value = ::open(PathBytes(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -128,7 +124,7 @@ WrittenCopy FileCopier::Write(const QString& source, const QString& destFolder, 
     ::posix_fadvise(in.Value, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     WrittenCopy copy;
-    copy.TemporaryPath = destFolder + u'/' + FreshName(kPartPrefix);
+    copy.TemporaryPath = staging + u'/' + FreshName(kPartPrefix);
     const QByteArray temporary = PathBytes(copy.TemporaryPath);
     Fd out;
     out.Value = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -12,8 +12,8 @@ struct SourceUnreadable {
     Failure Why;
 };
 
-// A copy written under a hidden temporary name in its destination folder, complete and on the
-// device: its contents, the source's modification time, flushed (fsync).
+// A copy written under a temporary name in the destination's staging folder, complete and on
+// the device: its contents, the source's modification time, flushed (fsync).
 struct WrittenCopy {
     QString TemporaryPath;
     qint64 Size = 0;
@@ -25,15 +25,19 @@ struct WrittenCopy {
 // write where the two file systems cannot do that between them).
 class FileCopier {
 public:
-    // Writes a copy of source into destFolder under a fresh temporary name. A copy that cannot
+    // Writes a copy of source into the staging folder under a fresh name. A copy that cannot
     // be finished is removed before the failure is thrown. bytesDone is counted up as the
     // contents go (none, when null).
-    static WrittenCopy Write(const QString& source, const QString& destFolder, qint64 mtime,
+    static WrittenCopy Write(const QString& source, const QString& staging, qint64 mtime,
                              std::atomic<qint64>* bytesDone);
 
-    // The temporary names, which the run that made them or the next one removes.
-    static bool IsTemporaryName(const QString& name);
-    // A fresh hidden name for an entry about to be replaced in its folder.
+    // The hidden folder in the destination folder where copies are written before they take
+    // their names, and copies about to be replaced are set aside: whatever it holds at the
+    // start of a run was left by one that was stopped, and goes. A copy moved from there into
+    // its folder is written in that folder in the order the run makes its entries, with no
+    // temporary entry before it that a later entry could take the place of.
+    static constexpr QStringView StagingName = u".dorvane-tmp";
+    // A fresh name in the staging folder for a copy about to be replaced.
     static QString SetAsideName();
 
     // Gives a folder a modification time; failures are ignored (the contents are what count).
