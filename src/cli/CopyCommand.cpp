@@ -99,6 +99,8 @@ int RunCopyCommand(const RenameSettings& settings, const CopyOptions& given, boo
                                          "user's own and left as it is"));
     switch (outcome.Result) {
     case CopyOutcome::Kind::NoRoom:
+        if (options.DryRun)
+            PrintSummary(outcome, true);
         Print(stderr, QStringLiteral("dorvane-cli: ") + QString::number(FailureNumber::DiskFull) +
                           QStringLiteral(" Disk full: the copy needs ") +
                           QString::number(outcome.BytesNeeded) + QStringLiteral(" bytes, ") +

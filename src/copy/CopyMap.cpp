@@ -188,11 +188,20 @@ void CopyMap::Forget(const QString& sourceRel) {
     m_changed = true;
 }
 
+// A record that cannot be written whole (a full device) is taken back, so that a record after
+// it never follows a part of one.
 void CopyMap::Append(const QByteArray& line) {
     const QString path = m_destRoot + u'/' + FileName.toString();
-    WriteAll(m_log, line, path);
-    if (::fdatasync(m_log) != 0)
-        throw NamedFailure(errno, path);
+    const off_t before = ::lseek(m_log, 0, SEEK_END);
+    try {
+        WriteAll(m_log, line, path);
+        if (::fdatasync(m_log) != 0)
+            throw NamedFailure(errno, path);
+    } catch (...) {
+        if (before >= 0 && ::ftruncate(m_log, before) == 0)
+            ::fdatasync(m_log);
+        throw;
+    }
 }
 
 namespace {

@@ -142,7 +142,9 @@ CopyOutcome CopyRun::Run(const CopyHooks& hooks) {
                 outcome.Result = CopyOutcome::Kind::NoRoom;
                 outcome.BytesNeeded = needed;
                 outcome.BytesFree = free;
-                return outcome;
+                // A dry run still tells what the run would do, were there room.
+                if (!m_options.DryRun)
+                    return outcome;
             }
         }
 

@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -600,6 +601,47 @@ TEST_F(CopyExfatTest, ADeviceTooSmallStopsBeforeTheFirstCopy) {
     EXPECT_TRUE(run.Err.contains(u"the copy needs 83886080 bytes"_s)) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains(u"bytes free"_s)) << run.Err.toStdString();
     EXPECT_TRUE(TreeOf(Dest(), true).empty()) << "nothing is written";
+}
+
+// The room the folders take is not foreseen: the device fills up during the copy. The run
+// ends as a failure, with no part of a file left and every file copied in the map.
+TEST_F(CopyExfatTest, ADeviceThatFillsUpEndsTheRunWithEveryCopyRecorded) {
+    struct statvfs fs {};
+    ASSERT_EQ(::statvfs(Dest().constData(), &fs), 0);
+    const qint64 cluster = qint64(fs.f_frsize);
+    const qint64 free = qint64(fs.f_bavail) * cluster;
+    constexpr int kFiles = 40;
+    const qint64 size = (free / cluster - 2) / kFiles * cluster;
+    for (int i = 0; i < kFiles; ++i) {
+        const QByteArray folder = "folder " + QByteArray::number(i);
+        m_source.MakeFolder(folder);
+        const QByteArray name = folder + "/file.bin";
+        m_source.MakeFile(name, &name);
+        ASSERT_EQ(::truncate(m_source.Bytes(name).constData(), size), 0);
+    }
+    const ToolRun run = Copy();
+    EXPECT_EQ(run.Status, 1) << run.Out.toStdString();
+    EXPECT_TRUE(run.Err.contains(u"61 Disk full"_s)) << run.Err.toStdString();
+    const Tree dest = TreeOf(Dest());
+    qsizetype files = 0;
+    for (const auto& [rel, seen] : dest) {
+        if (seen.Folder)
+            continue;
+        ++files;
+        EXPECT_EQ(seen.Content.size(), size) << "a part of a file: " << rel.toStdString();
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_LT(files, kFiles);
+    for (const auto& [rel, seen] : TreeOf(Dest() + "/.dorvane-tmp"))
+        ADD_FAILURE() << "left in the staging folder: " << rel.toStdString();
+    // Every copy on the device is known to the map: a dry run keeps each.
+    const ToolRun check = RunTool(QStringLiteral(DORVANE_CLI_PATH),
+                                  {u"--target"_s, u"fat"_s, u"--dry-run"_s, u"--copy-to"_s,
+                                   m_mount, Source()});
+    qsizetype kept = 0;
+    for (const auto& [source, line] : ToldLines(check.Out))
+        kept += line.first == u"keep"_s ? 1 : 0;
+    EXPECT_EQ(kept, files) << check.Out.toStdString();
 }
 
 TEST_F(CopyExfatTest, AReadOnlySourceIsCopied) {
