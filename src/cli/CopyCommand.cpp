@@ -8,8 +8,15 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -62,6 +69,67 @@ void PrintSummary(const CopyOutcome& o, bool dry) {
                           QStringLiteral(" of an earlier run removed"));
 }
 
+QString Megabytes(qint64 bytes) {
+    return QString::number(double(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
+}
+
+// One line on the terminal, written afresh twice a second while the copy goes: files and
+// bytes done, the rate, the time left. Only where standard error is a terminal.
+class ProgressLine {
+public:
+    explicit ProgressLine(const CopyProgress& progress) : m_progress(progress) {
+        if (::isatty(STDERR_FILENO))
+            m_thread = std::thread([this] { Show(); });
+    }
+    ~ProgressLine() {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        std::fputs("\r\033[K", stderr);
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+private:
+    void Show() {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(500), [this] { return m_done; })) {
+            const qint64 total = m_progress.BytesTotal.load();
+            if (m_progress.FilesTotal.load() == 0)
+                continue;
+            const qint64 done = m_progress.BytesDone.load();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double rate = seconds > 0 ? double(done) / seconds : 0;
+            const qint64 left = rate > 0 ? qint64(double(total - done) / rate) : -1;
+            QString line = QStringLiteral("\r\033[K") +
+                           QString::number(m_progress.FilesDone.load()) + u'/' +
+                           QString::number(m_progress.FilesTotal.load()) +
+                           QStringLiteral(" files, ") + Megabytes(done) + QStringLiteral(" of ") +
+                           Megabytes(total) + QStringLiteral(", ") + Megabytes(qint64(rate)) +
+                           QStringLiteral("/s");
+            if (left >= 0)
+                line += QStringLiteral(", ") + QString::number(left / 60) + u':' +
+                        QString::number(left % 60).rightJustified(2, u'0') +
+                        QStringLiteral(" left");
+            std::fputs(line.toUtf8().constData(), stderr);
+            std::fflush(stderr);
+        }
+    }
+
+    const CopyProgress& m_progress;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 int RunCopyCommand(const RenameSettings& settings, const CopyOptions& given, bool verbose,
@@ -92,7 +160,13 @@ int RunCopyCommand(const RenameSettings& settings, const CopyOptions& given, boo
         hooks.Told = [](const QString& what, const QString& source, const QString& dest) {
             Print(stdout, what + u'\t' + EscapeField(source) + u'\t' + EscapeField(dest));
         };
-    const CopyOutcome outcome = run.Run(hooks);
+    CopyProgress progress;
+    hooks.Progress = &progress;
+    const CopyOutcome outcome = [&] {
+        const std::unique_ptr<ProgressLine> line =
+            options.DryRun || verbose ? nullptr : std::make_unique<ProgressLine>(progress);
+        return run.Run(hooks);
+    }();
     if (!outcome.MapProblem.isEmpty())
         Print(stderr, QStringLiteral("dorvane-cli: ") + outcome.MapProblem +
                           QStringLiteral("; every entry on the destination is taken as the "

@@ -46,9 +46,14 @@ void CopyExecutor::Run() {
         if (::unlink(PathBytes(leftover).constData()) == 0)
             ++m_outcome.LeftoversRemoved;
     }
-    if (RunFolder(0))
-        FileCopier::SetMtime(m_dest, m_plan.Folders[0].SourceMtime);
-    // Empty once the run is through; one stopped leaves it for the next.
+    // Empty once the run is through or stopped; one that failed may leave it for the next.
+    try {
+        if (RunFolder(0))
+            FileCopier::SetMtime(m_dest, m_plan.Folders[0].SourceMtime);
+    } catch (const RunStopped&) {
+        ::rmdir(PathBytes(m_staging).constData());
+        throw;
+    }
     ::rmdir(PathBytes(m_staging).constData());
 }
 

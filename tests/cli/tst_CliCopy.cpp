@@ -588,6 +588,45 @@ TEST_F(CopyExfatTest, KilledAtAnyMomentOneMoreRunLeavesTheCopyWhole) {
             << rel.toStdString();
 }
 
+// SIGTERM stops the run after the file it is at: exit status 143, every file copied whole and
+// in the map, nothing left in the staging folder.
+TEST_F(CopyExfatTest, SigtermStopsAfterTheCurrentFile) {
+    const QByteArray block(256 * 1024, 't');
+    for (int i = 0; i < 60; ++i) {
+        const QByteArray name = "track " + QByteArray::number(i) + ".mp3";
+        const QByteArray content = name + block;
+        m_source.MakeFile(name, &content);
+    }
+    const Child child = Spawn({u"--target"_s, u"fat"_s, u"--copy-to"_s, m_mount, Source()});
+    ASSERT_GT(child.Pid, 0);
+    bool sent = false;
+    while (child.Running()) {
+        if (LinesIn(Dest() + "/.dorvane-map") >= 10) {
+            ::kill(child.Pid, SIGTERM);
+            sent = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const int status = child.Wait();
+    ASSERT_TRUE(sent) << "the run ended before it could be stopped";
+    EXPECT_EQ(status, 143);
+    const Tree dest = TreeOf(Dest());
+    EXPECT_GT(dest.size(), 0u);
+    EXPECT_LT(dest.size(), 60u);
+    for (const auto& [rel, seen] : dest)
+        EXPECT_EQ(seen.Content, m_source.Read(QByteArray(rel).replace("Track", "track")))
+            << rel.toStdString();
+    EXPECT_TRUE(TreeOf(Dest() + "/.dorvane-tmp").empty());
+    const ToolRun check = RunTool(QStringLiteral(DORVANE_CLI_PATH),
+                                  {u"--target"_s, u"fat"_s, u"--dry-run"_s, u"--copy-to"_s,
+                                   m_mount, Source()});
+    qsizetype kept = 0;
+    for (const auto& [source, line] : ToldLines(check.Out))
+        kept += line.first == u"keep"_s ? 1 : 0;
+    EXPECT_EQ(kept, qsizetype(dest.size()));
+}
+
 TEST_F(CopyExfatTest, ADeviceTooSmallStopsBeforeTheFirstCopy) {
     // Sparse files: 80 MB to copy onto a 64 MB device, hardly any room taken here.
     for (int i = 0; i < 4; ++i) {
