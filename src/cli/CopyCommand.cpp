@@ -53,8 +53,7 @@ void PrintSummary(const CopyOutcome& o, bool dry) {
                       QString::number(o.Updated) + u' ' + would + QStringLiteral("updated, ") +
                       QString::number(o.Deleted) + u' ' + would + QStringLiteral("deleted, ") +
                       QString::number(o.Kept) + QStringLiteral(" unchanged, ") +
-                      Count(o.FoldersMade, "folder ", "folders ") + would +
-                      QStringLiteral("made"));
+                      Count(o.FoldersMade, "folder ", "folders ") + would + QStringLiteral("made"));
     Print(stdout, QString::number(o.InTheWay.size()) +
                       QStringLiteral(" left because an entry on the destination was in the way; ") +
                       QString::number(o.Unreadable.size() + o.TooLarge.size()) +
@@ -108,12 +107,11 @@ private:
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const double rate = seconds > 0 ? double(done) / seconds : 0;
             const qint64 left = rate > 0 ? qint64(double(total - done) / rate) : -1;
-            QString line = QStringLiteral("\r\033[K") +
-                           QString::number(m_progress.FilesDone.load()) + u'/' +
-                           QString::number(m_progress.FilesTotal.load()) +
-                           QStringLiteral(" files, ") + Megabytes(done) + QStringLiteral(" of ") +
-                           Megabytes(total) + QStringLiteral(", ") + Megabytes(qint64(rate)) +
-                           QStringLiteral("/s");
+            QString line =
+                QStringLiteral("\r\033[K") + QString::number(m_progress.FilesDone.load()) + u'/' +
+                QString::number(m_progress.FilesTotal.load()) + QStringLiteral(" files, ") +
+                Megabytes(done) + QStringLiteral(" of ") + Megabytes(total) + QStringLiteral(", ") +
+                Megabytes(qint64(rate)) + QStringLiteral("/s");
             if (left >= 0)
                 line += QStringLiteral(", ") + QString::number(left / 60) + u':' +
                         QString::number(left % 60).rightJustified(2, u'0') +
@@ -192,9 +190,10 @@ int RunCopyCommand(const RenameSettings& settings, const CopyOptions& given, boo
     case CopyOutcome::Kind::Stopped: {
         PrintSummary(outcome, options.DryRun);
         const int signal = stopSignal();
-        Print(stderr, QStringLiteral("dorvane-cli: stopped by ") +
-                          (signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM")) +
-                          QStringLiteral("; every file copied is complete and recorded"));
+        Print(stderr,
+              QStringLiteral("dorvane-cli: stopped by ") +
+                  (signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM")) +
+                  QStringLiteral("; every file copied is complete and recorded"));
         return 128 + (signal > 0 ? signal : SIGTERM);
     }
     case CopyOutcome::Kind::Done:

@@ -120,8 +120,8 @@ CopyMap CopyMap::Load(const QString& destRoot, const QString& source, QString& p
     if (!file.exists())
         return map;
     if (!file.open(QIODevice::ReadOnly)) {
-        problem = QStringLiteral("the map ") + path +
-                  QStringLiteral(" cannot be read: ") + file.errorString();
+        problem = QStringLiteral("the map ") + path + QStringLiteral(" cannot be read: ") +
+                  file.errorString();
         return map;
     }
     QByteArray bytes = file.readAll();
@@ -147,8 +147,8 @@ CopyMap CopyMap::Load(const QString& destRoot, const QString& source, QString& p
             continue;
         }
         if (!Take(line, entries)) {
-            problem = QStringLiteral("the map ") + path +
-                      QStringLiteral(" is damaged at line ") + QString::number(i + 1);
+            problem = QStringLiteral("the map ") + path + QStringLiteral(" is damaged at line ") +
+                      QString::number(i + 1);
             return map;
         }
     }

@@ -91,7 +91,8 @@ QString CopyPlanner::FreeName(const QString& sourceName, const QString& fitted, 
                               const QString& destRel, Names& names) const {
     const int maxPath = m_settings.MaxPathLength;
     const auto fits = [&](const QString& name) {
-        return maxPath <= 0 || (destRel.isEmpty() ? 0 : destRel.size() + 1) + name.size() <= maxPath;
+        return maxPath <= 0 ||
+               (destRel.isEmpty() ? 0 : destRel.size() + 1) + name.size() <= maxPath;
     };
     if (!names.Taken.contains(Key(fitted)))
         return fitted;
@@ -247,9 +248,9 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
         if (given[i].isEmpty()) {
             given[i] = FreeName(n.Entry.Name, n.Fitted, folder, destRel, dest);
             if (given[i].isEmpty()) {
-                plan.InTheWay.push_back({sourcePath + u'/' + n.Entry.Name,
-                                         QStringLiteral("no free name for it on the "
-                                                        "destination; not copied")});
+                plan.InTheWay.push_back(
+                    {sourcePath + u'/' + n.Entry.Name, QStringLiteral("no free name for it on the "
+                                                                      "destination; not copied")});
                 continue;
             }
             dest.Taken.insert(Key(given[i]));
@@ -276,7 +277,7 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
             continue;
         const MapEntry mapped = *m_map.Find(rel);
         const auto it = Parent(mapped.Dest) == destRel ? dest.There.constFind(LastName(mapped.Dest))
-                                                        : dest.There.cend();
+                                                       : dest.There.cend();
         if (it == dest.There.cend() || (it->Type == Kind::Folder) != mapped.Folder) {
             ForgetUnder(rel);
             continue;

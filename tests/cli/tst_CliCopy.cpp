@@ -265,10 +265,10 @@ protected:
         m_device = loop.Out.trimmed();
         // noatime: reading a file (the map, say) would write its access time, the file
         // system's doing, which would hide whether a run wrote anything itself.
-        ASSERT_EQ(RunTool(FindTool(u"mount.exfat-fuse"_s),
-                          {u"-o"_s, u"noatime"_s, m_device, m_mount})
-                      .Status,
-                  0)
+        ASSERT_EQ(
+            RunTool(FindTool(u"mount.exfat-fuse"_s), {u"-o"_s, u"noatime"_s, m_device, m_mount})
+                .Status,
+            0)
             << "mount.exfat-fuse failed";
         m_mounted = true;
     }
@@ -405,9 +405,9 @@ TEST_F(CopyExfatTest, AwkwardNamesArriveWholeAndASecondRunWritesNothing) {
         if (!rel.startsWith('.') && rel != "a link" && rel != "a fifo")
             copied[rel] = seen;
 
-    const ToolRun dry = RunTool(QStringLiteral(DORVANE_CLI_PATH),
-                                {u"--target"_s, u"fat"_s, u"--dry-run"_s, u"--copy-to"_s, m_mount,
-                                 Source()});
+    const ToolRun dry =
+        RunTool(QStringLiteral(DORVANE_CLI_PATH),
+                {u"--target"_s, u"fat"_s, u"--dry-run"_s, u"--copy-to"_s, m_mount, Source()});
     ASSERT_EQ(dry.Status, 0) << dry.Err.toStdString();
     EXPECT_TRUE(TreeOf(Dest(), true).empty()) << "a dry run writes nothing";
 
@@ -444,10 +444,10 @@ TEST_F(CopyExfatTest, EntriesAreWrittenInTheOrderOfTheirNewNames) {
     const ToolRun run = Copy();
     ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
     Unmount();
-    EXPECT_EQ(ExfatDirectoryOrder(m_image, {u"Album"_s}),
-              (QStringList{u"1 - One.mp3"_s, u"02 - Again.mp3"_s, u"2 - Two.mp3"_s,
-                           u"10 - Ten.mp3"_s, u"A Side.mp3"_s, u"B Side.mp3"_s, u"Cd 2"_s,
-                           u"Cd 10"_s}));
+    EXPECT_EQ(
+        ExfatDirectoryOrder(m_image, {u"Album"_s}),
+        (QStringList{u"1 - One.mp3"_s, u"02 - Again.mp3"_s, u"2 - Two.mp3"_s, u"10 - Ten.mp3"_s,
+                     u"A Side.mp3"_s, u"B Side.mp3"_s, u"Cd 2"_s, u"Cd 10"_s}));
 }
 
 TEST_F(CopyExfatTest, ALaterRunSyncsChangesAndLeavesTheUsersOwnFiles) {
@@ -506,8 +506,7 @@ TEST_F(CopyExfatTest, ALaterRunSyncsChangesAndLeavesTheUsersOwnFiles) {
     EXPECT_EQ(dest.at("Album/Cover.jpg").Content, mine);
     const QString newName = told.at(Source() + u"/new_song.mp3"_s).second;
     EXPECT_NE(newName, m_mount + u"/New Song.mp3"_s);
-    EXPECT_EQ(TreeOf(Dest()).at(EncodeName(newName.mid(m_mount.size() + 1))).Content,
-              "a new song");
+    EXPECT_EQ(TreeOf(Dest()).at(EncodeName(newName.mid(m_mount.size() + 1))).Content, "a new song");
     EXPECT_FALSE(dest.count("Gone Folder/"));
     Tree copied = TreeOf(m_source.Bytes(""));
     std::map<QString, QString> destOf = firstDest;
@@ -570,9 +569,9 @@ TEST_F(CopyExfatTest, KilledAtAnyMomentOneMoreRunLeavesTheCopyWhole) {
     }
     const ToolRun last = Copy();
     ASSERT_EQ(last.Status, 0) << last.Err.toStdString();
-    const ToolRun check = RunTool(QStringLiteral(DORVANE_CLI_PATH),
-                                  {u"--target"_s, u"fat"_s, u"--dry-run"_s, u"--copy-to"_s,
-                                   m_mount, Source()});
+    const ToolRun check =
+        RunTool(QStringLiteral(DORVANE_CLI_PATH),
+                {u"--target"_s, u"fat"_s, u"--dry-run"_s, u"--copy-to"_s, m_mount, Source()});
     std::map<QString, QString> destOf;
     for (const auto& [sourcePath, line] : ToldLines(check.Out)) {
         EXPECT_EQ(line.first, u"keep"_s) << sourcePath.toStdString();
@@ -618,9 +617,9 @@ TEST_F(CopyExfatTest, SigtermStopsAfterTheCurrentFile) {
         EXPECT_EQ(seen.Content, m_source.Read(QByteArray(rel).replace("Track", "track")))
             << rel.toStdString();
     EXPECT_TRUE(TreeOf(Dest() + "/.dorvane-tmp").empty());
-    const ToolRun check = RunTool(QStringLiteral(DORVANE_CLI_PATH),
-                                  {u"--target"_s, u"fat"_s, u"--dry-run"_s, u"--copy-to"_s,
-                                   m_mount, Source()});
+    const ToolRun check =
+        RunTool(QStringLiteral(DORVANE_CLI_PATH),
+                {u"--target"_s, u"fat"_s, u"--dry-run"_s, u"--copy-to"_s, m_mount, Source()});
     qsizetype kept = 0;
     for (const auto& [source, line] : ToldLines(check.Out))
         kept += line.first == u"keep"_s ? 1 : 0;
@@ -674,9 +673,9 @@ TEST_F(CopyExfatTest, ADeviceThatFillsUpEndsTheRunWithEveryCopyRecorded) {
     for (const auto& [rel, seen] : TreeOf(Dest() + "/.dorvane-tmp"))
         ADD_FAILURE() << "left in the staging folder: " << rel.toStdString();
     // Every copy on the device is known to the map: a dry run keeps each.
-    const ToolRun check = RunTool(QStringLiteral(DORVANE_CLI_PATH),
-                                  {u"--target"_s, u"fat"_s, u"--dry-run"_s, u"--copy-to"_s,
-                                   m_mount, Source()});
+    const ToolRun check =
+        RunTool(QStringLiteral(DORVANE_CLI_PATH),
+                {u"--target"_s, u"fat"_s, u"--dry-run"_s, u"--copy-to"_s, m_mount, Source()});
     qsizetype kept = 0;
     for (const auto& [source, line] : ToldLines(check.Out))
         kept += line.first == u"keep"_s ? 1 : 0;
@@ -720,8 +719,7 @@ TEST_F(CopyExfatTest, AnUnreadableSourceFileIsSkippedAndNamed) {
     ::chmod(dest.toUtf8().constData(), 0777);
     const ToolRun run = RunTool(setpriv, {u"--reuid=65534"_s, u"--regid=65534"_s,
                                           u"--clear-groups"_s, QStringLiteral(DORVANE_CLI_PATH),
-                                          u"--target"_s, u"fat"_s, u"--copy-to"_s, dest,
-                                          Source()});
+                                          u"--target"_s, u"fat"_s, u"--copy-to"_s, dest, Source()});
     EXPECT_EQ(run.Status, 1) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains(u"skipped "_s + Source() + u"/secret.txt: Permission denied"_s))
         << run.Err.toStdString();
