@@ -1,7 +1,6 @@
 #include "copy/CopyPlanner.h"
 #include "copy/CopyOptions.h"
 #include "copy/FileCopier.h"
-#include "copy/FittedNames.h"
 #include "copy/FolderReader.h"
 #include "copy/NaturalOrder.h"
 #include "platform/Failure.h"
@@ -56,9 +55,9 @@ struct CopyPlanner::Names {
 
 CopyPlanner::CopyPlanner(const RenameSettings& settings, const CopyOptions& options,
                          const QString& source, const QString& dest, bool destIgnoresCase,
-                         const FittedNames& names, CopyMap& map)
+                         std::function<QString(const QString&)> fittedName, CopyMap& map)
     : m_settings(settings), m_options(options), m_source(source), m_dest(dest),
-      m_ignoresCase(destIgnoresCase), m_names(names), m_map(map) {}
+      m_ignoresCase(destIgnoresCase), m_fittedName(std::move(fittedName)), m_map(map) {}
 
 QString CopyPlanner::Key(const QString& name) const {
     if (!m_ignoresCase)
@@ -194,7 +193,7 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
                 plan.TooLarge << sourcePath + u'/' + entry.Name;
                 continue;
             }
-            const QString fitted = m_names.NameOf(sourcePath + u'/' + entry.Name);
+            const QString fitted = m_fittedName(sourcePath + u'/' + entry.Name);
             fresh.push_back({std::move(entry), fitted});
             continue;
         }

@@ -4,21 +4,24 @@
 
 #include <QSet>
 
+#include <functional>
+
 class CopyMap;
-class FittedNames;
 class RenameSettings;
 struct CopyOptions;
 struct DiskEntry;
 
 // Works out a copy run's plan: which source entry goes where on the destination and what
-// is to be done for it. New entries get the names the rename run would give them (FittedNames),
+// is to be done for it. New entries get the names the rename run would give them (fittedName,
+// asked with the entry's full source path only for entries new on the destination),
 // settled against every name already on the destination as the rename run settles a
 // collision; entries the map lists keep the names they have there. Reads both trees, writes
 // nothing; the map learns of copies it lists that are gone from the destination.
 class CopyPlanner {
 public:
     CopyPlanner(const RenameSettings& settings, const CopyOptions& options, const QString& source,
-                const QString& dest, bool destIgnoresCase, const FittedNames& names, CopyMap& map);
+                const QString& dest, bool destIgnoresCase,
+                std::function<QString(const QString&)> fittedName, CopyMap& map);
 
     CopyPlan Make();
 
@@ -35,7 +38,7 @@ private:
     QString m_source;
     QString m_dest;
     bool m_ignoresCase;
-    const FittedNames& m_names;
+    std::function<QString(const QString&)> m_fittedName;
     CopyMap& m_map;
 };
 

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 namespace {
 
@@ -103,19 +104,23 @@ CopyOutcome CopyRun::Run(const CopyHooks& hooks) {
         if (OnFat(dest) && (options.MaxFileSize <= 0 || options.MaxFileSize > kFatMaxFileSize))
             options.MaxFileSize = kFatMaxFileSize;
 
-        const FittedNames names(m_settings, m_disk, ignoresCase, hooks.StopRequested);
-        if (names.Outcome().Result == RunOutcome::Kind::Stopped) {
-            outcome.Result = CopyOutcome::Kind::Stopped;
-            return outcome;
-        }
-        if (names.Outcome().Result == RunOutcome::Kind::Failed) {
-            outcome.Result = CopyOutcome::Kind::Failed;
-            outcome.Error = names.Outcome().Error;
-            return outcome;
-        }
+        // The planned rename run over the whole source is made only once an entry new on the
+        // destination needs its name: a sync with nothing new does without it.
+        std::unique_ptr<FittedNames> names;
+        const auto fittedName = [&](const QString& sourcePath) {
+            if (!names) {
+                names = std::make_unique<FittedNames>(m_settings, m_disk, ignoresCase,
+                                                      hooks.StopRequested);
+                if (names->Outcome().Result == RunOutcome::Kind::Stopped)
+                    throw RunStopped{};
+                if (names->Outcome().Result == RunOutcome::Kind::Failed)
+                    throw *names->Outcome().Error;
+            }
+            return names->NameOf(sourcePath);
+        };
 
         CopyMap map = CopyMap::Load(dest, source, outcome.MapProblem);
-        CopyPlanner planner(m_settings, options, source, dest, ignoresCase, names, map);
+        CopyPlanner planner(m_settings, options, source, dest, ignoresCase, fittedName, map);
         const CopyPlan plan = planner.Make();
         outcome.Links = plan.Links;
         outcome.Specials = plan.Specials;
@@ -181,6 +186,8 @@ CopyOutcome CopyRun::Run(const CopyHooks& hooks) {
         }
         map.CloseLog();
         SyncDest(dest);
+    } catch (const RunStopped&) {
+        outcome.Result = CopyOutcome::Kind::Stopped;
     } catch (...) {
         outcome.Result = CopyOutcome::Kind::Failed;
         outcome.Error = CaughtFailure();
