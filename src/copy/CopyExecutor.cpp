@@ -24,9 +24,10 @@ Failure NamedFailure(int err, const QString& path) {
 
 CopyExecutor::CopyExecutor(const CopyPlan& plan, const QString& source, const QString& dest,
                            CopyMap& map, FileSystem& disk, const CopyHooks& hooks,
-                           CopyOutcome& outcome)
+                           CopyOutcome& outcome, std::function<void()> sync)
     : m_plan(plan), m_source(source), m_dest(dest), m_map(map), m_disk(disk), m_hooks(hooks),
-      m_outcome(outcome), m_staging(dest + u'/' + FileCopier::StagingName.toString()) {}
+      m_outcome(outcome), m_staging(dest + u'/' + FileCopier::StagingName.toString()),
+      m_sync(std::move(sync)) {}
 
 QString CopyExecutor::SourcePath(const QString& rel) const {
     return rel.isEmpty() ? m_source : m_source + u'/' + rel;
@@ -47,92 +48,147 @@ void CopyExecutor::Run() {
             ++m_outcome.LeftoversRemoved;
     }
     // Empty once the run is through or stopped; one that failed may leave it for the next.
+    // The folders' times are set once nothing more is made in them.
+    const auto setFolderTimes = [this] {
+        for (const auto& [path, mtime] : m_folderTimes)
+            FileCopier::SetMtime(path, mtime);
+    };
     try {
         if (RunFolder(0))
-            FileCopier::SetMtime(m_dest, m_plan.Folders[0].SourceMtime);
+            m_folderTimes.emplace_back(m_dest, m_plan.Folders[0].SourceMtime);
+        Flush();
+        setFolderTimes();
     } catch (const RunStopped&) {
+        setFolderTimes();
         ::rmdir(PathBytes(m_staging).constData());
+        throw;
+    } catch (...) {
+        // The copies complete before the failure take their names and are recorded.
+        try {
+            Flush();
+        } catch (...) {
+        }
         throw;
     }
     ::rmdir(PathBytes(m_staging).constData());
 }
 
-// Writes the copy under a temporary name, records it, and gives it its name (for an update,
-// in place of the copy there, which is set aside first and removed once the new one is in its
-// place). Answers false when the source could not be read, or the name was taken meanwhile.
-bool CopyExecutor::CopyFile(const PlanItem& item, bool update) {
-    WrittenCopy written;
+// Writes the copy into the staging folder and holds it for the next flush. Answers false when
+// the source could not be read.
+bool CopyExecutor::WriteCopy(const PlanItem& item, bool update, int folder) {
     std::atomic<qint64>* bytes = m_hooks.Progress ? &m_hooks.Progress->BytesDone : nullptr;
+    Pending pending{&item, {}, update};
     try {
-        written = FileCopier::Write(SourcePath(item.SourceRel), m_staging, item.Mtime, bytes);
+        pending.Written =
+            FileCopier::Write(SourcePath(item.SourceRel), m_staging, item.Mtime, bytes);
     } catch (const SourceUnreadable& unreadable) {
         m_outcome.Unreadable.push_back({unreadable.Why.Path, unreadable.Why.Text});
         return false;
     }
-    const QString destPath = DestPath(item.DestRel);
-    const QByteArray temporary = PathBytes(written.TemporaryPath);
-    MapEntry entry;
-    entry.Dest = item.DestRel;
-    entry.Size = written.Size;
-    entry.SourceMtime = item.Mtime;
-    entry.DestMtime = written.DestMtime;
-    if (update) {
-        entry.PrevSize = item.Before.Size;
-        entry.PrevDestMtime = item.Before.DestMtime;
-    }
+    m_pendingBytes += pending.Written.Size;
+    m_pending.push_back(std::move(pending));
+    m_pendingIn.insert(folder);
+    if (m_pending.size() >= kBatchFiles || m_pendingBytes >= kBatchBytes)
+        Flush();
+    return true;
+}
+
+// The copies written since the last flush take their names, in the order they were written:
+// first everything written is flushed to the device (one syncfs for them all), then their
+// records go to the map in one write, flushed, and only then does each copy take its name,
+// for an update in place of the copy there, which is set aside first and removed once the new
+// one is in its place. A run stopped anywhere in this leaves no part of a file under a real
+// name and no copy under a real name that the map does not list.
+void CopyExecutor::Flush() {
+    if (m_pending.empty())
+        return;
+    std::vector<Pending> pending;
+    pending.swap(m_pending);
+    m_pendingBytes = 0;
+    m_pendingIn.clear();
+    const auto dropAll = [&](size_t from) {
+        for (size_t i = from; i < pending.size(); ++i)
+            ::unlink(PathBytes(pending[i].Written.TemporaryPath).constData());
+    };
+    std::vector<std::pair<QString, MapEntry>> records;
     try {
-        m_map.Set(item.SourceRel, entry);
-        QString aside;
-        if (update) {
-            aside = m_staging + u'/' + FileCopier::SetAsideName();
-            m_disk.Rename(destPath, aside);
+        m_sync();
+        for (const Pending& p : pending) {
+            MapEntry entry;
+            entry.Dest = p.Item->DestRel;
+            entry.Size = p.Written.Size;
+            entry.SourceMtime = p.Item->Mtime;
+            entry.DestMtime = p.Written.DestMtime;
+            if (p.Update) {
+                entry.PrevSize = p.Item->Before.Size;
+                entry.PrevDestMtime = p.Item->Before.DestMtime;
+            }
+            records.emplace_back(p.Item->SourceRel, entry);
         }
-        try {
-            m_disk.Rename(written.TemporaryPath, destPath);
-        } catch (const Failure& failure) {
-            if (!aside.isEmpty())
-                m_disk.Rename(aside, destPath);
-            if (failure.Number != FailureNumber::FileExists)
-                throw;
-            ::unlink(temporary.constData());
-            m_map.Forget(item.SourceRel);
-            m_outcome.InTheWay.push_back(
-                {destPath, QStringLiteral("made by someone else while the copy went on; left")});
-            return false;
-        }
-        if (!aside.isEmpty())
-            ::unlink(PathBytes(aside).constData());
+        m_map.SetAll(records);
     } catch (...) {
-        ::unlink(temporary.constData());
+        dropAll(0);
         throw;
     }
-    m_outcome.BytesCopied += written.Size;
-    return true;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const Pending& p = pending[i];
+        const QString destPath = DestPath(p.Item->DestRel);
+        try {
+            QString aside;
+            if (p.Update) {
+                aside = m_staging + u'/' + FileCopier::SetAsideName();
+                m_disk.Rename(destPath, aside);
+            }
+            try {
+                m_disk.Rename(p.Written.TemporaryPath, destPath);
+            } catch (const Failure& failure) {
+                if (!aside.isEmpty())
+                    m_disk.Rename(aside, destPath);
+                if (failure.Number != FailureNumber::FileExists)
+                    throw;
+                ::unlink(PathBytes(p.Written.TemporaryPath).constData());
+                m_map.Forget(p.Item->SourceRel);
+                m_outcome.InTheWay.push_back(
+                    {destPath,
+                     QStringLiteral("made by someone else while the copy went on; left")});
+                continue;
+            }
+            if (!aside.isEmpty())
+                ::unlink(PathBytes(aside).constData());
+        } catch (...) {
+            dropAll(i);
+            throw;
+        }
+        Tell(p.Update ? u"update" : u"copy", *p.Item);
+        ++(p.Update ? m_outcome.Updated : m_outcome.Copied);
+        m_outcome.BytesCopied += p.Written.Size;
+    }
 }
 
 bool CopyExecutor::RunFolder(int index) {
     const PlanFolder& folder = m_plan.Folders[size_t(index)];
     bool changed = false;
     for (const PlanItem& item : folder.Items) {
-        if (m_hooks.StopRequested && m_hooks.StopRequested())
+        if (m_hooks.StopRequested && m_hooks.StopRequested()) {
+            Flush();
             throw RunStopped{};
+        }
+        // What follows copies in a folder (a folder made, a copy deleted) comes after them
+        // there too; copies into other folders may wait.
+        if (item.Do != Act::Copy && item.Do != Act::Update && item.Do != Act::Keep &&
+            item.Do != Act::EnterFolder && m_pendingIn.count(index) > 0)
+            Flush();
         switch (item.Do) {
         case Act::Keep:
             Tell(u"keep", item);
             ++m_outcome.Kept;
             break;
         case Act::Copy:
-        case Act::Update: {
-            const bool update = item.Do == Act::Update;
-            if (CopyFile(item, update)) {
-                Tell(update ? u"update" : u"copy", item);
-                ++(update ? m_outcome.Updated : m_outcome.Copied);
-                changed = true;
-            }
+        case Act::Update:
+            changed = WriteCopy(item, item.Do == Act::Update, index) || changed;
             if (m_hooks.Progress)
                 m_hooks.Progress->FilesDone.fetch_add(1);
-            break;
-        }
+            continue;
         case Act::Delete: {
             const QString path = DestPath(item.DestRel);
             if (::unlink(PathBytes(path).constData()) != 0 && errno != ENOENT)
@@ -163,12 +219,12 @@ bool CopyExecutor::RunFolder(int index) {
             ++m_outcome.FoldersMade;
             changed = true;
             RunFolder(item.Folder);
-            FileCopier::SetMtime(path, item.Mtime);
+            m_folderTimes.emplace_back(path, item.Mtime);
             break;
         }
         case Act::EnterFolder:
-            if (RunFolder(item.Folder)) {
-                FileCopier::SetMtime(DestPath(item.DestRel), item.Mtime);
+            if (RunFolder(item.Folder) || item.TimeOff) {
+                m_folderTimes.emplace_back(DestPath(item.DestRel), item.Mtime);
                 changed = true;
             }
             break;

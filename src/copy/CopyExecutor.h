@@ -1,17 +1,25 @@
 #pragma once
 
 #include "copy/CopyOutcome.h"
+#include "copy/FileCopier.h"
+
+#include <functional>
+#include <set>
+#include <vector>
 
 class CopyMap;
 class FileSystem;
 
 // Carries a copy plan out on the destination, folder by folder, each folder's entries made
 // in the plan's order. Every change is recorded in the map before it is made; every file is
-// written under a temporary name and takes its own name, replacing nothing, once complete.
+// written under a temporary name and takes its own name, replacing nothing, once complete and
+// on the device. Copies are written in groups (up to kBatchFiles files or kBatchBytes bytes),
+// flushed to the device together, their records written together, then named one by one.
 class CopyExecutor {
 public:
     CopyExecutor(const CopyPlan& plan, const QString& source, const QString& dest, CopyMap& map,
-                 FileSystem& disk, const CopyHooks& hooks, CopyOutcome& outcome);
+                 FileSystem& disk, const CopyHooks& hooks, CopyOutcome& outcome,
+                 std::function<void()> sync);
 
     // Throws the destination's Failure that ends the run, and RunStopped when a stop is asked.
     void Run();
@@ -19,7 +27,8 @@ public:
 private:
     // Answers whether anything in the folder changed.
     bool RunFolder(int index);
-    bool CopyFile(const PlanItem& item, bool update);
+    bool WriteCopy(const PlanItem& item, bool update, int folder);
+    void Flush();
     void Tell(const char16_t* what, const PlanItem& item);
     QString SourcePath(const QString& rel) const;
     QString DestPath(const QString& rel) const;
@@ -32,4 +41,21 @@ private:
     const CopyHooks& m_hooks;
     CopyOutcome& m_outcome;
     QString m_staging;
+    // Flushes everything written to the destination's file system; a failure is thrown.
+    std::function<void()> m_sync;
+
+    // A copy written to the staging folder that has not taken its name yet.
+    struct Pending {
+        const PlanItem* Item = nullptr;
+        WrittenCopy Written;
+        bool Update = false;
+    };
+    std::vector<Pending> m_pending;
+    qint64 m_pendingBytes = 0;
+    // The plan's folders the pending copies go into.
+    std::set<int> m_pendingIn;
+    // The folders made or changed, with the times they are to bear.
+    std::vector<std::pair<QString, qint64>> m_folderTimes;
+    static constexpr size_t kBatchFiles = 256;
+    static constexpr qint64 kBatchBytes = qint64(64) << 20;
 };

@@ -179,6 +179,18 @@ void CopyMap::Set(const QString& sourceRel, const MapEntry& entry) {
     m_changed = true;
 }
 
+void CopyMap::SetAll(const std::vector<std::pair<QString, MapEntry>>& entries) {
+    if (m_log >= 0) {
+        QByteArray lines;
+        for (const auto& [source, entry] : entries)
+            lines += EntryLine(source, entry);
+        Append(lines);
+    }
+    for (const auto& [source, entry] : entries)
+        m_entries[source] = entry;
+    m_changed = m_changed || !entries.empty();
+}
+
 void CopyMap::Forget(const QString& sourceRel) {
     if (m_entries.find(sourceRel) == m_entries.end())
         return;

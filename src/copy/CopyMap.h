@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <map>
+#include <utility>
 #include <vector>
 
 // What the map knows of one source entry that became an entry on the destination. Paths are
@@ -43,6 +44,8 @@ public:
     // Changes made while no log is open stay in memory (the planning, a dry run).
     void Set(const QString& sourceRel, const MapEntry& entry);
     void Forget(const QString& sourceRel);
+    // Set for each, the records written and flushed together.
+    void SetAll(const std::vector<std::pair<QString, MapEntry>>& entries);
 
     // Opens the map for the records of this run, and makes the staging folder (whose path is
     // given) after it: a map there already is written afresh, whole, through a file in the

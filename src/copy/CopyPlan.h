@@ -29,6 +29,9 @@ struct PlanItem {
     MapEntry Before;
     // The folder's own plan (the folder acts).
     int Folder = -1;
+    // A folder copied before whose time on the destination is not the source's (a run that
+    // was stopped before it set it).
+    bool TimeOff = false;
 };
 
 // A destination folder's part of the plan, its items in the order they are made.

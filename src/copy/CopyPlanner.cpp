@@ -205,6 +205,7 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
         item.Before = *mapped;
         if (folder) {
             item.Do = Act::EnterFolder;
+            item.TimeOff = std::llabs(there->Mtime - entry.Mtime) > kTimeSlack;
             item.Folder = addFolder(rel, mapped->Dest, entry.Mtime);
             children.push_back({item.Folder, false, false});
         } else if (SameCopy(*there, mapped->Size, mapped->DestMtime)) {

@@ -80,13 +80,14 @@ void TellPlan(const CopyPlan& plan, int index, const QString& source, const QStr
     }
 }
 
-// Flushes everything the run wrote to the destination's file system.
-void SyncDest(const QString& dest) {
+// Flushes everything written to the destination's file system; false when that failed.
+bool SyncDest(const QString& dest) {
     const int fd = ::open(PathBytes(dest).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return;
-    ::syncfs(fd);
+        return false;
+    const bool synced = ::syncfs(fd) == 0;
     ::close(fd);
+    return synced;
 }
 
 } // namespace
@@ -162,14 +163,18 @@ CopyOutcome CopyRun::Run(const CopyHooks& hooks) {
         bool work = map.Changed() || !plan.Leftovers.isEmpty();
         for (const PlanFolder& folder : plan.Folders) {
             for (const PlanItem& item : folder.Items)
-                work = work || (item.Do != Act::Keep && item.Do != Act::EnterFolder);
+                work =
+                    work || item.TimeOff || (item.Do != Act::Keep && item.Do != Act::EnterFolder);
         }
         if (!work) {
             TellPlan(plan, 0, source, dest, hooks, outcome);
             return outcome;
         }
         map.OpenLog(dest + u'/' + FileCopier::StagingName.toString());
-        CopyExecutor executor(plan, source, dest, map, m_disk, hooks, outcome);
+        CopyExecutor executor(plan, source, dest, map, m_disk, hooks, outcome, [&dest] {
+            if (!SyncDest(dest))
+                throw NumberedFailure(FailureNumber::DeviceIo);
+        });
         try {
             executor.Run();
         } catch (const RunStopped&) {

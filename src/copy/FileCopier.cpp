@@ -140,10 +140,7 @@ WrittenCopy FileCopier::Write(const QString& source, const QString& staging, qin
             throw NamedFailure(error.Err, copy.TemporaryPath);
         }
         const Times times(mtime);
-        // Every write reaches the file system before the time is set, which a write after it
-        // would change again (FUSE file systems take writes late, at the flush).
-        if (::fsync(out.Value) != 0 || ::futimens(out.Value, times.Value) != 0 ||
-            ::fsync(out.Value) != 0)
+        if (::futimens(out.Value, times.Value) != 0)
             throw NamedFailure(errno, copy.TemporaryPath);
         struct stat written;
         if (::fstat(out.Value, &written) != 0)

@@ -12,8 +12,8 @@ struct SourceUnreadable {
     Failure Why;
 };
 
-// A copy written under a temporary name in the destination's staging folder, complete and on
-// the device: its contents, the source's modification time, flushed (fsync).
+// A copy written under a temporary name in the destination's staging folder, complete: its
+// contents and the source's modification time (the caller flushes it to the device).
 struct WrittenCopy {
     QString TemporaryPath;
     qint64 Size = 0;

@@ -318,11 +318,9 @@ protected:
             const auto there = dest.find(destRel);
             ASSERT_NE(there, dest.end()) << "missing: " << destRel.toStdString();
             EXPECT_EQ(there->second.Content, seen.Content) << destRel.toStdString();
-            if (!seen.Folder) {
-                ++files;
-                EXPECT_LE(std::llabs(there->second.Mtime - seen.Mtime), 2000000000LL)
-                    << destRel.toStdString();
-            }
+            files += seen.Folder ? 0 : 1;
+            EXPECT_LE(std::llabs(there->second.Mtime - seen.Mtime), 2000000000LL)
+                << destRel.toStdString();
         }
         qsizetype destFiles = 0;
         std::map<QByteArray, QSet<QString>> folded;
@@ -534,11 +532,11 @@ TEST_F(CopyExfatTest, ALaterRunSyncsChangesAndLeavesTheUsersOwnFiles) {
 // Killed outright at several moments (told by how far the map has grown), then one run: the
 // device holds every file whole, once, with no temporary file left.
 TEST_F(CopyExfatTest, KilledAtAnyMomentOneMoreRunLeavesTheCopyWhole) {
-    const QByteArray block(64 * 1024, 'b');
-    for (int f = 0; f < 6; ++f) {
+    const QByteArray block(16 * 1024, 'b');
+    for (int f = 0; f < 4; ++f) {
         const QByteArray folder = "folder_" + QByteArray::number(f);
         m_source.MakeFolder(folder);
-        for (int i = 0; i < 25; ++i) {
+        for (int i = 0; i < 150; ++i) {
             const QByteArray name = folder + "/track_" + QByteArray::number(i) + ".mp3";
             const QByteArray content = name + block;
             m_source.MakeFile(name, &content);
@@ -546,7 +544,8 @@ TEST_F(CopyExfatTest, KilledAtAnyMomentOneMoreRunLeavesTheCopyWhole) {
     }
     const Tree source = TreeOf(m_source.Bytes(""));
     const QByteArray map = Dest() + "/.dorvane-map";
-    for (const qsizetype lines : {1, 2, 20, 60, 110, 150}) {
+    // The map grows by a group of copies at a time (up to 256).
+    for (const qsizetype lines : {1, 2, 150, 300, 450, 550}) {
         const Child child = Spawn({u"--target"_s, u"fat"_s, u"--copy-to"_s, m_mount, Source()});
         ASSERT_GT(child.Pid, 0);
         while (child.Running()) {
@@ -590,17 +589,21 @@ TEST_F(CopyExfatTest, KilledAtAnyMomentOneMoreRunLeavesTheCopyWhole) {
 // SIGTERM stops the run after the file it is at: exit status 143, every file copied whole and
 // in the map, nothing left in the staging folder.
 TEST_F(CopyExfatTest, SigtermStopsAfterTheCurrentFile) {
-    const QByteArray block(256 * 1024, 't');
-    for (int i = 0; i < 60; ++i) {
-        const QByteArray name = "track " + QByteArray::number(i) + ".mp3";
-        const QByteArray content = name + block;
-        m_source.MakeFile(name, &content);
+    const QByteArray block(16 * 1024, 't');
+    for (int f = 0; f < 10; ++f) {
+        const QByteArray folder = "album " + QByteArray::number(f);
+        m_source.MakeFolder(folder);
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray name = folder + "/track " + QByteArray::number(i) + ".mp3";
+            const QByteArray content = name + block;
+            m_source.MakeFile(name, &content);
+        }
     }
     const Child child = Spawn({u"--target"_s, u"fat"_s, u"--copy-to"_s, m_mount, Source()});
     ASSERT_GT(child.Pid, 0);
     bool sent = false;
     while (child.Running()) {
-        if (LinesIn(Dest() + "/.dorvane-map") >= 10) {
+        if (LinesIn(Dest() + "/.dorvane-map") >= 100) {
             ::kill(child.Pid, SIGTERM);
             sent = true;
             break;
@@ -611,11 +614,18 @@ TEST_F(CopyExfatTest, SigtermStopsAfterTheCurrentFile) {
     ASSERT_TRUE(sent) << "the run ended before it could be stopped";
     EXPECT_EQ(status, 143);
     const Tree dest = TreeOf(Dest());
-    EXPECT_GT(dest.size(), 0u);
-    EXPECT_LT(dest.size(), 60u);
-    for (const auto& [rel, seen] : dest)
-        EXPECT_EQ(seen.Content, m_source.Read(QByteArray(rel).replace("Track", "track")))
+    qsizetype files = 0;
+    for (const auto& [rel, seen] : dest) {
+        if (seen.Folder)
+            continue;
+        ++files;
+        EXPECT_EQ(
+            seen.Content,
+            m_source.Read(QByteArray(rel).replace("Track", "track").replace("Album", "album")))
             << rel.toStdString();
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_LT(files, 1000);
     EXPECT_TRUE(TreeOf(Dest() + "/.dorvane-tmp").empty());
     const ToolRun check =
         RunTool(QStringLiteral(DORVANE_CLI_PATH),
@@ -623,7 +633,7 @@ TEST_F(CopyExfatTest, SigtermStopsAfterTheCurrentFile) {
     qsizetype kept = 0;
     for (const auto& [source, line] : ToldLines(check.Out))
         kept += line.first == u"keep"_s ? 1 : 0;
-    EXPECT_EQ(kept, qsizetype(dest.size()));
+    EXPECT_EQ(kept, files);
 }
 
 TEST_F(CopyExfatTest, ADeviceTooSmallStopsBeforeTheFirstCopy) {
