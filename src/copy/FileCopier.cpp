@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -18,8 +19,8 @@ constexpr size_t kBlock = size_t(8) << 20;
 std::atomic<quint64> g_counter{0};
 
 QString FreshName(QStringView prefix) {
-    return prefix.toString() + QString::number(::getpid()) + u'-' +
-           QString::number(g_counter.fetch_add(1) + 1);
+    static const QString pid = QString::number(::getpid());
+    return prefix.toString() + pid + u'-' + QString::number(g_counter.fetch_add(1) + 1);
 }
 
 Failure NamedFailure(int err, const QString& path) {
@@ -55,14 +56,20 @@ struct CopyError {
 };
 
 // Copies everything from in to out; throws CopyError. Whether a read or a write failed is
-// told apart for copy_file_range by asking the source once more with a plain read.
-void CopyContents(int in, int out, std::atomic<qint64>* done) {
+// told apart for copy_file_range by asking the source once more with a plain read. size is
+// what the source held when it was opened: once that much is copied, the kernel is not asked
+// once more only to hear that nothing is left.
+void CopyContents(int in, int out, qint64 size, std::atomic<qint64>* done) {
     bool kernel = true;
+    qint64 copied = 0;
     std::unique_ptr<char[]> buffer;
     for (;;) {
         if (kernel) {
+            if (copied >= size)
+                return;
             const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kBlock, 0);
             if (n > 0) {
+                copied += n;
                 if (done)
                     done->fetch_add(n, std::memory_order_relaxed);
                 continue;
@@ -83,8 +90,10 @@ void CopyContents(int in, int out, std::atomic<qint64>* done) {
             continue;
         }
         if (!buffer)
-            buffer = std::make_unique<char[]>(kBlock);
-        const ssize_t n = ::read(in, buffer.get(), kBlock);
+            buffer = std::make_unique<char[]>(
+                size_t(std::min<qint64>(kBlock, std::max<qint64>(size, 65536))));
+        const ssize_t n = ::read(in, buffer.get(),
+                                 size_t(std::min<qint64>(kBlock, std::max<qint64>(size, 65536))));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -121,7 +130,8 @@ WrittenCopy FileCopier::Write(const QString& source, const QString& staging, qin
     struct stat st;
     if (::fstat(in.Value, &st) != 0 || !S_ISREG(st.st_mode))
         throw SourceUnreadable{NamedFailure(errno ? errno : EINVAL, source)};
-    ::posix_fadvise(in.Value, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (st.st_size >= qint64(kBlock))
+        ::posix_fadvise(in.Value, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     WrittenCopy copy;
     copy.TemporaryPath = staging + u'/' + FreshName(kPartPrefix);
@@ -133,7 +143,7 @@ WrittenCopy FileCopier::Write(const QString& source, const QString& staging, qin
     const qint64 before = bytesDone ? bytesDone->load() : 0;
     try {
         try {
-            CopyContents(in.Value, out.Value, bytesDone);
+            CopyContents(in.Value, out.Value, st.st_size, bytesDone);
         } catch (const CopyError& error) {
             if (error.FromSource)
                 throw SourceUnreadable{NamedFailure(error.Err, source)};
