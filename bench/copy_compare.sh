@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The copy onto a device side by side with cp -r and rsync -a, round after round on the same
 # source tree to the same file system, so that a busy moment of a shared machine falls on all
 # of them alike. Each round times, on an emptied destination, a first copy by each program,

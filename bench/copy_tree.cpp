@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds a source tree for the copy benchmarks (bench/copy_compare.sh) and writes it to disk:
 // "library", 40 artists of 50 albums of 50 small files (100,000 files, each a few hundred
 // bytes of its own), or "media", 500 folders of 40 files of 64 KB (20,000 files).

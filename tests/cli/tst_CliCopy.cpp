@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dorvane-cli --copy-to onto an exFAT image mounted through FUSE on a loop device, as a USB
 // stick is: a tree of awkward names copied with fitted names, kept in sync, stopped at any
 // moment, too large for the device, and read from a source that cannot be written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The map a copy keeps on its destination: read back as written, a record cut short by a
 // stopped run left out, and a map that is damaged or another source's never trusted.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order a copy writes a folder's entries in, which players keep: numbers by value,
 // letters without regard to case.
 
