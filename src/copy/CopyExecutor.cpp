@@ -45,7 +45,7 @@ void CopyExecutor::Tell(const char16_t* what, const PlanItem& item) {
 
 void CopyExecutor::Run() {
     for (const QString& leftover : m_plan.Leftovers) {
-        if (::unlink(PathBytes(leftover).constData()) == 0)
+        if (::unlink(DiskBytes(leftover).constData()) == 0)
             ++m_outcome.LeftoversRemoved;
     }
     // Empty once the run is through or stopped; one that failed may leave it for the next.
@@ -61,7 +61,7 @@ void CopyExecutor::Run() {
         setFolderTimes();
     } catch (const RunStopped&) {
         setFolderTimes();
-        ::rmdir(PathBytes(m_staging).constData());
+        ::rmdir(DiskBytes(m_staging).constData());
         throw;
     } catch (...) {
         // The copies complete before the failure take their names and are recorded.
@@ -71,7 +71,7 @@ void CopyExecutor::Run() {
         }
         throw;
     }
-    ::rmdir(PathBytes(m_staging).constData());
+    ::rmdir(DiskBytes(m_staging).constData());
 }
 
 // Writes the copy into the staging folder and holds it for the next flush. Answers false when
@@ -109,7 +109,7 @@ void CopyExecutor::Flush() {
     m_pendingIn.clear();
     const auto dropAll = [&](size_t from) {
         for (size_t i = from; i < pending.size(); ++i)
-            ::unlink(PathBytes(pending[i].Written.TemporaryPath).constData());
+            ::unlink(DiskBytes(pending[i].Written.TemporaryPath).constData());
     };
     std::vector<std::pair<QString, MapEntry>> records;
     try {
@@ -147,7 +147,7 @@ void CopyExecutor::Flush() {
                     m_disk.Rename(aside, destPath);
                 if (failure.Number != FailureNumber::FileExists)
                     throw;
-                ::unlink(PathBytes(p.Written.TemporaryPath).constData());
+                ::unlink(DiskBytes(p.Written.TemporaryPath).constData());
                 m_map.Forget(p.Item->SourceRel);
                 m_outcome.InTheWay.push_back(
                     {destPath,
@@ -155,7 +155,7 @@ void CopyExecutor::Flush() {
                 continue;
             }
             if (!aside.isEmpty())
-                ::unlink(PathBytes(aside).constData());
+                ::unlink(DiskBytes(aside).constData());
         } catch (...) {
             dropAll(i);
             throw;
@@ -192,7 +192,7 @@ bool CopyExecutor::RunFolder(int index) {
             continue;
         case Act::Delete: {
             const QString path = DestPath(item.DestRel);
-            if (::unlink(PathBytes(path).constData()) != 0 && errno != ENOENT)
+            if (::unlink(DiskBytes(path).constData()) != 0 && errno != ENOENT)
                 throw NamedFailure(errno, path);
             m_map.Forget(item.SourceRel);
             Tell(u"delete", item);
@@ -206,7 +206,7 @@ bool CopyExecutor::RunFolder(int index) {
             entry.Folder = true;
             entry.Dest = item.DestRel;
             m_map.Set(item.SourceRel, entry);
-            if (::mkdir(PathBytes(path).constData(), 0755) != 0) {
+            if (::mkdir(DiskBytes(path).constData(), 0755) != 0) {
                 const int err = errno;
                 m_map.Forget(item.SourceRel);
                 if (err != EEXIST)
@@ -232,7 +232,7 @@ bool CopyExecutor::RunFolder(int index) {
         case Act::DeleteFolder: {
             RunFolder(item.Folder);
             const QString path = DestPath(item.DestRel);
-            if (::rmdir(PathBytes(path).constData()) != 0 && errno != ENOENT) {
+            if (::rmdir(DiskBytes(path).constData()) != 0 && errno != ENOENT) {
                 if (errno != ENOTEMPTY && errno != EEXIST)
                     throw NamedFailure(errno, path);
                 m_outcome.InTheWay.push_back(

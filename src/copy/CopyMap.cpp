@@ -220,12 +220,12 @@ void CopyMap::Append(const QByteArray& line) {
 namespace {
 
 void MakeFolder(const QString& path) {
-    if (::mkdir(PathBytes(path).constData(), 0755) != 0 && errno != EEXIST)
+    if (::mkdir(DiskBytes(path).constData(), 0755) != 0 && errno != EEXIST)
         throw NamedFailure(errno, path);
 }
 
 void SyncFolder(const QString& path) {
-    const int folder = ::open(PathBytes(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(DiskBytes(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
@@ -236,7 +236,7 @@ void SyncFolder(const QString& path) {
 
 void CopyMap::OpenLog(const QString& staging) {
     const QString path = m_destRoot + u'/' + FileName.toString();
-    const QByteArray pathBytes = PathBytes(path);
+    const QByteArray pathBytes = DiskBytes(path);
     QByteArray whole = Line({kHeader.toString(), m_source});
     for (const auto& [source, entry] : m_entries)
         whole += EntryLine(source, entry);
@@ -255,7 +255,7 @@ void CopyMap::OpenLog(const QString& staging) {
 
     MakeFolder(staging);
     const QString temporary = staging + QStringLiteral("/map");
-    const QByteArray tempBytes = PathBytes(temporary);
+    const QByteArray tempBytes = DiskBytes(temporary);
     const int fd = ::open(tempBytes.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         throw NamedFailure(errno, temporary);

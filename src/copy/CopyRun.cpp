@@ -83,7 +83,7 @@ void TellPlan(const CopyPlan& plan, int index, const QString& source, const QStr
 
 // Flushes everything written to the destination's file system; false when that failed.
 bool SyncDest(const QString& dest) {
-    const int fd = ::open(PathBytes(dest).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(DiskBytes(dest).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool synced = ::syncfs(fd) == 0;
@@ -137,7 +137,7 @@ CopyOutcome CopyRun::Run(const CopyHooks& hooks) {
 
         // The room the copies take, each rounded up to the destination's blocks.
         struct statvfs fs {};
-        if (::statvfs(PathBytes(dest).constData(), &fs) == 0 && plan.FilesToCopy > 0) {
+        if (::statvfs(DiskBytes(dest).constData(), &fs) == 0 && plan.FilesToCopy > 0) {
             const qint64 block = fs.f_frsize > 0 ? qint64(fs.f_frsize) : 4096;
             qint64 needed = 0;
             for (const PlanFolder& folder : plan.Folders)

@@ -125,7 +125,7 @@ QString FileCopier::SetAsideName() {
 WrittenCopy FileCopier::Write(const QString& source, const QString& staging, qint64 mtime,
                               std::atomic<qint64>* bytesDone) {
     Fd in;
-    in.Value = ::open(PathBytes(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    in.Value = ::open(DiskBytes(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in.Value < 0)
         throw SourceUnreadable{NamedFailure(errno, source)};
     struct stat st;
@@ -136,7 +136,7 @@ WrittenCopy FileCopier::Write(const QString& source, const QString& staging, qin
 
     WrittenCopy copy;
     copy.TemporaryPath = staging + u'/' + FreshName(kPartPrefix);
-    const QByteArray temporary = PathBytes(copy.TemporaryPath);
+    const QByteArray temporary = DiskBytes(copy.TemporaryPath);
     Fd out;
     out.Value = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out.Value < 0)
@@ -178,5 +178,5 @@ WrittenCopy FileCopier::Write(const QString& source, const QString& staging, qin
 
 void FileCopier::SetMtime(const QString& path, qint64 mtime) {
     const Times times(mtime);
-    ::utimensat(AT_FDCWD, PathBytes(path).constData(), times.Value, AT_SYMLINK_NOFOLLOW);
+    ::utimensat(AT_FDCWD, DiskBytes(path).constData(), times.Value, AT_SYMLINK_NOFOLLOW);
 }

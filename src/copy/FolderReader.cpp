@@ -33,12 +33,12 @@ Failure NamedFailure(int err, const QString& path) {
 
 } // namespace
 
-QByteArray PathBytes(const QString& path) {
+QByteArray DiskBytes(const QString& path) {
     return EncodeName(path);
 }
 
 std::vector<DiskEntry> FolderReader::Read(const QString& folder) {
-    const int fd = ::open(PathBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(DiskBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         throw NamedFailure(errno, folder);
     DIR* dir = ::fdopendir(fd);
@@ -76,7 +76,7 @@ std::vector<DiskEntry> FolderReader::Read(const QString& folder) {
 
 bool FolderReader::Stat(const QString& path, DiskEntry& entry) {
     struct stat st;
-    if (::lstat(PathBytes(path).constData(), &st) != 0) {
+    if (::lstat(DiskBytes(path).constData(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return false;
         throw NamedFailure(errno, path);

@@ -25,4 +25,4 @@ public:
 };
 
 // The bytes of a full path for the system calls.
-QByteArray PathBytes(const QString& path);
+QByteArray DiskBytes(const QString& path);

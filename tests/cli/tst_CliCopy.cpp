@@ -546,12 +546,14 @@ TEST_F(CopyExfatTest, KilledAtAnyMomentOneMoreRunLeavesTheCopyWhole) {
     const Tree source = TreeOf(m_source.Bytes(""));
     const QByteArray map = Dest() + "/.dorvane-map";
     // The map grows by a group of copies at a time (up to 256).
+    int killed = 0;
     for (const qsizetype lines : {1, 2, 150, 300, 450, 550}) {
         const Child child = Spawn({u"--target"_s, u"fat"_s, u"--copy-to"_s, m_mount, Source()});
         ASSERT_GT(child.Pid, 0);
         while (child.Running()) {
             if (LinesIn(map) >= lines) {
                 ::kill(child.Pid, SIGKILL);
+                ++killed;
                 break;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -567,6 +569,7 @@ TEST_F(CopyExfatTest, KilledAtAnyMomentOneMoreRunLeavesTheCopyWhole) {
             EXPECT_EQ(seen.Content, source.at(sourceRel).Content) << rel.toStdString();
         }
     }
+    EXPECT_GE(killed, 4) << "runs that ended before they were killed";
     const ToolRun last = Copy();
     ASSERT_EQ(last.Status, 0) << last.Err.toStdString();
     const ToolRun check =
