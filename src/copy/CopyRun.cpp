@@ -14,6 +14,7 @@
 #include <QStorageInfo>
 
 #include <fcntl.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -29,6 +30,31 @@ bool OnFat(const QString& dest) {
     const QByteArray type = QStorageInfo(dest).fileSystemType().toLower();
     return type == "vfat" || type == "msdos" || type == "fat" || type == "fuse.fusefat" ||
            type.endsWith(".fatfs");
+}
+
+// Whether the destination's file system ignores case, as the rename run asks it, with one
+// more answer: a FUSE file system (exFAT, NTFS, FAT on Linux) whose folder and mount root give
+// the question nothing to try (a fresh stick) is taken to ignore case, which costs at most a
+// name settled as a twin that did not need to be.
+bool DestIgnoresCase(FileSystem& disk, const QString& dest) {
+    if (disk.IgnoresCase(dest + u'/'))
+        return true;
+    struct statfs fs {};
+    constexpr long kFuseMagic = 0x65735546;
+    if (::statfs(DiskBytes(dest).constData(), &fs) != 0 || long(fs.f_type) != kFuseMagic)
+        return false;
+    const auto anyLetter = [](const QString& folder) {
+        try {
+            for (const DiskEntry& entry : FolderReader::Read(folder))
+                for (QChar c : entry.Name)
+                    if (c.toLower() != c.toUpper())
+                        return true;
+        } catch (const Failure&) {
+        }
+        return false;
+    };
+    const QString root = QStorageInfo(dest).rootPath();
+    return !anyLetter(dest) && (root.isEmpty() || !anyLetter(root));
 }
 
 // Tells every entry of a plan in the order a run would carry it out.
@@ -101,7 +127,7 @@ CopyOutcome CopyRun::Run(const CopyHooks& hooks) {
     const QString source = m_settings.Path;
     const QString dest = m_options.Dest;
     try {
-        const bool ignoresCase = m_disk.IgnoresCase(dest + u'/');
+        const bool ignoresCase = DestIgnoresCase(m_disk, dest);
         CopyOptions options = m_options;
         if (OnFat(dest) && (options.MaxFileSize <= 0 || options.MaxFileSize > kFatMaxFileSize))
             options.MaxFileSize = kFatMaxFileSize;

@@ -449,6 +449,20 @@ TEST_F(CopyExfatTest, EntriesAreWrittenInTheOrderOfTheirNewNames) {
                      u"A Side.mp3"_s, u"B Side.mp3"_s, u"Cd 2"_s, u"Cd 10"_s}));
 }
 
+// A fresh stick gives the question whether it ignores case nothing to try: twins that the
+// rules leave alone still both arrive, under names the stick tells apart.
+TEST_F(CopyExfatTest, CaseTwinsBothArriveOnAFreshStick) {
+    m_source.Make({"Song.mp3", "song.mp3", "SONG.mp3"});
+    const ToolRun run = Copy({u"--no-siblings-ignore-case"_s, u"--case"_s, u"keep"_s});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    const Tree dest = TreeOf(Dest());
+    ASSERT_EQ(dest.size(), 3u) << run.Out.toStdString() << run.Err.toStdString();
+    QSet<QByteArray> contents;
+    for (const auto& [rel, seen] : dest)
+        contents.insert(seen.Content);
+    EXPECT_EQ(contents, (QSet<QByteArray>{"Song.mp3", "song.mp3", "SONG.mp3"}));
+}
+
 TEST_F(CopyExfatTest, ALaterRunSyncsChangesAndLeavesTheUsersOwnFiles) {
     m_source.Make({"Album/"});
     for (const char* name : {"Album/01 - one.mp3", "Album/02 - two.mp3", "Album/03 - three.mp3",
