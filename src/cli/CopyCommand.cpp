@@ -191,10 +191,11 @@ int RunCopyCommand(const RenameSettings& settings, const CopyOptions& given, boo
     case CopyOutcome::Kind::Stopped: {
         PrintSummary(outcome, options.DryRun);
         const int signal = stopSignal();
-        Print(stderr,
-              QStringLiteral("dorvane-cli: stopped by ") +
-                  (signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM")) +
-                  QStringLiteral("; every file copied is complete and recorded"));
+        Print(stderr, QStringLiteral("dorvane-cli: stopped by ") +
+                          (signal == SIGINT    ? QStringLiteral("SIGINT")
+                           : signal == SIGPIPE ? QStringLiteral("SIGPIPE (its output was closed)")
+                                               : QStringLiteral("SIGTERM")) +
+                          QStringLiteral("; every file copied is complete and recorded"));
         return 128 + (signal > 0 ? signal : SIGTERM);
     }
     case CopyOutcome::Kind::Done:
