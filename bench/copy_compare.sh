@@ -43,6 +43,7 @@ fresh() {
         truncate -s 3G "$work/exfat.img"
         mkfs.exfat "$work/exfat.img" >/dev/null
         device=$(losetup -f --show "$work/exfat.img")
+        rm -rf "$dst"
         mkdir -p "$dst"
         mount.exfat-fuse -o noatime "$device" "$dst" 2>/dev/null
     else
@@ -86,6 +87,8 @@ for ((round = 1; round <= rounds; ++round)); do
     timed 4 rsync -a $window "$src/" "$dst/"
 done
 cd "$here"
+unmount
+rm -rf "$dst" "$work/exfat.img"
 
 median() { tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 echo
