@@ -129,10 +129,13 @@ CopyMap CopyMap::Load(const QString& destRoot, const QString& source, QString& p
     // A last line without its end was being written when a run stopped: it was never taken.
     const qsizetype end = bytes.lastIndexOf('\n');
     bytes.truncate(end + 1);
-    const QList<QByteArray> lines = bytes.split('\n');
+    // Line by line, without a copy of every line at once.
     std::map<QString, MapEntry> entries;
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        const QString line = DecodeName(lines[i]);
+    qsizetype i = 0;
+    for (qsizetype at = 0; at < bytes.size(); ++i) {
+        const qsizetype next = bytes.indexOf('\n', at);
+        const QString line = DecodeName(bytes.sliced(at, next - at));
+        at = next + 1;
         if (i == 0) {
             const auto header = line.split(u'\t');
             const auto written = header.size() == 2 ? UnescapeField(header[1]) : std::nullopt;

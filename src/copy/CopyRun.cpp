@@ -150,6 +150,8 @@ CopyOutcome CopyRun::Run(const CopyHooks& hooks) {
         CopyMap map = CopyMap::Load(dest, source, outcome.MapProblem);
         CopyPlanner planner(m_settings, options, source, dest, ignoresCase, fittedName, map);
         const CopyPlan plan = planner.Make();
+        // The planned rename run is done with: what it holds goes before the copy starts.
+        names.reset();
         outcome.Links = plan.Links;
         outcome.Specials = plan.Specials;
         outcome.Hidden = plan.Hidden;
