@@ -41,7 +41,8 @@ fresh() {
         unmount
         rm -f "$work/exfat.img"
         truncate -s 3G "$work/exfat.img"
-        mkfs.exfat "$work/exfat.img" >/dev/null
+        # Clusters of 4 KiB, as on a stick of a few GB: 100,000 small files fit.
+        mkfs.exfat -c 4K "$work/exfat.img" >/dev/null
         device=$(losetup -f --show "$work/exfat.img")
         rm -rf "$dst"
         mkdir -p "$dst"
