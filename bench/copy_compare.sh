@@ -44,7 +44,8 @@ fresh() {
         # Clusters of 4 KiB, as on a stick of a few GB: 100,000 small files fit.
         mkfs.exfat -c 4K "$work/exfat.img" >/dev/null
         device=$(losetup -f --show "$work/exfat.img")
-        rm -rf "$dst"
+        # The last file system may take a moment to let go of its mount point.
+        for _ in $(seq 50); do rm -rf "$dst" 2>/dev/null && break; sleep 0.1; done
         mkdir -p "$dst"
         mount.exfat-fuse -o noatime "$device" "$dst" 2>/dev/null
     else
