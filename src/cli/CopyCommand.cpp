@@ -38,7 +38,7 @@ void PrintFailure(const Failure& failure) {
                                               : QStringLiteral(": ") + EscapeField(failure.Path)));
 }
 
-void PrintSummary(const CopyOutcome& o, bool dry) {
+void PrintSummary(const CopyOutcome& o, bool dry, bool quiet) {
     const QString would = dry ? QStringLiteral("would be ") : QString();
     for (const PlanSkip& skip : o.Unreadable)
         Print(stderr, QStringLiteral("dorvane-cli: skipped ") + EscapeField(skip.Path) +
@@ -49,6 +49,8 @@ void PrintSummary(const CopyOutcome& o, bool dry) {
     for (const PlanSkip& skip : o.InTheWay)
         Print(stderr, QStringLiteral("dorvane-cli: left ") + EscapeField(skip.Path) +
                           QStringLiteral(": ") + skip.Why);
+    if (quiet)
+        return;
     Print(stdout, Count(o.Copied, "file ", "files ") + would + QStringLiteral("copied (") +
                       QString::number(o.BytesCopied) + QStringLiteral(" bytes), ") +
                       QString::number(o.Updated) + u' ' + would + QStringLiteral("updated, ") +
@@ -132,7 +134,7 @@ private:
 } // namespace
 
 int RunCopyCommand(const RenameSettings& settings, const CopyOptions& given, bool verbose,
-                   const std::function<int()>& stopSignal) {
+                   bool quiet, const std::function<int()>& stopSignal) {
     CopyOptions options = given;
     const QFileInfo destInfo(options.Dest);
     if (!destInfo.isDir()) {
@@ -163,7 +165,7 @@ int RunCopyCommand(const RenameSettings& settings, const CopyOptions& given, boo
     hooks.Progress = &progress;
     const CopyOutcome outcome = [&] {
         const std::unique_ptr<ProgressLine> line =
-            options.DryRun || verbose ? nullptr : std::make_unique<ProgressLine>(progress);
+            options.DryRun || verbose || quiet ? nullptr : std::make_unique<ProgressLine>(progress);
         return run.Run(hooks);
     }();
     if (!outcome.MapProblem.isEmpty())
@@ -173,7 +175,7 @@ int RunCopyCommand(const RenameSettings& settings, const CopyOptions& given, boo
     switch (outcome.Result) {
     case CopyOutcome::Kind::NoRoom:
         if (options.DryRun)
-            PrintSummary(outcome, true);
+            PrintSummary(outcome, true, quiet);
         Print(stderr, QStringLiteral("dorvane-cli: ") + QString::number(FailureNumber::DiskFull) +
                           QStringLiteral(" Disk full: the copy needs ") +
                           QString::number(outcome.BytesNeeded) + QStringLiteral(" bytes, ") +
@@ -182,14 +184,14 @@ int RunCopyCommand(const RenameSettings& settings, const CopyOptions& given, boo
                           QStringLiteral(" bytes free; nothing was copied"));
         return 1;
     case CopyOutcome::Kind::Failed:
-        PrintSummary(outcome, options.DryRun);
+        PrintSummary(outcome, options.DryRun, quiet);
         if (outcome.Error)
             PrintFailure(*outcome.Error);
         Print(stderr, QStringLiteral("dorvane-cli: the copy did not end; every file copied "
                                      "is complete and recorded, no partial file is left"));
         return 1;
     case CopyOutcome::Kind::Stopped: {
-        PrintSummary(outcome, options.DryRun);
+        PrintSummary(outcome, options.DryRun, quiet);
         const int signal = stopSignal();
         Print(stderr, QStringLiteral("dorvane-cli: stopped by ") +
                           (signal == SIGINT    ? QStringLiteral("SIGINT")
@@ -201,8 +203,8 @@ int RunCopyCommand(const RenameSettings& settings, const CopyOptions& given, boo
     case CopyOutcome::Kind::Done:
         break;
     }
-    PrintSummary(outcome, options.DryRun);
-    if (!options.DryRun)
+    PrintSummary(outcome, options.DryRun, quiet);
+    if (!options.DryRun && !quiet)
         Print(stdout, QStringLiteral("copy complete: everything is written to ") + options.Dest);
     if (stopSignal() != 0)
         return 128 + stopSignal();

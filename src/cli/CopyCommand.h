@@ -7,7 +7,8 @@ class RenameSettings;
 struct CopyOptions;
 
 // dorvane-cli --copy-to: one copy run of settings.Path into options.Dest, told on the terminal;
-// answers the exit status. stopSignal answers the signal that asked the run to stop, 0 while
-// none has.
+// answers the exit status. verbose lists every entry; quiet shows no progress line and no
+// counts (what was skipped or left is still named). stopSignal answers the signal that asked
+// the run to stop, 0 while none has.
 int RunCopyCommand(const RenameSettings& settings, const CopyOptions& options, bool verbose,
-                   const std::function<int()>& stopSignal);
+                   bool quiet, const std::function<int()>& stopSignal);

@@ -186,7 +186,8 @@ int main(int argc, char** argv) try {
         copy.DryRun = request.DryRun;
         copy.MaxFileSize = request.FatTarget ? kFatMaxFileSize : 0;
         CatchStopSignals();
-        return RunCopyCommand(settings, copy, request.Verbose, [] { return int(g_stopSignal); });
+        return RunCopyCommand(settings, copy, request.Verbose, request.Quiet,
+                              [] { return int(g_stopSignal); });
     }
 
     LinuxFileSystem disk;

@@ -710,6 +710,18 @@ TEST_F(CopyExfatTest, ADeviceThatFillsUpEndsTheRunWithEveryCopyRecorded) {
     EXPECT_EQ(kept, files) << check.Out.toStdString();
 }
 
+// -q: nothing on the terminal when all went well.
+TEST_F(CopyExfatTest, QuietCopiesWithoutAWord) {
+    m_source.Make({"a_b.txt"});
+    const ToolRun run =
+        RunTool(QStringLiteral(DORVANE_CLI_PATH),
+                {u"-q"_s, u"--target"_s, u"fat"_s, u"--copy-to"_s, m_mount, Source()});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, QString());
+    EXPECT_EQ(run.Err, QString());
+    EXPECT_EQ(TreeOf(Dest()).at("A B.txt").Content, "a_b.txt");
+}
+
 TEST_F(CopyExfatTest, AReadOnlySourceIsCopied) {
     m_source.Make({"Some_Album/", "Some_Album/a_track.mp3", "b:c.txt"});
     const QString readOnly = m_dir.filePath(u"ro"_s);
