@@ -46,7 +46,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -380,6 +382,8 @@ private Q_SLOTS:
     void LaysOutTheControlsAsDesigned();
     void NoCaptionOrEntryIsClippedAndNoControlsOverlap_data();
     void NoCaptionOrEntryIsClippedAndNoControlsOverlap();
+    void EveryControlStandsAtItsDesignedPlaceInTabOrder_data();
+    void EveryControlStandsAtItsDesignedPlaceInTabOrder();
     void StartsAsDesignedBeforeItLoads();
     void ShowsTheDefaultsAtStart();
 
@@ -769,6 +773,163 @@ void TestForm1::NoCaptionOrEntryIsClippedAndNoControlsOverlap() {
     QAbstractItemView* targets = window.ComboBox3->view();
     QVERIFY(targets->width() >= targets->sizeHintForColumn(0));
     window.ComboBox3->hidePopup();
+}
+
+void TestForm1::EveryControlStandsAtItsDesignedPlaceInTabOrder_data() {
+    AddFontSizeRows();
+}
+
+// Every control of the window with its object name, caption, tooltip and designed place in
+// twips, in tab order. The window stretches its design by one factor across and one down
+// (taken from the controls farthest right and lowest), so each control must stand where its
+// twips put it at those factors, give or take the rounding; a size may grow for a caption or
+// give up a sliver where the design stacks boxes into their neighbours.
+void TestForm1::EveryControlStandsAtItsDesignedPlaceInTabOrder() {
+    QFETCH(int, pointSize);
+    AppFontSize font(pointSize);
+    Session session;
+    font.Restore();
+    if (QTest::currentTestFailed())
+        return;
+    Form1& window = *session.Window;
+    struct Designed {
+        const char16_t* name;
+        const char16_t* caption;
+        const char16_t* toolTip;
+        int left, top, width, height;
+    };
+    const QString endItem =
+        u"An item in %1 at the end of a name stays whole when the name is shortened"_s;
+    const Designed designed[] = {
+        {u"Label3", u"Select location of files to rename", nullptr, 120, 120, 2415, 255},
+        {u"DriveListBox1", nullptr, u"The drive (mounted file system) that holds the folder", 120,
+         480, 2415, 315},
+        {u"DirListBox1", nullptr,
+         u"Double-click a folder, or press Enter on it, to choose it: the chosen folder is in "
+         u"bold, and Start renames everything below it",
+         120, 840, 2415, 1890},
+        {u"Label2", u"Maxium length of filename (Enter 0 for no maxium)", nullptr, 120, 2880, 1935,
+         495},
+        {u"TextBox1", nullptr,
+         u"The longest name a file or folder may have, extension included (0: no limit)", 120, 3360,
+         2415, 285},
+        {u"CheckBox11", u"Restore original filenames",
+         u"Start gives every entry the name it had before, from the chosen folder's restore.ini",
+         120, 4320, 2415, 195},
+        {u"Label1", u"The following rules apply to", nullptr, 2760, 120, 1935, 255},
+        {u"ComboBox1", nullptr,
+         u"Which names the rules below change: none, all, or only those longer than the maximum "
+         u"length",
+         2760, 360, 1935, 315},
+        {u"CheckBox5", u"Change [] or {} to ()",
+         u"Square brackets and braces in a name become parentheses", 2760, 720, 3015, 255},
+        {u"CheckBox3", u"Do not remove items in [] at end of file", nullptr, 2760, 960, 3015, 255},
+        {u"CheckBox4", u"Do not remove items in {} at end of file", nullptr, 2760, 1200, 3015, 255},
+        {u"CheckBox2", u"Do not remove items in () at end of file", nullptr, 2760, 1440, 3015, 255},
+        {u"CheckBox10", u"Do not remove lone numbers",
+         u"A number standing alone in a name (a track number) stays when the name is shortened",
+         2760, 1680, 3015, 255},
+        {u"CheckBox6", u"Change _ to space", nullptr, 2760, 1920, 3015, 255},
+        {u"CheckBox9", u"Remove double _", u"Two or more underscores in a row become one", 2760,
+         2160, 3015, 255},
+        {u"CheckBox7", u"Remove double spaces", nullptr, 2760, 2400, 3015, 255},
+        {u"Label4", u"Choose Case:", nullptr, 2760, 2640, 1095, 255},
+        {u"ComboBox2", nullptr,
+         u"How the new names are capitalised; \"items in ()\" are the items in parentheses", 3840,
+         2640, 2055, 315},
+        {u"CheckBox1", u"Remove funny characters from filename",
+         u"Characters outside the allowed set (Funny Chars) are removed", 2760, 3000, 3135, 255},
+        {u"CheckBox8", u"If filename is to long remove all spaces before losing characters",
+         u"A name that is too long loses its spaces before it loses any other character", 2760,
+         4200, 3135, 375},
+        {u"Button2", u"&Funny Chars", u"Choose the characters a name may hold", 4800, 120, 975,
+         495},
+        {u"Button1", u"&Start",
+         u"Rename everything below the chosen folder (it asks first), or give the names back "
+         u"when \"Restore original filenames\" is ticked",
+         120, 3840, 975, 375},
+        {u"Button3", u"&Default Config", u"Set every option back to its default", 1200, 3840, 1335,
+         375},
+        {u"Label5", u"Target:", nullptr, 2760, 3300, 615, 255},
+        {u"ComboBox3", nullptr, u"Set the options for a target file system at once", 3390, 3270,
+         2505, 315},
+        {u"CheckBox12", u"Windows-safe names",
+         u"No reserved device names (CON, NUL, COM1, \u2026) and no name that ends in a dot or a "
+         u"space",
+         2760, 3630, 1695, 255},
+        {u"Label6", u"Max path:", nullptr, 4470, 3630, 780, 255},
+        {u"TextBox2", nullptr, u"Longest path below the chosen folder (0: no limit)", 5280, 3600,
+         615, 285},
+        {u"CheckBox13", u"Case-insensitive names",
+         u"Names that differ only in case count as the same name", 2760, 3915, 3135, 255},
+        {u"ChosenFolderLabel", nullptr, nullptr, 120, 4680, 5775, 255},
+        {u"PreviewButton", u"&Preview", u"List what Start would do, without touching anything",
+         2760, 5000, 975, 375},
+        {u"MoreOptionsButton", u"&More Options\u2026", u"Further choices for fitting long names",
+         3840, 5000, 1335, 375},
+    };
+    const QStringList endItemTips = {endItem.arg(u"[]"_s), endItem.arg(u"{}"_s),
+                                     endItem.arg(u"()"_s)};
+
+    // Pixels per twip across and down, as the window stretched its design.
+    auto control = [&](const char16_t* name) {
+        return window.findChild<QWidget*>(QString::fromUtf16(name), Qt::FindDirectChildrenOnly);
+    };
+    const double across = control(u"TextBox2")->x() / 5280.0;
+    const double down = control(u"PreviewButton")->y() / 5000.0;
+    QVERIFY(across > 0 && down > 0);
+    // The rounding of each step, and the 15 twips a box may give up to its neighbour.
+    const int slackX = 2 + static_cast<int>(std::ceil(15 * across));
+    const int slackY = 2 + static_cast<int>(std::ceil(15 * down));
+
+    QList<QWidget*> inTabOrder;
+    int endItemRow = 0;
+    for (const Designed& d : designed) {
+        const QString name = QString::fromUtf16(d.name);
+        QWidget* widget = control(d.name);
+        QVERIFY2(widget, qPrintable(name));
+        if (d.caption) {
+            const QString caption = QString::fromUtf16(d.caption);
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                QCOMPARE(label->text(), caption);
+            else
+                QCOMPARE(qobject_cast<QAbstractButton*>(widget)->text(), caption);
+        }
+        QString toolTip = d.toolTip ? QString::fromUtf16(d.toolTip) : QString();
+        if (name == u"CheckBox3" || name == u"CheckBox4" || name == u"CheckBox2")
+            toolTip = endItemTips[endItemRow++];
+        // The chosen folder's path shows whole in its tooltip.
+        if (name == u"ChosenFolderLabel")
+            toolTip = window.DirListBox1->Path();
+        QCOMPARE(widget->toolTip(), toolTip);
+
+        const QRect place = widget->geometry();
+        const QString where = name + u' ' + QString::number(place.x()) + u',' +
+                              QString::number(place.y()) + u' ' + QString::number(place.width()) +
+                              u'x' + QString::number(place.height());
+        QVERIFY2(std::abs(place.x() - d.left * across) <= 2, qPrintable(where));
+        QVERIFY2(std::abs(place.y() - d.top * down) <= 2, qPrintable(where));
+        // A control grows only to show its caption or its lines of text.
+        const int neededHeight = widget->hasHeightForWidth() ? widget->heightForWidth(place.width())
+                                                             : widget->sizeHint().height();
+        QVERIFY2(place.width() >= d.width * across - slackX, qPrintable(where));
+        QVERIFY2(place.width() <= d.width * across + slackX ||
+                     place.width() <= widget->sizeHint().width(),
+                 qPrintable(where));
+        QVERIFY2(place.height() >= d.height * down - slackY, qPrintable(where));
+        QVERIFY2(place.height() <= d.height * down + slackY || place.height() <= neededHeight,
+                 qPrintable(where));
+        if (widget->focusPolicy() != Qt::NoFocus)
+            inTabOrder.append(widget);
+    }
+    // The table holds every control of the window.
+    QList<QWidget*> controls = window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    controls.removeIf([](const QWidget* c) { return c->isWindow(); });
+    QCOMPARE(controls.size(), static_cast<qsizetype>(std::size(designed)));
+    // Tab goes through the controls that take focus in the table's order.
+    for (qsizetype i = 1; i < inTabOrder.size(); ++i)
+        QVERIFY2(NextTakingFocus(inTabOrder[i - 1]) == inTabOrder[i],
+                 qPrintable(inTabOrder[i]->objectName()));
 }
 
 void TestForm1::StartsAsDesignedBeforeItLoads() {
