@@ -4,6 +4,7 @@
 #include "run/RunHost.h"
 
 #include <QCursor>
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -148,6 +149,24 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // One control of the window: made in its row with its caption, then given its object
+    // name and tooltip, and placed at its designed rectangle in twips. The rows stand in tab
+    // order.
+    struct DesignedControl {
+        const char* Name;
+        int Left;
+        int Top;
+        int Width;
+        int Height;
+        QWidget* Control;
+        QString ToolTip = {};
+    };
+    // Makes every control of the window, one row each.
+    QList<DesignedControl> MakeControls(const std::shared_ptr<const Drives>& drives);
+    // Places the controls at their designed rectangles, stretched as the fonts need, and
+    // takes the result as the window's designed size and places.
+    void PlaceControls(const QList<DesignedControl>& controls);
+
     void Form_Load();
     void Form_Unload();
     void DriveListBox1_Change();
