@@ -167,6 +167,8 @@ private:
     // takes the result as the window's designed size and places.
     void PlaceControls(const QList<DesignedControl>& controls);
 
+    // Connects every control to its handler: value changes by code and by the user alike.
+    void ConnectHandlers();
     void Form_Load();
     void Form_Unload();
     void DriveListBox1_Change();

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -61,6 +62,48 @@ int LastIndexOf(const QComboBox* list, const QString& text) {
 constexpr const char* kFolderKey = "folder";
 
 } // namespace
+
+void Form1::ConnectHandlers() {
+    // Value changes by code and by the user alike run the handlers: toggled, textChanged and
+    // currentIndexChanged, never the user-only clicked, textEdited and activated.
+    connect(DriveListBox1, &DriveListBox::Changed, this, &Form1::DriveListBox1_Change);
+    connect(DirListBox1, &DirListBox::Changed, this, &Form1::DirListBox1_Change);
+    connect(TextBox1, &QLineEdit::textChanged, this, &Form1::TextBox1_Change);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &Form1::ComboBox1_Click);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, &Form1::ComboBox2_Click);
+    connect(CheckBox5, &QCheckBox::toggled, this, &Form1::CheckBox5_Click);
+    connect(CheckBox3, &QCheckBox::toggled, this, &Form1::CheckBox3_Click);
+    connect(CheckBox4, &QCheckBox::toggled, this, &Form1::CheckBox4_Click);
+    connect(CheckBox2, &QCheckBox::toggled, this, &Form1::CheckBox2_Click);
+    connect(CheckBox10, &QCheckBox::toggled, this, &Form1::CheckBox10_Click);
+    connect(CheckBox6, &QCheckBox::toggled, this, &Form1::CheckBox6_Click);
+    connect(CheckBox9, &QCheckBox::toggled, this, &Form1::CheckBox9_Click);
+    connect(CheckBox7, &QCheckBox::toggled, this, &Form1::CheckBox7_Click);
+    connect(CheckBox1, &QCheckBox::toggled, this, &Form1::CheckBox1_Click);
+    connect(CheckBox8, &QCheckBox::toggled, this, &Form1::CheckBox8_Click);
+    connect(CheckBox11, &QCheckBox::toggled, this, &Form1::CheckBox11_Click);
+    connect(Button1, &QPushButton::clicked, this, &Form1::Button1_Click);
+    connect(Button2, &QPushButton::clicked, this, &Form1::Button2_Click);
+    connect(Button3, &QPushButton::clicked, this, &Form1::Button3_Click);
+    connect(PreviewButton, &QPushButton::clicked, this, &Form1::PreviewButton_Click);
+    connect(DirListBox1, &DirListBox::Reopened, this, &Form1::UpdateRestoreBox);
+    connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this,
+            &Form1::Refresh);
+    connect(MoreOptionsButton, &QPushButton::clicked, this, &Form1::MoreOptionsButton_Click);
+    new WidgetKeyHook(TextBox1, [this](char32_t key) { return TextBox1_KeyPress(key); });
+    connect(ComboBox3, &QComboBox::currentIndexChanged, this, &Form1::ComboBox3_Click);
+    connect(CheckBox12, &QCheckBox::toggled, this, &Form1::CheckBox12_Click);
+    connect(CheckBox13, &QCheckBox::toggled, this, &Form1::CheckBox13_Click);
+    connect(TextBox2, &QLineEdit::textChanged, this, &Form1::TextBox2_Change);
+    new WidgetKeyHook(TextBox2, [this](char32_t key) { return TextBox1_KeyPress(key); });
+    // Connected after every handler, so that it sees the value the handler wrote.
+    for (QCheckBox* box : findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly))
+        connect(box, &QCheckBox::toggled, this, &Form1::TargetFollowsSettings);
+    for (QComboBox* list : {ComboBox1, ComboBox2})
+        connect(list, &QComboBox::currentIndexChanged, this, &Form1::TargetFollowsSettings);
+    for (QLineEdit* box : {TextBox1, TextBox2})
+        connect(box, &QLineEdit::textChanged, this, &Form1::TargetFollowsSettings);
+}
 
 void Form1::Form_Load() {
     // The folder given to the program, else the one chosen last time, else the home folder;
