@@ -32,9 +32,9 @@ int NeededHeight(const QWidget* control) {
 }
 
 // The layout stacks its controls 15 twips closer than they are high, so a box reaches a
-// little into the one below (or beside) it, though its content never does. Each such box ends where
-// its neighbour begins, as long as its content still fits, so that a click always lands on the
-// control it seems to.
+// little into the one below (or beside) it, though its content never does. Each such box
+// ends where its neighbour begins, as long as its content still fits, so that a click always
+// lands on the control it seems to.
 void EndBoxesAtTheirNeighbours(const QList<QWidget*>& controls) {
     for (QWidget* control : controls) {
         for (const QWidget* other : controls) {
