@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CharSetSnapshot;
 class DirListBox;
@@ -29,6 +30,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class RenameSettings;
+struct RunPreview;
 class RunDriver;
 
 // "Dorvane", the main window. Every handler writes its control's value into the settings at
@@ -214,6 +216,9 @@ private:
     // Shows what the exception in flight says, as a failure: nothing may cross a slot into Qt.
     void ShowCaughtFailure();
     void ShowSummary(const QString& text);
+    // Works out on a worker thread, behind the progress dialog, what Start would do; none
+    // when the user cancelled it.
+    std::optional<RunPreview> PreviewInBackground();
     // Works out what a rename run would do, asks before it, and runs it when so answered.
     void AskAndRename();
     StartAnswer AskStart(const StartQuestion& question);

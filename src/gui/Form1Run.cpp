@@ -18,6 +18,7 @@
 #include <QScopedValueRollback>
 
 #include <memory>
+#include <optional>
 
 // Nothing thrown may cross the slot into Qt's event loop: whatever the run driver itself did
 // not turn into an outcome (the refresh of the folder list, say) is shown like a failure.
@@ -43,7 +44,7 @@ void Form1::Button1_Click() try {
     ShowCaughtFailure();
 }
 
-void Form1::AskAndRename() {
+std::optional<RunPreview> Form1::PreviewInBackground() {
     RunProgress progress;
     RunPreview preview;
     {
@@ -52,10 +53,17 @@ void Form1::AskAndRename() {
                         [&] { preview = PreviewRun(Settings, m_files, &progress); });
     }
     if (progress.Cancelled())
+        return std::nullopt;
+    return preview;
+}
+
+void Form1::AskAndRename() {
+    const std::optional<RunPreview> preview = PreviewInBackground();
+    if (!preview)
         return;
     StartQuestion question;
     question.Folder = DirListBox1->Path();
-    question.Count = WholeRunRenames(preview.Renames).size();
+    question.Count = WholeRunRenames(preview->Renames).size();
     question.CancelIsDefault = HoldsTheHomeFolder(question.Folder);
     question.Text =
         question.Count == 1
@@ -68,7 +76,7 @@ void Form1::AskAndRename() {
         StartRun();
         break;
     case StartAnswer::ShowPreview: {
-        FormPreview dialog(preview, Settings.Path, this);
+        FormPreview dialog(*preview, Settings.Path, this);
         if (dialog.exec() == QDialog::Accepted)
             StartRun();
         break;
@@ -112,16 +120,10 @@ void Form1::PreviewButton_Click() try {
     }
     if (!ConfirmFolder())
         return;
-    RunProgress progress;
-    RunPreview preview;
-    {
-        const QScopedValueRollback running(m_running, true);
-        RunInBackground(this, tr("Preview"), progress,
-                        [&] { preview = PreviewRun(Settings, m_files, &progress); });
-    }
-    if (progress.Cancelled())
+    const std::optional<RunPreview> preview = PreviewInBackground();
+    if (!preview)
         return;
-    FormPreview dialog(preview, Settings.Path, this);
+    FormPreview dialog(*preview, Settings.Path, this);
     if (dialog.exec() == QDialog::Accepted)
         StartRun();
 } catch (...) {
