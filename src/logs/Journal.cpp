@@ -191,6 +191,7 @@ void Journal::Intend(const QString& oldPath, const QString& newPath) {
         AppendLine({u"N", oldPath, QStringView(newPath).sliced(folder)});
     else
         AppendLine({u"R", oldPath, newPath});
+    m_file.MakeDurable();
 }
 
 void Journal::IntendTemporary(const QString& oldPath, const QString& tempPath,
@@ -198,6 +199,7 @@ void Journal::IntendTemporary(const QString& oldPath, const QString& tempPath,
     m_pendingOld = oldPath;
     m_pendingTemp = tempPath;
     AppendLine({u"T", oldPath, tempPath, newPath});
+    m_file.MakeDurable();
 }
 
 std::optional<OriginalFile> Journal::Refused() {

@@ -11,9 +11,11 @@
 class FileSystem;
 
 // The write-ahead journal of a rename run: a hidden file beside the restore file in the
-// chosen folder. Every rename is appended to it before it is made, so a run that ends in any
-// way (killed, crashed, the power cut) leaves behind what it renamed; the next run on the
-// folder, or choosing the folder in the window, adds those renames to the restore file.
+// chosen folder. Every rename is appended to it and on stable storage before it is made: the
+// file system may write the rename to its device at any moment after (ext4 does whenever a
+// transaction of its own fills), so a run that ends in any way (killed, crashed, the power
+// cut, the stick pulled) leaves behind what it renamed; the next run on the folder, or
+// choosing the folder in the window, adds those renames to the restore file.
 //
 // One line per event, ended by LF and closed by a checksum of the line, so that a line cut
 // short by a kill is told from a whole one:
@@ -43,6 +45,7 @@ public:
     // run then stops before renaming anything.
     explicit Journal(const QString& folder, Purpose purpose = Purpose::Renames);
 
+    // Announce a rename; the line is on stable storage when they return.
     void Intend(const QString& oldPath, const QString& newPath);
     void IntendTemporary(const QString& oldPath, const QString& tempPath, const QString& newPath);
     // The rename announced last was refused. When it left the entry at its temporary name,

@@ -9,14 +9,13 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <mutex>
-#include <system_error>
 
 namespace {
 
@@ -38,6 +37,9 @@ void SyncFolder(const QString& path) {
         ::close(fd);
     }
 }
+
+// What statfs answers for a FUSE file system.
+constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
 
 bool SyncRefused(int err) {
     // File systems without a sync of their own (some FUSE ones) answer these.
@@ -135,21 +137,12 @@ AppendOnlyFile::AppendOnlyFile(const QString& path) : m_path(path) {
         throw FileFailure(errno, path);
     // Held for as long as the file is open, so that nobody takes it for one left behind.
     ::flock(m_fd, LOCK_EX | LOCK_NB);
+    struct statfs fs;
+    m_fullSync = ::fstatfs(m_fd, &fs) == 0 && fs.f_type == kFuseMagic;
     SyncFolder(path);
-    try {
-        m_syncer = std::thread([this] { SyncEverySecond(); });
-    } catch (const std::system_error& error) {
-        ::close(m_fd);
-        m_fd = -1;
-        ::unlink(m_pathBytes.constData());
-        throw Failure(FailureNumber::PathFileAccess,
-                      QStringLiteral("No thread to sync %1 with: %2")
-                          .arg(path, QString::fromLocal8Bit(error.what())));
-    }
 }
 
 AppendOnlyFile::~AppendOnlyFile() {
-    StopSyncing();
     Unmap();
     if (m_fd >= 0) {
         // The file kept ends with its last line.
@@ -221,32 +214,7 @@ bool AppendOnlyFile::MappedRoomFor(off_t n) {
     return true;
 }
 
-void AppendOnlyFile::SyncEverySecond() {
-    std::unique_lock lock(m_mutex);
-    while (!m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop; })) {
-        if (!m_unsynced.exchange(false))
-            continue;
-        if (::fdatasync(m_fd) != 0 && SyncRefused(errno))
-            m_syncError = errno;
-    }
-}
-
-void AppendOnlyFile::StopSyncing() {
-    if (!m_syncer.joinable())
-        return;
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    m_syncer.join();
-}
-
 void AppendOnlyFile::Append(const QByteArray& bytes) {
-    if (const int err = m_syncError.load(); err != 0 && !m_broken) {
-        m_broken = true;
-        throw FileFailure(err, m_path);
-    }
     if (m_broken || m_fd < 0)
         throw Failure(FailureNumber::DeviceIo,
                       QStringLiteral("An earlier write to %1 failed").arg(m_path));
@@ -269,18 +237,31 @@ void AppendOnlyFile::Append(const QByteArray& bytes) {
         }
     }
     m_end += bytes.size();
-    m_unsynced.store(true, std::memory_order_relaxed);
+    m_unsynced = true;
+}
+
+void AppendOnlyFile::MakeDurable() {
+    if (m_unsynced)
+        Sync();
 }
 
 void AppendOnlyFile::Sync() {
-    if (m_fd >= 0 && ::fdatasync(m_fd) != 0 && SyncRefused(errno)) {
+    if (m_broken || m_fd < 0)
+        throw Failure(FailureNumber::DeviceIo,
+                      QStringLiteral("An earlier write to %1 failed").arg(m_path));
+    // The stores into the mapping are in the file's pages, which the sync writes out too.
+    int done;
+    do
+        done = m_fullSync ? ::fsync(m_fd) : ::fdatasync(m_fd);
+    while (done != 0 && errno == EINTR);
+    if (done != 0 && SyncRefused(errno)) {
         m_broken = true;
         throw FileFailure(errno, m_path);
     }
+    m_unsynced = false;
 }
 
 void AppendOnlyFile::Remove() {
-    StopSyncing();
     Unmap();
     if (m_fd >= 0) {
         ::close(m_fd);

@@ -5,17 +5,13 @@
 
 #include <sys/types.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 // A file that only ever grows, one whole append at a time, for a log that must survive the
-// program being killed at any instant: each Append is in the kernel's hands when it returns,
-// so a kill leaves every earlier append whole and at most the last one cut short. A helper
-// thread syncs what was appended to the disk at least once a second (the appends never wait
-// for it), and Sync does at once.
+// program being killed at any instant and the power going: each Append is in the kernel's
+// hands when it returns, so a kill leaves every earlier append whole and at most the last one
+// cut short; MakeDurable puts every append so far on stable storage, size and all, before it
+// returns, so that what the caller does next (a rename) can never reach the disk before them.
 //
 // The first kWrittenFirst bytes go out by one write() each. Past them, where the file system
 // allows, the appends are stores into a shared mapping of the file: they reach the page cache
@@ -38,6 +34,11 @@ public:
     // refusal throws a Failure, and so does every later Append: what follows a torn append
     // is never written.
     void Append(const QByteArray& bytes);
+    // Every append so far is on stable storage when this returns (nothing is done when none
+    // came since the last time). A refused sync throws a Failure naming the file, and so does
+    // every later Append.
+    void MakeDurable();
+    // The same, whether or not anything was appended since.
     void Sync();
     // Closes and deletes the file, then syncs its folder.
     void Remove();
@@ -76,8 +77,6 @@ public:
 private:
     QString m_path;
     QByteArray m_pathBytes;
-    void SyncEverySecond();
-    void StopSyncing();
     // Whether n more bytes can be stored into the mapping at m_end (reserving and mapping
     // more as needed); false sends them to write().
     bool MappedRoomFor(off_t n);
@@ -97,12 +96,9 @@ private:
     char* m_map = nullptr;
     off_t m_mapStart = 0;
     off_t m_mapSize = 0;
-    // Set by Append, cleared by the helper thread before it syncs.
-    std::atomic<bool> m_unsynced{false};
-    // Set by the helper thread when a sync failed: the next Append fails.
-    std::atomic<int> m_syncError{0};
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    std::thread m_syncer;
+    // Whether something was appended since the last sync.
+    bool m_unsynced = false;
+    // Whether a sync must be an fsync: a FUSE file system may write a file's size to its
+    // device only then (exfat-fuse does), where fdatasync would leave it behind.
+    bool m_fullSync = false;
 };
