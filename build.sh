@@ -15,7 +15,7 @@ PACKAGE_PACKAGES=(dpkg-dev file)
 # What the tests and the checks need besides.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev fusefat dosfstools e2fsprogs
                desktop-file-utils appstream man-db lintian
-               exfat-fuse exfatprogs ntfs-3g
+               exfat-fuse exfatprogs ntfs-3g xfsprogs
                clang-14 libfuzzer-14-dev)
 # What taking the screenshots needs besides (packaging/screenshots.sh).
 SCREENSHOT_PACKAGES=(xvfb openbox xdotool x11-utils imagemagick fonts-dejavu-core)
