@@ -4,6 +4,7 @@
 #include "logs/RestoreEntry.h"
 #include "logs/RestoreIniFile.h"
 #include "logs/RunFiles.h"
+#include "platform/DiskFolder.h"
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"
 #include "platform/NameCodec.h"
@@ -191,7 +192,16 @@ void Journal::Intend(const QString& oldPath, const QString& newPath) {
         AppendLine({u"N", oldPath, QStringView(newPath).sliced(folder)});
     else
         AppendLine({u"R", oldPath, newPath});
-    m_file.MakeDurable();
+    MakeDurable();
+}
+
+void Journal::Hold(const QString& oldPath, const QString& newPath) {
+    const qsizetype folder = Paths::LastSlash(oldPath) + 1;
+    if (!m_inBatch) {
+        AppendLine({u"B"});
+        m_inBatch = true;
+    }
+    AppendLine({u"H", oldPath, QStringView(newPath).sliced(folder)});
 }
 
 void Journal::IntendTemporary(const QString& oldPath, const QString& tempPath,
@@ -199,7 +209,7 @@ void Journal::IntendTemporary(const QString& oldPath, const QString& tempPath,
     m_pendingOld = oldPath;
     m_pendingTemp = tempPath;
     AppendLine({u"T", oldPath, tempPath, newPath});
-    m_file.MakeDurable();
+    MakeDurable();
 }
 
 std::optional<OriginalFile> Journal::Refused() {
@@ -222,6 +232,13 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
     QString writtenIn = folder;
     // The rename announced last whose fate no later line tells: { old, temporary, new }.
     std::optional<QStringList> pending;
+    // The renames of the last batch, { old, new } each, which a later line tells were made.
+    std::vector<OriginalFile> batch;
+    const auto batchMade = [&] {
+        for (OriginalFile& rename : batch)
+            made.push_back(std::move(rename));
+        batch.clear();
+    };
     bool header = true;
     // A journal whose run was killed while its appends went to a mapping ends in the space
     // reserved for the lines to come: zero bytes, which no line holds.
@@ -249,6 +266,24 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
             }
         }
         auto map = [&](const QString& path) { return MapFolder(path, writtenIn, folder); };
+        // Any line after a batch tells that all its renames were made.
+        if (!batch.empty() && kind != u"H")
+            batchMade();
+        if (kind == u"B" && fields->size() == 1) {
+            if (pending)
+                made.push_back(OriginalFile{pending->at(0), pending->at(2)});
+            pending.reset();
+            continue;
+        }
+        if (kind == u"H" && fields->size() == 3) {
+            const QString& name = fields->at(2);
+            const qsizetype nameAt = Paths::LastSlash(fields->at(1)) + 1;
+            if (nameAt == 0 || name.isEmpty() || name.contains(u'/'))
+                continue;
+            batch.push_back(
+                OriginalFile{map(fields->at(1)), map(fields->at(1).first(nameAt) + name)});
+            continue;
+        }
         // A rename within the old path's folder gives the new name alone.
         if (kind == u"N" && fields->size() == 3) {
             const QString& name = fields->at(2);
@@ -272,6 +307,22 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
             pending.reset();
             made.push_back(OriginalFile{map(fields->at(1)), map(fields->at(2))});
         }
+    }
+    // The last batch may have been made in part, in any part: no two of its renames share a
+    // path, so the disk tells each one's fate alone.
+    // Each folder is read once: a batch may hold thousands of one folder's renames.
+    QHash<QString, std::optional<QSet<QByteArray>>> folders;
+    const auto holds = [&](const QString& path) {
+        const qsizetype slash = Paths::LastSlash(path);
+        const QString folderPath = path.first(std::max<qsizetype>(slash, 1));
+        auto it = folders.find(folderPath);
+        if (it == folders.end())
+            it = folders.insert(folderPath, DiskFolderNames(EncodeName(folderPath)));
+        return it->has_value() && (*it)->contains(EncodeName(path.sliced(slash + 1)));
+    };
+    for (const OriginalFile& rename : batch) {
+        if (!holds(rename.OriginalFileName) && holds(rename.CurrentFileName))
+            made.push_back(rename);
     }
     if (!pending)
         return made;

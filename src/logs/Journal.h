@@ -25,6 +25,11 @@ class FileSystem;
 //   R TAB old TAB new                      old is about to be renamed to new
 //   N TAB old TAB name                     the same, new being name in old's folder
 //   T TAB old TAB temporary TAB new        the same rename goes through a temporary name
+//   B                                      a batch of renames starts: the H lines after it
+//                                          are all on the disk before any of them is made,
+//                                          and a later line tells that all were made
+//   H TAB old TAB name                     old is about to be renamed to name in its folder,
+//                                          one of the batch; no two of a batch share a path
 //   X                                      the rename announced last was refused
 //   D TAB old TAB new                      old was renamed to new (a refused case-only
 //                                          rename that left the entry at its temporary name)
@@ -48,6 +53,14 @@ public:
     // Announce a rename; the line is on stable storage when they return.
     void Intend(const QString& oldPath, const QString& newPath);
     void IntendTemporary(const QString& oldPath, const QString& tempPath, const QString& newPath);
+    // Announces a rename within old's folder as one of the batch that the next MakeDurable
+    // ends: the file system makes the batch's renames once it is durable.
+    void Hold(const QString& oldPath, const QString& newPath);
+    // Everything announced is on stable storage; the batch, if one was open, is closed.
+    void MakeDurable() {
+        m_file.MakeDurable();
+        m_inBatch = false;
+    }
     // The rename announced last was refused. When it left the entry at its temporary name,
     // that rename is journaled as made and answered, so that the caller records it too.
     std::optional<OriginalFile> Refused();
@@ -63,6 +76,7 @@ private:
     QString m_pendingOld;
     QString m_pendingTemp;
     QByteArray m_bytes;
+    bool m_inBatch = false;
 };
 
 // What recovering a folder's journal found.

@@ -208,6 +208,15 @@ private:
 
 void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& oldPath,
                   const QString& newPath, Journal* journal) {
+    // A rename the file system can hold back joins the batch it makes after one sync.
+    if (journal && fs.CanHoldRename(oldPath, newPath)) {
+        journal->Hold(oldPath, newPath);
+        fs.HoldRename(oldPath, newPath);
+        renamedFiles.Append(oldPath, newPath);
+        return;
+    }
+    // Any other is made on its own, after those held (which its line then tells were made).
+    fs.MakeHeldRenames();
     if (journal)
         journal->Intend(oldPath, newPath);
     try {

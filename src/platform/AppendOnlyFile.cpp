@@ -246,9 +246,11 @@ void AppendOnlyFile::MakeDurable() {
 }
 
 void AppendOnlyFile::Sync() {
-    if (m_broken || m_fd < 0)
+    // What came before a refused append is whole and may still go to the disk (the renames it
+    // announced are then made); after a refused sync no later one can tell what was lost.
+    if (m_syncFailed || m_fd < 0)
         throw Failure(FailureNumber::DeviceIo,
-                      QStringLiteral("An earlier write to %1 failed").arg(m_path));
+                      QStringLiteral("An earlier sync of %1 failed").arg(m_path));
     // The stores into the mapping are in the file's pages, which the sync writes out too.
     int done;
     do
@@ -256,6 +258,7 @@ void AppendOnlyFile::Sync() {
     while (done != 0 && errno == EINTR);
     if (done != 0 && SyncRefused(errno)) {
         m_broken = true;
+        m_syncFailed = true;
         throw FileFailure(errno, m_path);
     }
     m_unsynced = false;

@@ -35,8 +35,8 @@ public:
     // is never written.
     void Append(const QByteArray& bytes);
     // Every append so far is on stable storage when this returns (nothing is done when none
-    // came since the last time). A refused sync throws a Failure naming the file, and so does
-    // every later Append.
+    // came since the last time), the whole ones before a refused append too. A refused sync
+    // throws a Failure naming the file, and so does every later Append or sync.
     void MakeDurable();
     // The same, whether or not anything was appended since.
     void Sync();
@@ -96,6 +96,7 @@ private:
     char* m_map = nullptr;
     off_t m_mapStart = 0;
     off_t m_mapSize = 0;
+    bool m_syncFailed = false;
     // Whether something was appended since the last sync.
     bool m_unsynced = false;
     // Whether a sync must be an fsync: a FUSE file system may write a file's size to its

@@ -35,3 +35,14 @@ std::optional<bool> DiskFolderHolds(int folder, const QByteArray& name) {
 std::optional<bool> DiskFolderHolds(const QByteArray& folderPath, const QByteArray& name) {
     return ScanFolder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), name);
 }
+
+std::optional<QSet<QByteArray>> DiskFolderNames(const QByteArray& folderPath) {
+    DIR* dir = ::opendir(folderPath.constData());
+    if (!dir)
+        return std::nullopt;
+    QSet<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir))
+        names.insert(QByteArray(entry->d_name));
+    ::closedir(dir);
+    return names;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 
 #include <optional>
 
@@ -10,3 +11,5 @@
 // nullopt when it cannot be read.
 std::optional<bool> DiskFolderHolds(int folder, const QByteArray& name);
 std::optional<bool> DiskFolderHolds(const QByteArray& folderPath, const QByteArray& name);
+// Every name the folder at folderPath holds, byte for byte; nullopt when it cannot be read.
+std::optional<QSet<QByteArray>> DiskFolderNames(const QByteArray& folderPath);

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class ListingCacheControl;
 
@@ -135,4 +137,27 @@ public:
     };
     // Set for as long as a run is on; null for none.
     const CaseOnlySteps* CaseSteps = nullptr;
+
+    // Renames held back, for a run that journals its renames: a rename's journal line must be
+    // on stable storage before the rename can reach the disk, and one sync for a batch of
+    // renames costs what one for each would cost many times over. While WriteAhead is set
+    // (it makes every journal line announced so far durable), a file system that can tell a
+    // rename's outcome without the disk (a file renamed within a folder whose listing it keeps,
+    // to a name no entry bears in any case) may take it with HoldRename and make it later, in
+    // order, with the others held: WriteAhead is called once before each batch is made. Every
+    // operation that could see the renames not made yet makes them first.
+    const std::function<void()>* WriteAhead = nullptr;
+    // Whether HoldRename may take this rename now. The plain version holds none back.
+    virtual bool CanHoldRename(const QString& /*oldPath*/, const QString& /*newPath*/) {
+        return false;
+    }
+    // Takes a rename CanHoldRename answered true for: to everything asked of this object it is
+    // made from now on, and on the disk at the latest when MakeHeldRenames next ends.
+    virtual void HoldRename(const QString& oldPath, const QString& newPath) {
+        Rename(oldPath, newPath);
+    }
+    // Makes every rename held back. A refused one throws its Failure, naming the entry; it and
+    // the ones held after it are not made, and TakeUnmadeRenames gives them, oldest first.
+    virtual void MakeHeldRenames() {}
+    virtual std::vector<std::pair<QString, QString>> TakeUnmadeRenames() { return {}; }
 };

@@ -91,9 +91,18 @@ QString RandomSuffix() {
 
 using namespace linuxfs;
 
-LinuxFileSystem::LinuxFileSystem() : d(std::make_unique<Impl>()) {}
+LinuxFileSystem::LinuxFileSystem() : d(std::make_unique<Impl>()) {
+    d->Self = this;
+}
 
-LinuxFileSystem::~LinuxFileSystem() = default;
+LinuxFileSystem::~LinuxFileSystem() {
+    // A run makes what it held before it ends; what is left (a run ended by an exception
+    // thrown past it) is made if its journal can still be told.
+    try {
+        MakeHeldRenames();
+    } catch (...) {
+    }
+}
 
 QString LinuxFileSystem::StartListing(const QString& folderPath) {
     d->Cursor.reset();
@@ -130,6 +139,7 @@ int LinuxFileSystem::Attributes(const QString& path) {
             return *kind == Kind::Folder ? DirectoryBit : 0;
     }
 
+    MakeHeldRenames();
     struct stat st;
     if (::lstat(EncodePath(path).constData(), &st) != 0)
         throw PathFailure(errno, path);
@@ -163,6 +173,7 @@ QString LinuxFileSystem::KeptName(const QString& folderPath, const QString& name
 }
 
 QString LinuxFileSystem::FindPlainFile(const QString& path) {
+    MakeHeldRenames();
     // Finding a file lists its folder, which abandons the listing in progress.
     d->Cursor.reset();
     d->CursorPath.clear();
@@ -181,12 +192,14 @@ QString LinuxFileSystem::FindPlainFile(const QString& path) {
 }
 
 void LinuxFileSystem::DeleteFile(const QString& path) {
+    MakeHeldRenames();
     if (::unlink(EncodePath(path).constData()) != 0)
         throw PathFailure(errno, path);
     d->NoteRemoved(Split(path));
 }
 
 QString LinuxFileSystem::RealPath(const QString& path) {
+    MakeHeldRenames();
     char* resolved = ::realpath(EncodePath(path).constData(), nullptr);
     if (!resolved)
         throw PathFailure(errno, path);
@@ -196,21 +209,28 @@ QString LinuxFileSystem::RealPath(const QString& path) {
 }
 
 void LinuxFileSystem::ForgetListings() {
-    // A restore forgets after each of its renames, most often with nothing kept: clear() would
-    // wipe every bucket the maps grew to in an earlier run, on every call. Empty maps made anew
-    // give that room back once.
-    if (!d->ById.empty()) {
-        d->ById.ForEachValue([](const KeptFolderPtr& kept) { kept->StillKept = false; });
-        d->ById.Reset();
-    }
-    if (!d->ByPath.empty())
-        d->ByPath.Reset();
-    d->CursorPath.clear();
-    d->CloseSlots();
+    MakeHeldRenames();
+    d->ForgetAll();
     m_caseProbe.Forget();
 }
 
+void LinuxFileSystem::Impl::ForgetAll() {
+    // A restore forgets after each of its renames, most often with nothing kept: clear() would
+    // wipe every bucket the maps grew to in an earlier run, on every call. Empty maps made anew
+    // give that room back once.
+    if (!ById.empty()) {
+        ById.ForEachValue([](const KeptFolderPtr& kept) { kept->StillKept = false; });
+        ById.Reset();
+    }
+    if (!ByPath.empty())
+        ByPath.Reset();
+    CursorPath.clear();
+    CloseSlots();
+}
+
 void LinuxFileSystem::TrustKeptListings(bool trusted) {
+    if (!trusted)
+        MakeHeldRenames();
     d->TrustKept = trusted;
     if (!trusted)
         d->CloseSlots();
@@ -238,9 +258,11 @@ bool LinuxFileSystem::ForEachKeptEntry(
 }
 
 void LinuxFileSystem::CheckWritable(const QString& path) {
+    MakeHeldRenames();
     CheckFileWritable(EncodePath(path));
 }
 
 bool LinuxFileSystem::IgnoresCase(const QString& folderPath) {
+    MakeHeldRenames();
     return CanEncodeName(folderPath) && m_caseProbe.IgnoresCase(EncodeName(folderPath));
 }

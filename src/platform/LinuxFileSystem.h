@@ -55,6 +55,13 @@ public:
     void CheckWritable(const QString& path) override;
     bool IgnoresCase(const QString& folderPath) override;
 
+    bool CanHoldRename(const QString& oldPath, const QString& newPath) override;
+    void HoldRename(const QString& oldPath, const QString& newPath) override;
+    void MakeHeldRenames() override;
+    std::vector<std::pair<QString, QString>> TakeUnmadeRenames() override;
+    // How many renames are held back at the most: a batch is made once it holds that many.
+    static constexpr size_t kMostHeld = 2048;
+
 private:
     CaseProbe m_caseProbe;
     void WriteLines(const QString& path, const LineSource& next);

@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -23,7 +24,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace linuxfs {
@@ -195,6 +198,33 @@ struct LinuxFileSystem::Impl {
     bool TrustKept = false;
     // The last stamp given to a kept listing.
     quint64 LastStamp = 0;
+
+    // The renames held back (FileSystem::HoldRename), oldest first, with every path they
+    // touch and the folders they are in; and those a refusal left unmade.
+    struct HeldRename {
+        QString Old;
+        QString New;
+    };
+    std::vector<HeldRename> Held;
+    QSet<QString> HeldPaths;
+    std::unordered_set<FolderId, FolderIdHash> HeldFolders;
+    std::vector<std::pair<QString, QString>> Unmade;
+    // The folders renamed by held renames: the new path -> the old one, both with their '/';
+    // and the folders the held renames are in, by path with its '/', ordered so that those
+    // below a folder are found together.
+    QHash<QString, QString> HeldFolderMoves;
+    std::set<QString> HeldInFolders;
+    // Where path (of a folder, ending in '/') is on the disk while the held renames are not
+    // made yet.
+    QString PhysicalPath(const QString& path) const;
+    // Set while the held renames are being made.
+    bool MakingHeld = false;
+    // The object this is the inside of, which makes the held renames.
+    LinuxFileSystem* Self = nullptr;
+    // Every listing and slot dropped, as when another program may have changed anything.
+    void ForgetAll();
+    // Makes one held rename; answers 0 or the errno.
+    int MakeHeld(const HeldRename& rename);
 
     ~Impl() { CloseSlots(); }
 

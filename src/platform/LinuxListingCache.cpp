@@ -67,6 +67,15 @@ KeptFolderPtr LinuxFileSystem::Impl::FetchUnchecked(const QString& folderPath) {
         IndexUnderPath(folderPath, kept, fd, pathBytes);
         return kept;
     }
+    // A folder with renames held back, read afresh, must show them.
+    if (!Held.empty() && HeldFolders.count(FolderId{st.st_dev, st.st_ino}) != 0) {
+        try {
+            Self->MakeHeldRenames();
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+    }
     int keptFd = -1;
     const KeptFolderPtr kept = ReadFolder(fd, st, keptFd);
     *ById.try_emplace(kept->Id).first = kept;
@@ -80,6 +89,14 @@ KeptFolderPtr LinuxFileSystem::Impl::FetchUnchecked(const QString& folderPath) {
 // path; else by the full path. pathBytes gets the length of the full path's bytes either way.
 int LinuxFileSystem::Impl::OpenFolderFromSlot(const QString& folderPath, struct stat& st,
                                               qsizetype& pathBytes) {
+    // A folder renamed by a held rename, or one below it, is where its old path leads still.
+    if (!HeldFolderMoves.isEmpty()) {
+        const QString physical = PhysicalPath(folderPath);
+        if (physical != folderPath) {
+            pathBytes = EncodePathInto(PathRoom, folderPath);
+            return OpenFolder(EncodePath(physical), st);
+        }
+    }
     const QStringView path(folderPath);
     const qsizetype slash = path.endsWith(u'/') ? path.chopped(1).lastIndexOf(u'/') : -1;
     const QStringView name = slash >= 0 ? path.sliced(slash + 1).chopped(1) : QStringView();

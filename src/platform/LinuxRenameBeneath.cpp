@@ -321,11 +321,13 @@ void LinuxFileSystem::ResolveByComponents(bool always) {
 
 void LinuxFileSystem::RenameBeneath(const QString& folder, const QString& oldRelative,
                                     const QString& newRelative) {
+    MakeHeldRenames();
     const Fd root(OpenChosenFolder(folder));
     RenameBeneathRoot(*this, root.get(), folder, oldRelative, newRelative);
 }
 
 std::unique_ptr<FileSystem::HeldFolder> LinuxFileSystem::HoldFolder(const QString& folder) {
+    MakeHeldRenames();
     try {
         return std::make_unique<HeldBeneath>(*this, folder, OpenChosenFolder(folder));
     } catch (const Failure&) {

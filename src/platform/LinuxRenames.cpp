@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 // Renames: never replacing an entry, relative to a kept folder descriptor while a run is on,
@@ -69,7 +70,8 @@ FolderSlot* LinuxFileSystem::Impl::SlotWithDescriptor(QStringView folderPath) {
     const QString path = folderPath.toString();
     if (!CanEncodeName(path))
         return nullptr;
-    const QByteArray bytes = EncodeName(path);
+    // A folder renamed by a held rename is opened where it is on the disk still.
+    const QByteArray bytes = EncodeName(HeldFolderMoves.isEmpty() ? path : PhysicalPath(path));
     const int fd = ::open(bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
@@ -141,7 +143,142 @@ void LinuxFileSystem::Impl::RenameCaseOnly(const QString& oldPath, const QString
                                                      .arg(from.Folder.toString() + tempName));
 }
 
+bool LinuxFileSystem::CanHoldRename(const QString& oldPath, const QString& newPath) {
+    if (!WriteAhead || !d->TrustKept || d->MakingHeld)
+        return false;
+    const FolderAndName from = Split(oldPath);
+    const FolderAndName to = Split(newPath);
+    if (from.Folder.isEmpty() || !SameText(from.Folder, to.Folder) || from.Name.isEmpty() ||
+        to.Name.isEmpty() || IsHiddenName(from.Name) || IsHiddenName(to.Name) || to.Name == u".." ||
+        from.Name == u"..")
+        return false;
+    // An entry renamed within a folder whose listing is kept, to a name no entry bears in any
+    // letter case: the rename cannot meet a name taken. No two held renames touch one path,
+    // and no folder is renamed after a held rename below it, so that each one's fate can be
+    // told from the disk alone.
+    KeptFolder* const kept = d->KeptListing(from.Folder);
+    if (!kept)
+        return false;
+    const std::optional<Kind> kind = kept->Listing.Find(from.Name);
+    if (!kind || kept->Listing.Find(to.Name) ||
+        !kept->Listing.NamesIgnoringCase(to.Name.toString()).isEmpty() ||
+        d->HeldPaths.contains(oldPath) || d->HeldPaths.contains(newPath))
+        return false;
+    if (*kind == Kind::Folder) {
+        const QString below = oldPath + u'/';
+        const auto it = d->HeldInFolders.lower_bound(below);
+        if (it != d->HeldInFolders.end() && it->startsWith(below))
+            return false;
+    }
+    // A batch that is full is made before this rename is announced, which starts the next.
+    if (d->Held.size() >= kMostHeld)
+        MakeHeldRenames();
+    return true;
+}
+
+void LinuxFileSystem::HoldRename(const QString& oldPath, const QString& newPath) {
+    const FolderAndName from = Split(oldPath);
+    const FolderAndName to = Split(newPath);
+    KeptFolder* const kept = d->KeptListing(from.Folder);
+    const std::optional<Kind> kind = d->NoteRemoved(kept, from.Name);
+    d->NoteAdded(kept, newPath, to.Name, kind);
+    d->Held.push_back({oldPath, newPath});
+    d->HeldPaths.insert(oldPath);
+    d->HeldPaths.insert(newPath);
+    d->HeldInFolders.insert(from.Folder.toString());
+    if (kept)
+        d->HeldFolders.insert(kept->Id);
+    if (kind == Kind::Folder) {
+        // The walk goes on into the folder under its new path, which leads to it on the disk
+        // once the rename is made; until then its old path does.
+        d->HeldFolderMoves.insert(newPath + u'/', oldPath + u'/');
+        d->DropPathsUnder(oldPath);
+        d->DropPathsUnder(newPath);
+    }
+}
+
+QString LinuxFileSystem::Impl::PhysicalPath(const QString& path) const {
+    QString physical = path;
+    // From the longest folder path down: a folder renamed inside a renamed one maps onto the
+    // outer one's new path, which maps on in turn.
+    for (qsizetype end = physical.size(); end > 0;) {
+        const qsizetype slash = physical.lastIndexOf(u'/', end - 1);
+        if (slash < 0)
+            break;
+        const auto it = HeldFolderMoves.constFind(physical.first(slash + 1));
+        if (it != HeldFolderMoves.cend()) {
+            physical = *it + physical.sliced(slash + 1);
+            end = it->size() - 1;
+        } else {
+            end = slash;
+        }
+    }
+    return physical;
+}
+
+int LinuxFileSystem::Impl::MakeHeld(const HeldRename& rename) {
+    const FolderAndName from = Split(rename.Old);
+    const FolderAndName to = Split(rename.New);
+    const size_t newAt = size_t(from.Name.size()) * 3 + 1;
+    if (const size_t need = newAt + size_t(to.Name.size()) * 3 + 1; NameRoom.size() < need)
+        NameRoom.resize(need);
+    char* const oldEnd = EncodeNameAt(from.Name, NameRoom.data());
+    char* const newEnd = oldEnd ? EncodeNameAt(to.Name, NameRoom.data() + newAt) : nullptr;
+    if (!newEnd)
+        return ENAMETOOLONG;
+    *oldEnd = '\0';
+    *newEnd = '\0';
+    const char* const oldName = NameRoom.data();
+    const char* const newName = NameRoom.data() + newAt;
+    const FolderSlot* const folder = SlotWithDescriptor(from.Folder);
+    if (folder && folder->PathBytes + std::max(oldEnd - oldName, newEnd - newName) < PATH_MAX)
+        return RenameNoReplaceAt(folder->Fd, oldName, newName);
+    return RenameNoReplace(EncodePath(rename.Old), EncodePath(rename.New));
+}
+
+void LinuxFileSystem::MakeHeldRenames() {
+    if (d->Held.empty() || d->MakingHeld)
+        return;
+    std::vector<Impl::HeldRename> held = std::move(d->Held);
+    d->Held.clear();
+    d->HeldPaths.clear();
+    d->HeldFolders.clear();
+    d->HeldFolderMoves.clear();
+    d->HeldInFolders.clear();
+    d->MakingHeld = true;
+    size_t made = 0;
+    try {
+        // Their journal lines go to stable storage first, all in one sync.
+        if (!WriteAhead)
+            throw Failure(FailureNumber::PathFileAccess,
+                          QStringLiteral("No journal to announce the renames held back in"));
+        (*WriteAhead)();
+        for (; made < held.size(); ++made) {
+            if (const int err = d->MakeHeld(held[made]); err != 0) {
+                Failure refused = err == EEXIST ? NumberedFailure(FailureNumber::FileExists)
+                                                : FailureFromErrno(err);
+                refused.Path = held[made].Old;
+                throw refused;
+            }
+        }
+    } catch (...) {
+        d->MakingHeld = false;
+        // What the listings were told of the renames not made is wrong now.
+        for (size_t i = made; i < held.size(); ++i)
+            d->Unmade.emplace_back(std::move(held[i].Old), std::move(held[i].New));
+        d->Cursor.reset();
+        d->ForgetAll();
+        throw;
+    }
+    d->MakingHeld = false;
+}
+
+std::vector<std::pair<QString, QString>> LinuxFileSystem::TakeUnmadeRenames() {
+    return std::exchange(d->Unmade, {});
+}
+
 void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
+    MakeHeldRenames();
     const FolderAndName to = Split(newPath);
     if (to.Name.isEmpty() || to.Name == u"." || to.Name == u"..")
         throw NumberedFailure(FailureNumber::BadFileName);

@@ -201,6 +201,7 @@ template <typename Line> QByteArray ReadCheckedText(const QString& path, Line&& 
 } // namespace
 
 QStringList LinuxFileSystem::ReadTextLines(const QString& path) {
+    MakeHeldRenames();
     std::vector<std::pair<qsizetype, qsizetype>> spans;
     const QByteArray data = ReadCheckedText(
         path, [&](qsizetype start, qsizetype length) { spans.emplace_back(start, length); });
@@ -212,6 +213,7 @@ QStringList LinuxFileSystem::ReadTextLines(const QString& path) {
 }
 
 void LinuxFileSystem::ReadTextLineBytes(const QString& path, const LineBytesSink& take) {
+    MakeHeldRenames();
     std::vector<std::pair<qsizetype, qsizetype>> spans;
     const QByteArray data = ReadCheckedText(
         path, [&](qsizetype start, qsizetype length) { spans.emplace_back(start, length); });
@@ -220,6 +222,7 @@ void LinuxFileSystem::ReadTextLineBytes(const QString& path, const LineBytesSink
 }
 
 void LinuxFileSystem::WriteTextLines(const QString& path, const QStringList& lines) {
+    MakeHeldRenames();
     // Every line is checked before anything is touched, so that a line that cannot be written
     // is reported as such even where the file could not have been written either.
     for (const QString& line : lines) {
@@ -236,10 +239,12 @@ void LinuxFileSystem::WriteTextLines(const QString& path, const QStringList& lin
 }
 
 void LinuxFileSystem::WriteTextLinesFrom(const QString& path, const LineSource& next) {
+    MakeHeldRenames();
     WriteLines(path, next);
 }
 
 bool LinuxFileSystem::WriteTextLineBytesFrom(const QString& path, const LineBytesSource& next) {
+    MakeHeldRenames();
     WriteBlocks(path, [&](QByteArray& block) {
         const qsizetype start = block.size();
         if (!next(block))

@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -74,6 +75,51 @@ private:
     FileSystem& m_files;
     const FileSystem::CaseOnlySteps* m_outer;
     FileSystem::CaseOnlySteps m_steps;
+};
+
+// While a rename run is on, the file system may hold renames back and make them in batches,
+// each after the journal's lines are on stable storage; whatever ends the passes, the renames
+// held are made (or found refused) before the records are written.
+class HeldRenames {
+public:
+    HeldRenames(FileSystem& files, Journal* journal) : m_files(files) {
+        if (!journal)
+            return;
+        m_writeAhead = [journal] { journal->MakeDurable(); };
+        m_files.WriteAhead = &m_writeAhead;
+    }
+    // Makes the renames held; one refused is the passes' failure unless they had one. The
+    // records of renames not made are taken out again (the newest records, in order).
+    void Finish(FileCollection& records, RunOutcome& outcome, std::optional<Failure>& failure) {
+        try {
+            m_files.MakeHeldRenames();
+        } catch (...) {
+            if (!failure)
+                failure = CaughtFailure();
+        }
+        const std::vector<std::pair<QString, QString>> unmade = m_files.TakeUnmadeRenames();
+        for (auto it = unmade.rbegin(); it != unmade.rend(); ++it) {
+            const int last = records.Count();
+            if (last == 0)
+                break;
+            const OriginalFile record = records.ValueAt(last);
+            if (record.OriginalFileName != it->first || record.CurrentFileName != it->second)
+                continue;
+            records.Remove(last);
+            --outcome.RenameCount;
+        }
+        m_files.WriteAhead = nullptr;
+    }
+    ~HeldRenames() {
+        if (m_files.WriteAhead == &m_writeAhead)
+            m_files.WriteAhead = nullptr;
+    }
+    HeldRenames(const HeldRenames&) = delete;
+    HeldRenames& operator=(const HeldRenames&) = delete;
+
+private:
+    FileSystem& m_files;
+    std::function<void()> m_writeAhead;
 };
 
 // The files a run writes besides the tree must be writable before anything in the tree moves:
@@ -225,6 +271,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
 
     std::optional<Failure> passFailure;
     bool stopped = false;
+    HeldRenames held(m_files, journal.get());
     SettledNames settled;
     SettledFolders settledFolders;
     try {
@@ -295,6 +342,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
     } catch (...) {
         passFailure = CaughtFailure();
     }
+    held.Finish(RenamedFiles, outcome, passFailure);
     outcome.Cancelled = !passFailure && Progress && Progress->Cancelled();
 
     // Whatever ended the passes, the renames already made are recorded; the journal goes

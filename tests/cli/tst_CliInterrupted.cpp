@@ -139,11 +139,13 @@ TEST_P(CliInterruptedTest, OneRestoreGivesEveryEntryBack) {
 
 // The journal's first line is about 70 bytes and each rename about 80 (some 0.6 MB for the
 // 7,600 renames of the first pass; the file's size runs up to half ahead of its lines, by the
-// space reserved for the next ones): killed right after the first renames, early, in the middle
+// space reserved for the next ones). The renames are announced in batches, each made once its
+// lines are on the disk; the first batch is made at the first rename that cannot join one (a
+// collision, some 30 lines in): killed right after the first renames, early, in the middle
 // and near the end of the first pass; stopped by SIGTERM and SIGINT.
 INSTANTIATE_TEST_SUITE_P(
     Moments, CliInterruptedTest,
-    testing::Values(std::pair{SIGKILL, off_t(300)}, std::pair{SIGKILL, off_t(70'000)},
+    testing::Values(std::pair{SIGKILL, off_t(3'000)}, std::pair{SIGKILL, off_t(70'000)},
                     std::pair{SIGKILL, off_t(470'000)}, std::pair{SIGKILL, off_t(670'000)},
                     std::pair{SIGTERM, off_t(270'000)}, std::pair{SIGINT, off_t(35'000)}));
 

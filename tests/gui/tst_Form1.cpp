@@ -108,17 +108,26 @@ public:
     std::atomic<bool> Open{false};
 
     void Rename(const QString& from, const QString& to) override {
+        Gate();
+        LinuxFileSystem::Rename(from, to);
+        Renames.append({from, to});
+    }
+    // A rename held back for the next batch is the run's rename all the same.
+    void HoldRename(const QString& from, const QString& to) override {
+        Gate();
+        LinuxFileSystem::HoldRename(from, to);
+        Renames.append({from, to});
+    }
+
+private:
+    void Gate() {
         if (++m_calls == GateAt) {
             AtGate = true;
             const QDeadlineTimer deadline(20000);
             while (!Open && !deadline.hasExpired())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        LinuxFileSystem::Rename(from, to);
-        Renames.append({from, to});
     }
-
-private:
     int m_calls = 0;
 };
 
