@@ -65,6 +65,60 @@ TEST_F(JournalTest, TheRenamesMadeAreTheOnesAnnouncedAndNotRefused) {
     EXPECT_EQ(Pairs(Made()).size(), 3);
 }
 
+// A batch of renames is announced whole, synced, then made in order: a kill can leave any
+// prefix of it made (and a refusal, any part). A later line tells that the batch before it was
+// made; the last batch's renames are each looked up on the disk, a file inside a folder the
+// batch renamed under the folder's new path.
+TEST_F(JournalTest, EachRenameOfTheLastBatchIsLookedUpOnTheDisk) {
+    struct Step {
+        const char* From;
+        const char* To;
+    };
+    const Step steps[] = {{"a", "b"}, {"d", "e"}, {"e/x", "e/y"}, {"c", "f"}};
+    const struct {
+        const char* Name;
+        std::vector<int> Made;
+        // What follows the batch in the journal.
+        const char* Then;
+    } cases[] = {
+        {"none made", {}, ""},
+        {"the first", {0}, ""},
+        {"the folder and what came before", {0, 1}, ""},
+        {"all but the last", {0, 1, 2}, ""},
+        {"all", {0, 1, 2, 3}, ""},
+        {"a part, the folder refused", {0, 3}, ""},
+        {"all, a batch after it", {0, 1, 2, 3}, "batch"},
+        {"all, a rename on its own after it", {0, 1, 2, 3}, "rename"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempTree disk;
+        disk.Make({"a", "c", "d/", "d/x", "g"});
+        const QString folder = disk.Root().chopped(1);
+        QStringList expected;
+        {
+            Journal journal(folder);
+            for (const Step& step : steps)
+                journal.Hold(disk.Path(step.From), disk.Path(step.To));
+            journal.MakeDurable();
+            for (const int i : c.Made) {
+                ASSERT_EQ(::rename(disk.Bytes(steps[i].From).constData(),
+                                   disk.Bytes(steps[i].To).constData()),
+                          0);
+                expected << disk.Path(steps[i].From) + u" > "_s + disk.Path(steps[i].To);
+            }
+            if (std::string(c.Then) == "batch") {
+                journal.Hold(disk.Path("g"), disk.Path("h"));
+            } else if (std::string(c.Then) == "rename") {
+                journal.Intend(disk.Path("g"), disk.Path("h"));
+                ASSERT_EQ(::rename(disk.Bytes("g").constData(), disk.Bytes("h").constData()), 0);
+                expected << disk.Path("g") + u" > "_s + disk.Path("h");
+            }
+        }
+        EXPECT_EQ(Pairs(MadeRenames(fs, disk.Read(".dorvane-journal"), folder)), expected);
+    }
+}
+
 // Any Linux name goes through the journal and back: tab, newline, CR, backslash, bytes that
 // are not UTF-8.
 TEST_F(JournalTest, OddNamesRoundTrip) {

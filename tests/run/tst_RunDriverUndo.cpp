@@ -2,6 +2,7 @@
 // put through rename runs and a restore by the run driver.
 
 #include "logs/Journal.h"
+#include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
 #include "run/RunDriver.h"
 #include "run/RunHost.h"
@@ -9,6 +10,8 @@
 #include "settings/RenameSettings.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +147,37 @@ TEST_F(UndoTest, AnyExceptionEndsTheRunWithItsRenamesRecorded) {
     EXPECT_EQ(renamed.Error->Text, u"Out of memory"_s);
     EXPECT_FALSE(tree.Exists(".dorvane-journal"));
     EXPECT_EQ(QString::fromUtf8(tree.Read("restore.ini")).count(u"\r\n"_s), 2);
+    ASSERT_FALSE(Restore().Error);
+    EXPECT_EQ(tree.Snapshot(), before);
+}
+
+// Renames are held back and made in batches after their journal lines are synced. One that
+// the disk refuses when its batch is made (another program took its new name meanwhile) stops
+// the run, naming the entry; the renames after it are not made and not recorded, those before
+// it are, and one restore gives them back.
+TEST_F(UndoTest, AHeldRenameRefusedWhenItsBatchIsMadeStopsTheRunWithTheOthersRecorded) {
+    tree.Make({"a_a.txt", "b_b.txt", "c_c.txt", "d_d.txt"});
+    const auto before = tree.Snapshot();
+    QString taken;
+    const RunOutcome renamed = Run(0, false, [&](RunDriver& driver) {
+        driver.Renamed = [&](const QString& oldPath, const QString& newPath) {
+            if (taken.isEmpty() && oldPath == P("c_c.txt")) {
+                taken = newPath;
+                QFile intruder(newPath);
+                ASSERT_TRUE(intruder.open(QIODevice::WriteOnly));
+            }
+        };
+    });
+    ASSERT_FALSE(taken.isEmpty()) << "the rename of c_c.txt was not held back";
+    ASSERT_TRUE(renamed.Error);
+    EXPECT_EQ(renamed.Error->Number, FailureNumber::FileExists) << renamed.Error->what();
+    EXPECT_EQ(renamed.Error->Path, P("c_c.txt"));
+    EXPECT_EQ(renamed.RenameCount, 2);
+    EXPECT_TRUE(tree.Exists("c_c.txt"));
+    EXPECT_TRUE(tree.Exists("d_d.txt"));
+    EXPECT_FALSE(tree.Exists(".dorvane-journal"));
+    EXPECT_EQ(QString::fromUtf8(tree.Read("restore.ini")).count(u"\r\n"_s), 2);
+    ASSERT_TRUE(QFile::remove(taken));
     ASSERT_FALSE(Restore().Error);
     EXPECT_EQ(tree.Snapshot(), before);
 }
