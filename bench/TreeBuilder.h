@@ -104,13 +104,15 @@ inline void BuildFlatFolder(const std::string& root, int files) {
 
 // The tree a whole-run benchmark works on, as its two arguments name it: "library" (40
 // artists of 50 albums of 50 files), "library1m" (400 artists of the same, a million files),
-// "wide" (20,000 folders of 2 files) or "flat" (one folder of 100,000 files), built in
+// "library10k" (4 artists of the same, for slow file systems: a stick through FUSE), "wide"
+// (20,000 folders of 2 files) or "flat" (one folder of 100,000 files), built in
 // WORKDIR/tree and written to disk, so that the run does not pay for the building. Returns
 // the tree's root, or "" after saying what is wrong.
 inline std::string TreeFromArguments(int argc, char** argv) {
     const std::string kind = argc == 3 ? argv[1] : "";
-    if (kind != "library" && kind != "library1m" && kind != "wide" && kind != "flat") {
-        std::fprintf(stderr, "usage: %s library|library1m|wide|flat WORKDIR\n",
+    if (kind != "library" && kind != "library1m" && kind != "library10k" && kind != "wide" &&
+        kind != "flat") {
+        std::fprintf(stderr, "usage: %s library|library1m|library10k|wide|flat WORKDIR\n",
                      argc > 0 ? argv[0] : "bench");
         return {};
     }
@@ -120,6 +122,8 @@ inline std::string TreeFromArguments(int argc, char** argv) {
             BuildLibrary(root, 40, 50, 50);
         else if (kind == "library1m")
             BuildLibrary(root, 400, 50, 50);
+        else if (kind == "library10k")
+            BuildLibrary(root, 4, 50, 50);
         else if (kind == "wide")
             BuildWideFolder(root, 20000, 2);
         else

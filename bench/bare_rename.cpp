@@ -2,7 +2,7 @@
 // tree, then lists it once and renames every entry once with renameat2 (underscores to
 // spaces), folders after their contents, and prints the time the listing and renaming took.
 //
-//   bare_rename library|library1m|wide|flat WORKDIR
+//   bare_rename library|library1m|library10k|wide|flat WORKDIR
 //
 // With DORVANE_BARE_SORTED=1 each folder's entries are renamed in the order a Dorvane run
 // walks them (by their names, letter case aside) rather than in the order the folder lists

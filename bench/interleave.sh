@@ -5,7 +5,7 @@
 #
 #   bench/interleave.sh ROUNDS KIND WORKDIR PROGRAM...
 #
-# KIND is a tree of TreeBuilder.h (library, library1m, wide, flat). A PROGRAM is a command line
+# KIND is a tree of TreeBuilder.h (library, library1m, library10k, wide, flat). A PROGRAM is a command line
 # in one word or quoted, environment settings first, e.g.
 #   bench/interleave.sh 5 library /tmp/b build-rel/bench/bare_rename \
 #       build-rel/bench/run_rename "DORVANE_BENCH_NO_JOURNAL=1 build-rel/bench/run_rename"

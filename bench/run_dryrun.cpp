@@ -3,7 +3,7 @@
 // two can be run in turn and compared. Reports the time and the peak memory; the tree is left
 // as it was built.
 //
-//   run_dryrun library|library1m|wide|flat WORKDIR
+//   run_dryrun library|library1m|library10k|wide|flat WORKDIR
 
 #include "TreeBuilder.h"
 

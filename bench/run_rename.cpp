@@ -1,7 +1,7 @@
 // A whole rename run as the window's "Start" makes it (three passes, restore file written),
 // over the same trees as bare_rename, reporting the time and the peak memory.
 //
-//   run_rename library|library1m|wide|flat WORKDIR
+//   run_rename library|library1m|library10k|wide|flat WORKDIR
 //
 // With DORVANE_BENCH_NO_JOURNAL=1 in the environment the run keeps no journal, to measure what
 // the journal costs; with DORVANE_BENCH_NO_HELPER=1 it works every name out on the walk's

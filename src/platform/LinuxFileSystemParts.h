@@ -204,16 +204,25 @@ struct LinuxFileSystem::Impl {
     struct HeldRename {
         QString Old;
         QString New;
+        // A descriptor of the folder (-1 for none) and the length of its path's bytes.
+        int Folder = -1;
+        qsizetype FolderBytes = 0;
     };
     std::vector<HeldRename> Held;
-    QSet<QString> HeldPaths;
-    std::unordered_set<FolderId, FolderIdHash> HeldFolders;
+    // By their hashes: two paths of one hash only make a rename wait for the batch before it.
+    QSet<size_t> HeldPaths;
+    // The folders of the held renames, each with a descriptor of its own for the batch and
+    // the length of its path's bytes.
+    std::unordered_map<FolderId, std::pair<int, qsizetype>, FolderIdHash> HeldFds;
     std::vector<std::pair<QString, QString>> Unmade;
     // The folders renamed by held renames: the new path -> the old one, both with their '/';
     // and the folders the held renames are in, by path with its '/', ordered so that those
     // below a folder are found together.
     QHash<QString, QString> HeldFolderMoves;
     std::set<QString> HeldInFolders;
+    // The listing CanHoldRename found for the rename it let through, for HoldRename.
+    KeptFolder* HoldingIn = nullptr;
+    QString LastHeldIn;
     // Where path (of a folder, ending in '/') is on the disk while the held renames are not
     // made yet.
     QString PhysicalPath(const QString& path) const;

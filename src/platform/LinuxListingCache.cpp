@@ -68,7 +68,7 @@ KeptFolderPtr LinuxFileSystem::Impl::FetchUnchecked(const QString& folderPath) {
         return kept;
     }
     // A folder with renames held back, read afresh, must show them.
-    if (!Held.empty() && HeldFolders.count(FolderId{st.st_dev, st.st_ino}) != 0) {
+    if (!Held.empty() && HeldFds.count(FolderId{st.st_dev, st.st_ino}) != 0) {
         try {
             Self->MakeHeldRenames();
         } catch (...) {
@@ -89,24 +89,35 @@ KeptFolderPtr LinuxFileSystem::Impl::FetchUnchecked(const QString& folderPath) {
 // path; else by the full path. pathBytes gets the length of the full path's bytes either way.
 int LinuxFileSystem::Impl::OpenFolderFromSlot(const QString& folderPath, struct stat& st,
                                               qsizetype& pathBytes) {
-    // A folder renamed by a held rename, or one below it, is where its old path leads still.
+    const QStringView path(folderPath);
+    const qsizetype slash = path.endsWith(u'/') ? path.chopped(1).lastIndexOf(u'/') : -1;
+    const QStringView name = slash >= 0 ? path.sliced(slash + 1).chopped(1) : QStringView();
+    // A folder renamed by a held rename, or one below it, is where its old path leads still:
+    // by its old name in the same folder (the walk enters it just after renaming it), or by
+    // its old path.
+    QString physical;
     if (!HeldFolderMoves.isEmpty()) {
-        const QString physical = PhysicalPath(folderPath);
-        if (physical != folderPath) {
+        physical = PhysicalPath(folderPath);
+        if (physical == folderPath) {
+            physical.clear();
+        } else if (slash < 0 || !physical.startsWith(path.first(slash + 1)) ||
+                   physical.indexOf(u'/', slash + 1) != physical.size() - 1) {
             pathBytes = EncodePathInto(PathRoom, folderPath);
             return OpenFolder(EncodePath(physical), st);
         }
     }
-    const QStringView path(folderPath);
-    const qsizetype slash = path.endsWith(u'/') ? path.chopped(1).lastIndexOf(u'/') : -1;
-    const QStringView name = slash >= 0 ? path.sliced(slash + 1).chopped(1) : QStringView();
     if (!name.isEmpty() && name != u"." && name != u"..") {
         const QStringView parent = path.first(slash + 1);
         for (const FolderSlot& slot : Slots) {
             if (slot.Fd < 0 || slot.Path.isEmpty() || !SameText(slot.Path, parent))
                 continue;
             // The name and its '/' as the full path would end.
-            const qsizetype nameBytes = EncodePathInto(PathRoom, path.sliced(slash + 1));
+            qsizetype nameBytes = EncodePathInto(PathRoom, path.sliced(slash + 1));
+            if (!physical.isEmpty()) {
+                const qsizetype physicalBytes =
+                    EncodePathInto(PathRoom, QStringView(physical).sliced(slash + 1));
+                nameBytes = std::max(nameBytes, physicalBytes);
+            }
             // A path the kernel would refuse whole is opened whole, and refused.
             if (slot.PathBytes + nameBytes >= PATH_MAX)
                 break;
@@ -114,6 +125,10 @@ int LinuxFileSystem::Impl::OpenFolderFromSlot(const QString& folderPath, struct 
             pathBytes = slot.PathBytes + nameBytes;
             return fd;
         }
+    }
+    if (!physical.isEmpty()) {
+        pathBytes = EncodePathInto(PathRoom, folderPath);
+        return OpenFolder(EncodePath(physical), st);
     }
     pathBytes = EncodePathInto(PathRoom, folderPath);
     return OpenFolder(PathRoom.data(), st);

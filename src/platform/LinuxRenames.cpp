@@ -157,37 +157,52 @@ bool LinuxFileSystem::CanHoldRename(const QString& oldPath, const QString& newPa
     // and no folder is renamed after a held rename below it, so that each one's fate can be
     // told from the disk alone.
     KeptFolder* const kept = d->KeptListing(from.Folder);
-    if (!kept)
+    if (!kept || !kept->Listing.NamesIgnoringCase(to.Name.toString()).isEmpty() ||
+        d->HeldPaths.contains(PathHash{}(oldPath)) || d->HeldPaths.contains(PathHash{}(newPath)))
         return false;
-    const std::optional<Kind> kind = kept->Listing.Find(from.Name);
-    if (!kind || kept->Listing.Find(to.Name) ||
-        !kept->Listing.NamesIgnoringCase(to.Name.toString()).isEmpty() ||
-        d->HeldPaths.contains(oldPath) || d->HeldPaths.contains(newPath))
-        return false;
-    if (*kind == Kind::Folder) {
-        const QString below = oldPath + u'/';
-        const auto it = d->HeldInFolders.lower_bound(below);
-        if (it != d->HeldInFolders.end() && it->startsWith(below))
+    // A folder with held renames below it (a file's path has none).
+    const qsizetype units = oldPath.size();
+    for (auto it = d->HeldInFolders.lower_bound(oldPath);
+         it != d->HeldInFolders.end() && it->startsWith(oldPath); ++it) {
+        if (it->size() > units && it->at(units) == u'/')
             return false;
     }
     // A batch that is full is made before this rename is announced, which starts the next.
-    if (d->Held.size() >= kMostHeld)
+    if (d->Held.size() >= kMostHeld) {
         MakeHeldRenames();
+        return CanHoldRename(oldPath, newPath);
+    }
+    d->HoldingIn = kept;
     return true;
 }
 
 void LinuxFileSystem::HoldRename(const QString& oldPath, const QString& newPath) {
     const FolderAndName from = Split(oldPath);
     const FolderAndName to = Split(newPath);
-    KeptFolder* const kept = d->KeptListing(from.Folder);
-    const std::optional<Kind> kind = d->NoteRemoved(kept, from.Name);
+    KeptFolder* const kept = std::exchange(d->HoldingIn, nullptr);
+    if (!kept)
+        throw Failure(FailureNumber::PathFileAccess,
+                      QStringLiteral("A rename was held back without being asked about"));
+    // The walk renames what it listed: an entry the listing lacks is taken for a file.
+    const Kind kind = d->NoteRemoved(kept, from.Name).value_or(Kind::File);
     d->NoteAdded(kept, newPath, to.Name, kind);
-    d->Held.push_back({oldPath, newPath});
-    d->HeldPaths.insert(oldPath);
-    d->HeldPaths.insert(newPath);
-    d->HeldInFolders.insert(from.Folder.toString());
-    if (kept)
-        d->HeldFolders.insert(kept->Id);
+    // The renames of a folder go through one descriptor of it for the whole batch, which
+    // leads to it wherever its path does.
+    auto [folder, added] = d->HeldFds.try_emplace(kept->Id, -1, 0);
+    if (added) {
+        if (const FolderSlot* slot = d->SlotWithDescriptor(from.Folder); slot && slot->Fd >= 0) {
+            folder->second.first = ::fcntl(slot->Fd, F_DUPFD_CLOEXEC, 0);
+            folder->second.second = slot->PathBytes;
+        }
+    }
+    d->Held.push_back({oldPath, newPath, folder->second.first, folder->second.second});
+    d->HeldPaths.insert(PathHash{}(oldPath));
+    d->HeldPaths.insert(PathHash{}(newPath));
+    // Most renames of a batch are in the folder of the one before.
+    if (added || d->HeldInFolders.empty() || !SameText(d->LastHeldIn, from.Folder)) {
+        d->LastHeldIn = from.Folder.toString();
+        d->HeldInFolders.insert(d->LastHeldIn);
+    }
     if (kind == Kind::Folder) {
         // The walk goes on into the folder under its new path, which leads to it on the disk
         // once the rename is made; until then its old path does.
@@ -230,9 +245,9 @@ int LinuxFileSystem::Impl::MakeHeld(const HeldRename& rename) {
     *newEnd = '\0';
     const char* const oldName = NameRoom.data();
     const char* const newName = NameRoom.data() + newAt;
-    const FolderSlot* const folder = SlotWithDescriptor(from.Folder);
-    if (folder && folder->PathBytes + std::max(oldEnd - oldName, newEnd - newName) < PATH_MAX)
-        return RenameNoReplaceAt(folder->Fd, oldName, newName);
+    if (rename.Folder >= 0 &&
+        rename.FolderBytes + std::max(oldEnd - oldName, newEnd - newName) < PATH_MAX)
+        return RenameNoReplaceAt(rename.Folder, oldName, newName);
     return RenameNoReplace(EncodePath(rename.Old), EncodePath(rename.New));
 }
 
@@ -242,7 +257,19 @@ void LinuxFileSystem::MakeHeldRenames() {
     std::vector<Impl::HeldRename> held = std::move(d->Held);
     d->Held.clear();
     d->HeldPaths.clear();
-    d->HeldFolders.clear();
+    // Closed once the batch is made, however that ends.
+    std::unordered_map<FolderId, std::pair<int, qsizetype>, FolderIdHash> fds =
+        std::move(d->HeldFds);
+    d->HeldFds.clear();
+    struct Closer {
+        std::unordered_map<FolderId, std::pair<int, qsizetype>, FolderIdHash>& Fds;
+        ~Closer() {
+            for (const auto& [id, fd] : Fds) {
+                if (fd.first >= 0)
+                    ::close(fd.first);
+            }
+        }
+    } closer{fds};
     d->HeldFolderMoves.clear();
     d->HeldInFolders.clear();
     d->MakingHeld = true;
