@@ -16,12 +16,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,20 @@ namespace {
 
 long renamed = 0;
 bool sorted = false;
+
+// renameat2 without replacing; where the file system takes no flags (FUSE ones answer EINVAL),
+// the target is looked for first and a plain rename made when there is none, as any renamer
+// that must never replace has to.
+int RenameNoReplace(int folderFd, const char* from, const char* to) {
+    if (renameat2(folderFd, from, folderFd, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return -1;
+    struct stat st;
+    if (fstatat(folderFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        return -1;
+    return renameat(folderFd, from, folderFd, to);
+}
 
 void RenameTree(int dirFd) {
     DIR* dir = fdopendir(dup(dirFd));
@@ -57,8 +73,7 @@ void RenameTree(int dirFd) {
         }
         std::string target = name;
         std::replace(target.begin(), target.end(), '_', ' ');
-        if (target != name &&
-            renameat2(dirFd, name.c_str(), dirFd, target.c_str(), RENAME_NOREPLACE) == 0)
+        if (target != name && RenameNoReplace(dirFd, name.c_str(), target.c_str()) == 0)
             ++renamed;
     }
 }
@@ -113,8 +128,8 @@ void RenameAsReplayed(const std::string& root,
                 closedir(dir);
             }
         }
-        if (renameat2(folderFd, from.c_str() + slash + 1, folderFd, to.c_str() + to.rfind('/') + 1,
-                      RENAME_NOREPLACE) == 0)
+        if (RenameNoReplace(folderFd, from.c_str() + slash + 1, to.c_str() + to.rfind('/') + 1) ==
+            0)
             ++renamed;
     }
     if (folderFd >= 0 && folderFd != rootFd)
