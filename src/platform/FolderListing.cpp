@@ -470,6 +470,12 @@ QStringList FolderListing::NamesIgnoringCase(const QString& name) const {
     return names;
 }
 
+bool FolderListing::HoldsIgnoringCase(QStringView name) const {
+    const NameRef ref = RefOf(name);
+    const Place p = LowerBound(ref, true);
+    return p != End() && CompareRef(At(p).Ref(), ref, true) == 0;
+}
+
 QString FolderListing::Start() {
     m_started = false;
     m_exhausted = false;

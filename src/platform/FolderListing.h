@@ -47,6 +47,8 @@ public:
     QString FindIgnoringCase(const QString& name, Kind kind) const;
     // The stored names of every entry, of any kind, that matches name without regard to case.
     QStringList NamesIgnoringCase(const QString& name) const;
+    // Whether any entry bears name in any letter case.
+    bool HoldsIgnoringCase(QStringView name) const;
 
     // Puts the cursor on the first entry and answers its name ("" for an empty folder).
     QString Start();

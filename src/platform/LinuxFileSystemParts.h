@@ -24,7 +24,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -215,14 +214,13 @@ struct LinuxFileSystem::Impl {
     // the length of its path's bytes.
     std::unordered_map<FolderId, std::pair<int, qsizetype>, FolderIdHash> HeldFds;
     std::vector<std::pair<QString, QString>> Unmade;
-    // The folders renamed by held renames: the new path -> the old one, both with their '/';
-    // and the folders the held renames are in, by path with its '/', ordered so that those
-    // below a folder are found together.
-    QHash<QString, QString> HeldFolderMoves;
-    std::set<QString> HeldInFolders;
+    // The folders renamed by held renames: the new path -> the old one, both with their '/'.
+    std::unordered_map<QString, QString, linuxfs::PathHash, linuxfs::PathEqual> HeldFolderMoves;
+    // The hashes of the folders the held renames are in and of every folder above them, each
+    // path without its closing '/'.
+    QSet<size_t> HeldBelow;
     // The listing CanHoldRename found for the rename it let through, for HoldRename.
     KeptFolder* HoldingIn = nullptr;
-    QString LastHeldIn;
     // Where path (of a folder, ending in '/') is on the disk while the held renames are not
     // made yet.
     QString PhysicalPath(const QString& path) const;

@@ -96,7 +96,7 @@ int LinuxFileSystem::Impl::OpenFolderFromSlot(const QString& folderPath, struct 
     // by its old name in the same folder (the walk enters it just after renaming it), or by
     // its old path.
     QString physical;
-    if (!HeldFolderMoves.isEmpty()) {
+    if (!HeldFolderMoves.empty()) {
         physical = PhysicalPath(folderPath);
         if (physical == folderPath) {
             physical.clear();

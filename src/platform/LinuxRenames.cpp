@@ -71,7 +71,7 @@ FolderSlot* LinuxFileSystem::Impl::SlotWithDescriptor(QStringView folderPath) {
     if (!CanEncodeName(path))
         return nullptr;
     // A folder renamed by a held rename is opened where it is on the disk still.
-    const QByteArray bytes = EncodeName(HeldFolderMoves.isEmpty() ? path : PhysicalPath(path));
+    const QByteArray bytes = EncodeName(HeldFolderMoves.empty() ? path : PhysicalPath(path));
     const int fd = ::open(bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
@@ -157,16 +157,11 @@ bool LinuxFileSystem::CanHoldRename(const QString& oldPath, const QString& newPa
     // and no folder is renamed after a held rename below it, so that each one's fate can be
     // told from the disk alone.
     KeptFolder* const kept = d->KeptListing(from.Folder);
-    if (!kept || !kept->Listing.NamesIgnoringCase(to.Name.toString()).isEmpty() ||
-        d->HeldPaths.contains(PathHash{}(oldPath)) || d->HeldPaths.contains(PathHash{}(newPath)))
+    // The last test: a folder with held renames below it (no file's path is one).
+    const size_t oldHash = PathHash{}(oldPath);
+    if (!kept || kept->Listing.HoldsIgnoringCase(to.Name) || d->HeldPaths.contains(oldHash) ||
+        d->HeldPaths.contains(PathHash{}(newPath)) || d->HeldBelow.contains(oldHash))
         return false;
-    // A folder with held renames below it (a file's path has none).
-    const qsizetype units = oldPath.size();
-    for (auto it = d->HeldInFolders.lower_bound(oldPath);
-         it != d->HeldInFolders.end() && it->startsWith(oldPath); ++it) {
-        if (it->size() > units && it->at(units) == u'/')
-            return false;
-    }
     // A batch that is full is made before this rename is announced, which starts the next.
     if (d->Held.size() >= kMostHeld) {
         MakeHeldRenames();
@@ -198,15 +193,17 @@ void LinuxFileSystem::HoldRename(const QString& oldPath, const QString& newPath)
     d->Held.push_back({oldPath, newPath, folder->second.first, folder->second.second});
     d->HeldPaths.insert(PathHash{}(oldPath));
     d->HeldPaths.insert(PathHash{}(newPath));
-    // Most renames of a batch are in the folder of the one before.
-    if (added || d->HeldInFolders.empty() || !SameText(d->LastHeldIn, from.Folder)) {
-        d->LastHeldIn = from.Folder.toString();
-        d->HeldInFolders.insert(d->LastHeldIn);
+    // The first rename of a batch in this folder: it and every folder above it hold one.
+    if (added) {
+        const QStringView path = from.Folder;
+        for (qsizetype slash = path.indexOf(u'/', 1); slash > 0;
+             slash = path.indexOf(u'/', slash + 1))
+            d->HeldBelow.insert(PathHash{}(path.first(slash)));
     }
     if (kind == Kind::Folder) {
         // The walk goes on into the folder under its new path, which leads to it on the disk
         // once the rename is made; until then its old path does.
-        d->HeldFolderMoves.insert(newPath + u'/', oldPath + u'/');
+        d->HeldFolderMoves.insert_or_assign(newPath + u'/', oldPath + u'/');
         d->DropPathsUnder(oldPath);
         d->DropPathsUnder(newPath);
     }
@@ -220,10 +217,10 @@ QString LinuxFileSystem::Impl::PhysicalPath(const QString& path) const {
         const qsizetype slash = physical.lastIndexOf(u'/', end - 1);
         if (slash < 0)
             break;
-        const auto it = HeldFolderMoves.constFind(physical.first(slash + 1));
-        if (it != HeldFolderMoves.cend()) {
-            physical = *it + physical.sliced(slash + 1);
-            end = it->size() - 1;
+        const auto it = HeldFolderMoves.find(QStringView(physical).first(slash + 1));
+        if (it != HeldFolderMoves.end()) {
+            physical = it->second + physical.sliced(slash + 1);
+            end = it->second.size() - 1;
         } else {
             end = slash;
         }
@@ -271,7 +268,7 @@ void LinuxFileSystem::MakeHeldRenames() {
         }
     } closer{fds};
     d->HeldFolderMoves.clear();
-    d->HeldInFolders.clear();
+    d->HeldBelow.clear();
     d->MakingHeld = true;
     size_t made = 0;
     try {
