@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -129,7 +130,8 @@ QString Journal::CreationProblem(const QString& folder) {
     return QStringLiteral("The journal %1 cannot be created: %2").arg(PathIn(folder), problem);
 }
 
-Journal::Journal(const QString& folder, Purpose purpose) : m_file(PathIn(folder)) {
+Journal::Journal(const QString& folder, Purpose purpose)
+    : m_file(PathIn(folder)), m_gatherBatch(m_file.WritesAreRequests()) {
     if (purpose == Purpose::Restores)
         AppendLine({kMagic, kVersion, folder, kRestorePurpose});
     else
@@ -177,7 +179,26 @@ void Journal::AppendLine(std::initializer_list<QStringView> fields) {
     }
     out = PutChecksum(m_bytes.constData(), out);
     m_bytes.truncate(out - m_bytes.constData());
+    if (m_gatherBatch && m_inBatch) {
+        m_batchBytes += m_bytes;
+        return;
+    }
+    WriteBatch();
     m_file.Append(m_bytes);
+}
+
+void Journal::WriteBatch() {
+    if (m_batchBytes.isEmpty())
+        return;
+    // Gone whether it is written or not: a refused append fails every later one anyway.
+    const QByteArray batch = std::exchange(m_batchBytes, {});
+    m_file.Append(batch);
+}
+
+void Journal::MakeDurable() {
+    WriteBatch();
+    m_file.MakeDurable();
+    m_inBatch = false;
 }
 
 void Journal::Intend(const QString& oldPath, const QString& newPath) {
@@ -198,8 +219,8 @@ void Journal::Intend(const QString& oldPath, const QString& newPath) {
 void Journal::Hold(const QString& oldPath, const QString& newPath) {
     const qsizetype folder = Paths::LastSlash(oldPath) + 1;
     if (!m_inBatch) {
-        AppendLine({u"B"});
         m_inBatch = true;
+        AppendLine({u"B"});
     }
     AppendLine({u"H", oldPath, QStringView(newPath).sliced(folder)});
 }

@@ -57,10 +57,7 @@ public:
     // ends: the file system makes the batch's renames once it is durable.
     void Hold(const QString& oldPath, const QString& newPath);
     // Everything announced is on stable storage; the batch, if one was open, is closed.
-    void MakeDurable() {
-        m_file.MakeDurable();
-        m_inBatch = false;
-    }
+    void MakeDurable();
     // The rename announced last was refused. When it left the entry at its temporary name,
     // that rename is journaled as made and answered, so that the caller records it too.
     std::optional<OriginalFile> Refused();
@@ -75,8 +72,14 @@ private:
     AppendOnlyFile m_file;
     QString m_pendingOld;
     QString m_pendingTemp;
+    // The lines of the batch not written yet, where each write is a request to a file-system
+    // process (FUSE): they need be on the disk only before the batch is made, and one write
+    // for the batch spares thousands of requests.
+    void WriteBatch();
     QByteArray m_bytes;
     bool m_inBatch = false;
+    bool m_gatherBatch = false;
+    QByteArray m_batchBytes;
 };
 
 // What recovering a folder's journal found.

@@ -44,6 +44,8 @@ public:
     void Remove();
 
     const QString& Path() const { return m_path; }
+    // Whether every write to the file is a request to a file-system process (FUSE).
+    bool WritesAreRequests() const { return m_fullSync; }
     // Whether the appends go into the mapping now.
     bool Mapped() const { return m_map != nullptr; }
 
