@@ -69,8 +69,12 @@ std::map<QString, QByteArray> TreeOf(const QString& root) {
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = path.mid(root.size() + 1);
+        // The temporary file a cut left behind while the restore file was being written is
+        // the run's too (the hidden ".dorvane-" name of a case-only rename is an entry's).
         if (relative == u"restore.ini"_s || relative == u"error.txt"_s ||
-            relative.startsWith(u".dorvane-journal"_s))
+            relative.startsWith(u".dorvane-journal"_s) ||
+            (relative.startsWith(u".dorvane-"_s) && relative.endsWith(u".tmp"_s) &&
+             !relative.contains(u'/')))
             continue;
         if (it.fileInfo().isDir() && !it.fileInfo().isSymLink()) {
             tree[relative + u'/'] = {};
@@ -317,9 +321,15 @@ TEST_P(PowerCutTest, OneRestoreGivesEveryNameBackWhereverTheRunWasCut) {
             if (examples.size() < 3)
                 examples << path;
         }
+        QStringList extra;
+        for (const auto& [path, content] : now) {
+            if (!m_original.count(path) && extra.size() < 3)
+                extra << path;
+        }
         ADD_FAILURE() << "trial " << trial + 1 << ", cut at " << cutAt << " ms of a " << runMs
                       << " ms run: " << lost << " of " << m_original.size()
                       << " original entries not back, e.g. " << examples.join(u", "_s).toStdString()
+                      << "; entries not there before: " << extra.join(u", "_s).toStdString()
                       << "; the restore said: " << said.trimmed().toStdString();
     }
     EXPECT_EQ(failedTrials, 0) << "of " << m_trials << " trials";
