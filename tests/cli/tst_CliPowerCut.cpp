@@ -132,8 +132,8 @@ protected:
             Unmount();
         if (!m_device.isEmpty())
             Detach(m_device);
-        if (m_xfsMounted)
-            RunTool(m_tools[u"umount"_s], {m_xfs});
+        if (m_xfsMounted && !RunTool(m_tools[u"umount"_s], {m_xfs}))
+            RunTool(m_tools[u"umount"_s], {u"-l"_s, m_xfs});
         if (!m_xfsDevice.isEmpty())
             Detach(m_xfsDevice);
     }
@@ -164,6 +164,15 @@ protected:
                         : RunTool(m_tools[u"fusermount"_s], {u"-u"_s, m_mount}).Ok();
             if (!done)
                 QThread::msleep(100);
+        }
+        // Still busy (a killed run's last requests): detached from the tree at once, and
+        // gone once no one uses it, so that its device can go too.
+        if (!done) {
+            if (ext4)
+                RunTool(m_tools[u"umount"_s], {u"-l"_s, m_mount});
+            else
+                RunTool(m_tools[u"fusermount"_s], {u"-u"_s, u"-z"_s, m_mount});
+            QThread::msleep(200);
         }
         m_mounted = false;
     }
