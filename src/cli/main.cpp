@@ -244,11 +244,8 @@ int main(int argc, char** argv) try {
         progressLine->Stop();
 
     const QString would = dry ? QStringLiteral("would be ") : QString();
-    if (outcome.RecoveredCount > 0 && summary)
-        output.Message(
-            QString::number(outcome.RecoveredCount) +
-            QStringLiteral(" renames of an earlier run that did not end normally recovered "
-                           "from its journal into the restore file"));
+    if (!outcome.RecoveryNote.isEmpty() && summary)
+        output.Message(outcome.RecoveryNote);
     if (!outcome.RecordsMovedFrom.isEmpty() && summary)
         output.Message(QStringLiteral("the records were written for ") +
                        PathText(outcome.RecordsMovedFrom) +

@@ -176,8 +176,8 @@ void Form1::UpdateRestoreBox() {
     // that cannot be listed offers no restore file to use.
     const FolderState state = PrepareFolder(m_files, DirListBox1->Path());
     const QString restoreFile = state.RestoreFile;
-    if (state.Recovered > 0)
-        ShowMessage(RecoveredText(state.Recovered, restoreFile));
+    if (!state.RecoveryNote.isEmpty())
+        ShowMessage(state.RecoveryNote);
     if (state.Error)
         ShowMessage(QString::number(state.Error->Number) + QStringLiteral(": ") +
                     state.Error->Text);

@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/TextEscapes.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QStringList>
 
@@ -245,14 +246,57 @@ std::optional<OriginalFile> Journal::Refused() {
     return std::nullopt;
 }
 
+namespace {
+
+// Why path, as mapped onto folder, has no place in a journal of folder; "" when it has. A run
+// journals only paths below the chosen folder, spelled by names alone, and never renames its
+// own files.
+QString PathProblem(const QString& path, const QString& folder) {
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    if (!path.startsWith(prefix) || path.size() == prefix.size())
+        return QStringLiteral("the path \"%1\" lies outside the chosen folder").arg(path);
+    const QStringView relative = QStringView(path).sliced(prefix.size());
+    for (const QStringView part : relative.tokenize(u'/')) {
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return QStringLiteral("the path \"%1\" has an empty, \".\" or \"..\" part, which "
+                                  "may lead out of the chosen folder")
+                .arg(path);
+    }
+    if (!relative.contains(u'/') && IsRunFileName(relative))
+        return QStringLiteral("the path \"%1\" is one of the run's own files").arg(path);
+    return {};
+}
+
+// The first problem of paths (see PathProblem), "" when there is none.
+QString PathsProblem(std::initializer_list<const QString*> paths, const QString& folder) {
+    for (const QString* path : paths) {
+        QString problem = PathProblem(*path, folder);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return {};
+}
+
+// path below folder, as the held folder takes it.
+QStringView RelativeTo(const QString& path, const QString& folder) {
+    return QStringView(path).sliced(folder.endsWith(u'/') ? folder.size() : folder.size() + 1);
+}
+
+} // namespace
+
 std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
-                                      const QString& folder, Journal::Purpose* purpose) {
+                                      const QString& folder, Journal::Purpose* purpose,
+                                      JournalReading* reading) {
     if (purpose)
         *purpose = Journal::Purpose::Renames;
+    JournalReading unused;
+    JournalReading& read = reading ? *reading : unused;
+    read = JournalReading();
     std::vector<OriginalFile> made;
     QString writtenIn = folder;
     // The rename announced last whose fate no later line tells: { old, temporary, new }.
     std::optional<QStringList> pending;
+    qsizetype pendingLine = 0;
     // The renames of the last batch, { old, new } each, which a later line tells were made.
     std::vector<OriginalFile> batch;
     const auto batchMade = [&] {
@@ -267,14 +311,29 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
     while (size > 0 && journal.at(size - 1) == '\0')
         --size;
     qsizetype start = 0;
+    qsizetype lineNumber = 0;
+    // Whether the line read last was whole and sound.
+    bool lastSound = true;
+    const auto refuse = [&](qsizetype line, const QString& problem) {
+        read.RefusedLine = line;
+        read.RefusedProblem = problem;
+        return std::vector<OriginalFile>();
+    };
     while (start < size) {
+        ++lineNumber;
         const qsizetype end = journal.indexOf('\n', start);
-        if (end < 0)
-            break; // cut short by the end of the run: never written whole
+        if (end < 0) {
+            // Cut short by the end of the run: never written whole.
+            read.TornLine = lineNumber;
+            break;
+        }
         std::optional<QStringList> fields = Fields(journal.mid(start, end - start));
         start = end + 1;
-        if (!fields)
+        lastSound = false;
+        if (!fields) {
+            read.DamagedLines.push_back(lineNumber);
             continue;
+        }
         QString kind = fields->front();
         if (header) {
             header = false;
@@ -283,6 +342,7 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
                 writtenIn = fields->at(2);
                 if (purpose && fields->size() == 4 && fields->at(3) == kRestorePurpose)
                     *purpose = Journal::Purpose::Restores;
+                lastSound = true;
                 continue;
             }
         }
@@ -294,40 +354,73 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
             if (pending)
                 made.push_back(OriginalFile{pending->at(0), pending->at(2)});
             pending.reset();
+            lastSound = true;
             continue;
         }
         if (kind == u"H" && fields->size() == 3) {
             const QString& name = fields->at(2);
             const qsizetype nameAt = Paths::LastSlash(fields->at(1)) + 1;
-            if (nameAt == 0 || name.isEmpty() || name.contains(u'/'))
-                continue;
-            batch.push_back(
-                OriginalFile{map(fields->at(1)), map(fields->at(1).first(nameAt) + name)});
+            if (nameAt == 0 || name.isEmpty() || name.contains(u'/') || name == u"." ||
+                name == u"..")
+                return refuse(lineNumber,
+                              QStringLiteral("the new name \"%1\" is no name").arg(name));
+            OriginalFile held{map(fields->at(1)), map(fields->at(1).first(nameAt) + name)};
+            const QString problem =
+                PathsProblem({&held.OriginalFileName, &held.CurrentFileName}, folder);
+            if (!problem.isEmpty())
+                return refuse(lineNumber, problem);
+            batch.push_back(std::move(held));
+            lastSound = true;
             continue;
         }
         // A rename within the old path's folder gives the new name alone.
         if (kind == u"N" && fields->size() == 3) {
             const QString& name = fields->at(2);
             const qsizetype nameAt = Paths::LastSlash(fields->at(1)) + 1;
-            if (nameAt == 0 || name.isEmpty() || name.contains(u'/'))
-                continue;
+            if (nameAt == 0 || name.isEmpty() || name.contains(u'/') || name == u"." ||
+                name == u"..")
+                return refuse(lineNumber,
+                              QStringLiteral("the new name \"%1\" is no name").arg(name));
             (*fields)[2] = fields->at(1).first(nameAt) + name;
             kind = QStringLiteral("R");
         }
         if ((kind == u"R" && fields->size() == 3) || (kind == u"T" && fields->size() == 4)) {
+            QStringList renamed =
+                kind == u"R"
+                    ? QStringList{map(fields->at(1)), {}, map(fields->at(2))}
+                    : QStringList{map(fields->at(1)), map(fields->at(2)), map(fields->at(3))};
+            const QString problem =
+                kind == u"R" ? PathsProblem({&renamed[0], &renamed[2]}, folder)
+                             : PathsProblem({&renamed[0], &renamed[1], &renamed[2]}, folder);
+            if (!problem.isEmpty())
+                return refuse(lineNumber, problem);
             // A new announcement tells that the one before it was made, unless it is the
             // same rename going through its temporary name.
-            if (pending && !(kind == u"T" && pending->at(0) == map(fields->at(1))))
+            if (pending && !(kind == u"T" && pending->at(0) == renamed.at(0)))
                 made.push_back(OriginalFile{pending->at(0), pending->at(2)});
-            pending = kind == u"R"
-                          ? QStringList{map(fields->at(1)), {}, map(fields->at(2))}
-                          : QStringList{map(fields->at(1)), map(fields->at(2)), map(fields->at(3))};
+            pending = std::move(renamed);
+            pendingLine = lineNumber;
         } else if (kind == u"X" && fields->size() == 1) {
             pending.reset();
         } else if (kind == u"D" && fields->size() == 3) {
+            OriginalFile done{map(fields->at(1)), map(fields->at(2))};
+            const QString problem =
+                PathsProblem({&done.OriginalFileName, &done.CurrentFileName}, folder);
+            if (!problem.isEmpty())
+                return refuse(lineNumber, problem);
             pending.reset();
-            made.push_back(OriginalFile{map(fields->at(1)), map(fields->at(2))});
+            made.push_back(std::move(done));
+        } else {
+            read.DamagedLines.push_back(lineNumber);
+            continue;
         }
+        lastSound = true;
+    }
+    // A damaged line with no sound one after it is the run's last one, cut short.
+    if (!lastSound && read.TornLine == 0 && !read.DamagedLines.empty() &&
+        read.DamagedLines.back() == lineNumber) {
+        read.TornLine = lineNumber;
+        read.DamagedLines.pop_back();
     }
     // The last batch may have been made in part, in any part: no two of its renames share a
     // path, so the disk tells each one's fate alone.
@@ -348,20 +441,34 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
     if (!pending)
         return made;
 
-    // The last rename announced may or may not have been made: the disk tells.
+    // The last rename announced may or may not have been made: the disk tells, each path
+    // looked up beneath the chosen folder and never through a link.
     const QString& oldPath = pending->at(0);
     const QString& tempPath = pending->at(1);
     const QString& newPath = pending->at(2);
-    if (!tempPath.isEmpty() && AppendOnlyFile::HoldsExactly(tempPath)) {
-        // Stopped between the two steps of a case-only rename: the second is made now.
-        try {
-            fs.Rename(tempPath, newPath);
+    const std::unique_ptr<FileSystem::HeldFolder> held = fs.HoldFolder(folder);
+    try {
+        const auto holds = [&](const QString& path) {
+            return held->Holds(RelativeTo(path, folder)).value_or(false);
+        };
+        if (!tempPath.isEmpty() && holds(tempPath)) {
+            // Stopped between the two steps of a case-only rename: the second is made now.
+            try {
+                held->Rename(RelativeTo(tempPath, folder), RelativeTo(newPath, folder));
+                made.push_back(OriginalFile{oldPath, newPath});
+            } catch (const Failure& failure) {
+                if (failure.Number == FailureNumber::PathFileAccess)
+                    throw;
+                made.push_back(OriginalFile{oldPath, tempPath});
+            }
+        } else if (!holds(oldPath) && holds(newPath)) {
             made.push_back(OriginalFile{oldPath, newPath});
-        } catch (const Failure&) {
-            made.push_back(OriginalFile{oldPath, tempPath});
         }
-    } else if (!AppendOnlyFile::HoldsExactly(oldPath) && AppendOnlyFile::HoldsExactly(newPath)) {
-        made.push_back(OriginalFile{oldPath, newPath});
+    } catch (const Failure& failure) {
+        return refuse(pendingLine,
+                      QStringLiteral("a path of it leads through a symbolic link or out of the "
+                                     "chosen folder (%1)")
+                          .arg(failure.Text));
     }
     return made;
 }
@@ -415,6 +522,78 @@ void TakeOutRestored(FileSystem& fs, const QString& folder, const std::vector<Or
 
 } // namespace
 
+namespace {
+
+// Sets the journal of folder aside under a name of its own, never replacing an entry; answers
+// its path, "" when it could not be moved (it then stays where it is).
+QString SetAside(FileSystem& fs, const QString& folder) {
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const QString name = attempt == 1
+                                 ? kJournalAsideName.toString()
+                                 : kJournalAsideName.toString() + u'-' + QString::number(attempt);
+        try {
+            fs.RenameBeneath(folder, kJournalName.toString(), name);
+            return folder + u'/' + name;
+        } catch (const Failure& failure) {
+            if (failure.Number != FailureNumber::FileExists)
+                return {};
+        }
+    }
+    return {};
+}
+
+QString LineList(const std::vector<qsizetype>& lines) {
+    QStringList numbers;
+    for (const qsizetype line : lines)
+        numbers.append(QString::number(line));
+    return numbers.join(QStringLiteral(", "));
+}
+
+Failure NotRecovered(const QString& journal, const QString& why, const QString& keptAs) {
+    const QString kept = keptAs.isEmpty()
+                             ? QStringLiteral("it stays where it is")
+                             : QStringLiteral("it is kept as %1 for you to look at").arg(keptAs);
+    Failure failure(FailureNumber::PathFileAccess,
+                    QStringLiteral("The journal %1 was not recovered: %2. No run writes such a "
+                                   "journal, so nothing was renamed for it and the restore file "
+                                   "was left as it was; %3")
+                        .arg(journal, why, kept));
+    failure.Path = journal;
+    return failure;
+}
+
+} // namespace
+
+QString RecoveryText(const JournalRecovery& recovery) {
+    if (!recovery.Found)
+        return {};
+    QStringList parts;
+    const QString restoreFile =
+        recovery.RestoreFile.isEmpty() ? QStringLiteral("the restore file") : recovery.RestoreFile;
+    if (recovery.Purpose == Journal::Purpose::Restores) {
+        if (recovery.Recovered > 0)
+            parts << QStringLiteral("A restore run that did not end normally had given %1 entries "
+                                    "their earlier names back: their records were taken out of "
+                                    "%2.")
+                         .arg(QString::number(recovery.Recovered), restoreFile);
+    } else if (recovery.Recovered > 0) {
+        parts << QStringLiteral("%1 renames of an earlier run that did not end normally were "
+                                "recovered from its journal into %2.")
+                     .arg(QString::number(recovery.Recovered), restoreFile);
+    }
+    const JournalReading& reading = recovery.Reading;
+    if (!reading.DamagedLines.empty())
+        parts << QStringLiteral("Lines %1 of the journal were damaged and were left out.")
+                     .arg(LineList(reading.DamagedLines));
+    if (reading.TornLine > 0)
+        parts << QStringLiteral("Its last line (%1) was cut short when the run ended and was "
+                                "left out.")
+                     .arg(reading.TornLine);
+    if (!recovery.KeptAs.isEmpty())
+        parts << QStringLiteral("The journal is kept as %1.").arg(recovery.KeptAs);
+    return parts.join(u' ');
+}
+
 JournalRecovery RecoverJournal(FileSystem& fs, const QString& folder) {
     JournalRecovery recovery;
     const QString path = Journal::PathIn(folder);
@@ -424,14 +603,40 @@ JournalRecovery RecoverJournal(FileSystem& fs, const QString& folder) {
                       QStringLiteral("Another run is working on this folder (its journal %1 is "
                                      "in use): wait until it has ended")
                           .arg(path));
-    const std::optional<QByteArray> journal = AppendOnlyFile::ReadWhole(path);
+    std::optional<QByteArray> journal;
+    try {
+        journal = AppendOnlyFile::ReadWhole(path);
+    } catch (const Failure& failure) {
+        // No run leaves anything but a plain file there: a symbolic link, say, is never
+        // followed.
+        const QFileInfo info(path);
+        if (info.isSymLink() || (info.exists() && !info.isFile()))
+            throw NotRecovered(path, QStringLiteral("it is a symbolic link or no plain file"),
+                               SetAside(fs, folder));
+        throw;
+    }
     if (!journal)
         return recovery;
     recovery.Found = true;
-    const std::vector<OriginalFile> made = MadeRenames(fs, *journal, folder, &recovery.Purpose);
+    const std::vector<OriginalFile> made =
+        MadeRenames(fs, *journal, folder, &recovery.Purpose, &recovery.Reading);
+    const JournalReading& reading = recovery.Reading;
+    if (reading.RefusedLine > 0)
+        throw NotRecovered(
+            path,
+            QStringLiteral("line %1: %2").arg(reading.RefusedLine).arg(reading.RefusedProblem),
+            SetAside(fs, folder));
+    // Damaged lines are renames perhaps made that no record tells of: the journal stays, set
+    // aside, for whoever looks for them.
+    const auto done = [&] {
+        if (!reading.DamagedLines.empty())
+            recovery.KeptAs = SetAside(fs, folder);
+        if (recovery.KeptAs.isEmpty())
+            AppendOnlyFile::RemovePath(path);
+    };
     if (recovery.Purpose == Journal::Purpose::Restores) {
         TakeOutRestored(fs, folder, made, recovery);
-        AppendOnlyFile::RemovePath(path);
+        done();
         return recovery;
     }
 
@@ -462,6 +667,6 @@ JournalRecovery RecoverJournal(FileSystem& fs, const QString& folder) {
         recovery.Recovered = k;
         recovery.RestoreFile = restoreFile;
     }
-    AppendOnlyFile::RemovePath(path);
+    done();
     return recovery;
 }

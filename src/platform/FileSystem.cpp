@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "platform/DiskFolder.h"
 #include "platform/Failure.h"
 #include "platform/NameCodec.h"
 
@@ -70,6 +71,15 @@ public:
     HeldByPath(FileSystem& fs, const QString& folder) : m_fs(fs), m_folder(folder) {}
     void Rename(QStringView oldRelative, QStringView newRelative) override {
         m_fs.RenameBeneath(m_folder, oldRelative.toString(), newRelative.toString());
+    }
+    std::optional<bool> Holds(QStringView relative) override {
+        const QString way = relative.toString();
+        CheckWayBeneath(m_fs, m_folder, way);
+        const qsizetype slash = way.lastIndexOf(u'/');
+        const QString folder = slash < 0 ? m_folder : m_folder + u'/' + way.left(slash);
+        if (!CanEncodeName(folder) || !CanEncodeName(way))
+            return std::nullopt;
+        return DiskFolderHolds(EncodeName(folder), EncodeName(way.mid(slash + 1)));
     }
 
 private:

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -122,6 +123,10 @@ public:
     public:
         virtual ~HeldFolder() = default;
         virtual void Rename(QStringView oldRelative, QStringView newRelative) = 0;
+        // Whether the entry relative is there under exactly that name, its way looked up as
+        // Rename looks it up (a way that leaves the folder or meets a link fails with 75);
+        // nothing when its folder cannot be read.
+        virtual std::optional<bool> Holds(QStringView relative) = 0;
     };
     // The plain version holds the path and calls RenameBeneath.
     virtual std::unique_ptr<HeldFolder> HoldFolder(const QString& folder);

@@ -283,6 +283,26 @@ void RenameBeneathRoot(LinuxFileSystem& fs, int root, const QString& folder,
     throw FailureFromErrno(err);
 }
 
+// Whether the entry relative lies beneath root under exactly that name, its way opened as a
+// rename's is; nothing when its folder cannot be read.
+std::optional<bool> HoldsBeneathRoot(int root, QStringView relative) {
+    const Way way(relative);
+    if (way.Name.isEmpty() || way.Name == u"." || way.Name == u"..")
+        throw Outside();
+    QByteArray name;
+    if (!AppendEncodedName(name, way.Name))
+        throw Numbered(FailureNumber::BadFileName);
+    Fd folder;
+    try {
+        folder = OpenBeneath(root, way);
+    } catch (const Failure& failure) {
+        if (failure.Number == FailureNumber::PathNotFound)
+            return false;
+        throw;
+    }
+    return DiskFolderHolds(folder.get(), name);
+}
+
 // The chosen folder's descriptor, opened by its path (a link to it is followed, as a folder
 // chosen through a link is meant); a failure to open it is the failure of every rename.
 int OpenChosenFolder(const QString& folder) {
@@ -304,6 +324,9 @@ public:
         : m_fs(fs), m_folder(folder), m_root(root) {}
     void Rename(QStringView oldRelative, QStringView newRelative) override {
         RenameBeneathRoot(m_fs, m_root.get(), m_folder, oldRelative, newRelative, &m_last);
+    }
+    std::optional<bool> Holds(QStringView relative) override {
+        return HoldsBeneathRoot(m_root.get(), relative);
     }
 
 private:

@@ -132,17 +132,10 @@ void CheckRunFilesWritable(FileSystem& files, const QStringList& paths) {
 
 } // namespace
 
-QString RecoveredText(int recovered, const QString& restoreFile) {
-    return QString::number(recovered) +
-           QStringLiteral(" renames of an earlier run that did not end normally were recovered "
-                          "from its journal into ") +
-           restoreFile + u'.';
-}
-
 QString UndoNotes(const RunOutcome& outcome) {
     QStringList notes;
-    if (outcome.RecoveredCount > 0)
-        notes << RecoveredText(outcome.RecoveredCount, QStringLiteral("the restore file"));
+    if (!outcome.RecoveryNote.isEmpty())
+        notes << outcome.RecoveryNote;
     if (!outcome.RecordsMovedFrom.isEmpty())
         notes << QStringLiteral("The records were written for ") + outcome.RecordsMovedFrom +
                      QStringLiteral(" and were restored in the chosen folder.");
@@ -160,7 +153,9 @@ FolderState PrepareFolder(FileSystem& files, const QString& folder, bool recover
     FolderState state;
     if (recover) {
         try {
-            state.Recovered = RecoverJournal(files, folder).Recovered;
+            const JournalRecovery recovery = RecoverJournal(files, folder);
+            state.Recovered = recovery.Recovered;
+            state.RecoveryNote = RecoveryText(recovery);
         } catch (const Failure& failure) {
             state.Error = failure;
         }
@@ -210,8 +205,11 @@ RunOutcome RunDriver::Button1_Click() {
         // A journal left behind by a run that did not end normally is recovered first, and
         // the restore file looked for again: another program (the command line, say) may
         // have written or removed it since the folder was chosen.
-        if (Journaled)
-            outcome.RecoveredCount = RecoverJournal(m_files, m_settings.Path).Recovered;
+        if (Journaled) {
+            const JournalRecovery recovery = RecoverJournal(m_files, m_settings.Path);
+            outcome.RecoveredCount = recovery.Recovered;
+            outcome.RecoveryNote = RecoveryText(recovery);
+        }
         m_settings.RestoreIniFileName = FindRestoreIni(m_files, m_settings.Path);
         if (!m_settings.RestoreIniFileName.isEmpty())
             m_host.SetRestoreBoxEnabled(true);

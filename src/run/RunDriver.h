@@ -38,6 +38,8 @@ struct RunOutcome {
     // Renames of an earlier run that did not end normally, found in the journal it left and
     // added to the restore file before this run began.
     int RecoveredCount = 0;
+    // What the recovery of that journal found and did, in words ("" when there was none).
+    QString RecoveryNote;
     // Where a restore run listed its failures, "" when none failed. Not "error.txt" when a
     // file of that name that is not Dorvane's error log lies in the chosen folder.
     QString ErrorLogWritten;
@@ -52,6 +54,8 @@ struct FolderState {
     QString RestoreFile;
     // Renames recovered from a journal left behind by a run that did not end normally.
     int Recovered = 0;
+    // What that recovery found and did, in words ("" when there was nothing to recover).
+    QString RecoveryNote;
     // Why a journal left behind could not be recovered (a damaged restore file, say); the
     // journal then stays for the next attempt.
     std::optional<Failure> Error;
@@ -65,8 +69,6 @@ FolderState PrepareFolder(FileSystem& files, const QString& folder, bool recover
 // window: renames recovered from a journal, records mapped from another folder, restores that
 // failed (how many, where they are listed and kept). "" when there is nothing of the kind.
 QString UndoNotes(const RunOutcome& outcome);
-// The message for renames recovered from a journal into restoreFile.
-QString RecoveredText(int recovered, const QString& restoreFile);
 
 // Whether folder is the system's root, which Dorvane never works on.
 bool IsSystemRoot(const QString& folder);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,6 +168,10 @@ TEST_F(JournalTest, EachLineIsItsFieldsEscapedBytesAndItsChecksum) {
             else
                 path += QChar(u'a' + i % 26);
         }
+        // A path a run journals: no empty part.
+        path.replace(u"//"_s, u"/x/"_s);
+        if (path.endsWith(u'/'))
+            path += u'x';
         return path;
     };
     QList<QByteArray> expected;
@@ -194,7 +200,8 @@ TEST_F(JournalTest, EachLineIsItsFieldsEscapedBytesAndItsChecksum) {
         made << u"/music/a\tb > /music/a b"_s << u"/m/\u00e9t\u00e9 \\ 07.mp3 > /m/ete - 07.mp3"_s
              << u"/m/x > /n/x"_s;
     }
-    EXPECT_EQ(Pairs(Made()), made);
+    // The paths lie below "/", which stands for the chosen folder when they are read back.
+    EXPECT_EQ(Pairs(MadeRenames(fs, JournalBytes(), u"/"_s)), made);
     QList<QByteArray> lines = JournalBytes().split('\n');
     ASSERT_EQ(lines.size(), 2000 + 5 + 2);
     EXPECT_EQ(lines.takeLast(), "");
@@ -219,7 +226,7 @@ TEST_F(JournalTest, AJournalWithBothPathsOnEveryLineIsStillRead) {
                              "R\t/music/a\\tb\t/music/a b\t4f6043fd\n"
                              "R\t/m/\xc3\xa9t\xc3\xa9 \\\\ 07.mp3\t/m/ete - 07.mp3\tee3f40f9\n"
                              "X\t2949672c\n";
-    EXPECT_EQ(Pairs(MadeRenames(fs, bytes, Folder())), QStringList{u"/music/a\tb > /music/a b"_s});
+    EXPECT_EQ(Pairs(MadeRenames(fs, bytes, u"/"_s)), QStringList{u"/music/a\tb > /music/a b"_s});
 }
 
 // A line cut short (a kill within its write, a torn last block after a power cut) or one whose
@@ -337,6 +344,147 @@ TEST_F(JournalTest, TheJournalOfARunStillGoingOnIsLeftAlone) {
     }
     EXPECT_TRUE(tree.Exists(".dorvane-journal"));
     EXPECT_FALSE(tree.Exists("restore.ini"));
+}
+
+// A journal anyone may have left in a folder (a prepared stick) that leads out of the chosen
+// folder, through a link, or to the run's own files: recovery renames nothing for it, leaves
+// the restore file alone, and sets the journal aside, naming it and the line. Each journal ends
+// in a rename stopped at its temporary name, the one rename recovery makes itself.
+TEST_F(JournalTest, ACraftedJournalIsRefusedAndSetAside) {
+    struct Case {
+        const char* What;
+        const char* Old;
+        const char* Temp;
+        const char* New;
+    };
+    const Case cases[] = {
+        {"old path outside", "outside/x", "chosen/t", "chosen/T"},
+        {"temporary name outside", "chosen/a", "outside/victim", "chosen/a2"},
+        {"new path outside", "chosen/a", "chosen/t", "outside/moved"},
+        {"absolute path elsewhere", "chosen/a", "chosen/t", "/tmp/dorvane-crafted-moved"},
+        {"dot-dot", "chosen/a", "chosen/sub/../../outside/victim", "chosen/a2"},
+        {"through a symbolic link", "chosen/link/x", "chosen/link/victim", "chosen/link/moved"},
+        {"the restore file", "chosen/a", "chosen/restore.ini", "chosen/mine"},
+        {"the journal", "chosen/.dorvane-journal", "chosen/t", "chosen/T"},
+        {"the error log", "chosen/a", "chosen/t", "chosen/error.txt"},
+    };
+    tree.Make({"chosen/", "chosen/sub/", "chosen/t", "outside/", "outside/victim"});
+    tree.WriteFile("chosen/restore.ini",
+                   tree.Bytes("chosen/x") + '\t' + tree.Bytes("chosen/y") + "\r\n");
+    tree.MakeLink("chosen/link", "../outside");
+    const QString chosen = P("chosen");
+    const auto path = [&](const char* relative) {
+        return relative[0] == '/' ? QString::fromUtf8(relative) : P(relative);
+    };
+    int aside = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QList<QByteArray> before = tree.Snapshot();
+        const QByteArray restoreFile = tree.Read("chosen/restore.ini");
+        {
+            Journal journal(chosen);
+            journal.IntendTemporary(path(c.Old), path(c.Temp), path(c.New));
+        }
+        const QByteArray written = tree.Read("chosen/.dorvane-journal");
+        try {
+            RecoverJournal(fs, chosen);
+            ADD_FAILURE() << "recovered";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.Number, 75);
+            EXPECT_TRUE(failure.Text.contains(P("chosen/.dorvane-journal"))) << failure.what();
+            EXPECT_TRUE(failure.Text.contains(u"line 2"_s)) << failure.what();
+        }
+        // Set aside whole, next to the ones set aside before, never over one.
+        const QByteArray keptAs =
+            ++aside == 1 ? QByteArray("chosen/.dorvane-journal.damaged")
+                         : "chosen/.dorvane-journal.damaged-" + QByteArray::number(aside);
+        EXPECT_EQ(tree.Read(keptAs), written);
+        QList<QByteArray> after = tree.Snapshot();
+        after.removeIf([&](const QByteArray& entry) { return entry.startsWith(keptAs + '='); });
+        EXPECT_EQ(after.join('\n'), before.join('\n'));
+        EXPECT_EQ(tree.Read("chosen/restore.ini"), restoreFile);
+        EXPECT_FALSE(QFileInfo::exists(u"/tmp/dorvane-crafted-moved"_s));
+    }
+}
+
+// A line whose new name is no name of the folder ("..", or holding a separator) is refused too.
+TEST_F(JournalTest, ANewNameThatIsNoNameIsRefused) {
+    tree.Make({"a", "b"});
+    {
+        Journal journal(Folder());
+        journal.Intend(P("a"), P(".."));
+    }
+    EXPECT_THROW(RecoverJournal(fs, Folder()), Failure);
+    EXPECT_TRUE(tree.Exists(".dorvane-journal.damaged"));
+    EXPECT_FALSE(tree.Exists("restore.ini"));
+}
+
+// A journal that is a symbolic link is never followed: it is set aside (the link itself) and
+// the failure says what it is in words.
+TEST_F(JournalTest, AJournalThatIsALinkIsSetAside) {
+    tree.Make({"chosen/", "outside/"});
+    tree.WriteFile("outside/j", "dorvane-journal\t1\t/\n");
+    tree.MakeLink("chosen/.dorvane-journal", "../outside/j");
+    try {
+        RecoverJournal(fs, P("chosen"));
+        FAIL() << "a link was taken for a journal";
+    } catch (const Failure& failure) {
+        EXPECT_TRUE(failure.Text.contains(u"symbolic link"_s)) << failure.what();
+        EXPECT_TRUE(failure.Text.contains(P("chosen/.dorvane-journal.damaged"))) << failure.what();
+    }
+    EXPECT_FALSE(tree.Exists("chosen/.dorvane-journal"));
+    EXPECT_EQ(tree.Read("outside/j"), "dorvane-journal\t1\t/\n");
+    EXPECT_TRUE(QFileInfo(P("chosen/.dorvane-journal.damaged")).isSymLink());
+}
+
+// Damaged lines are reported by their numbers; the renames of the whole lines are recovered
+// and the journal is kept, set aside, as it may tell of renames no record holds. A last line
+// cut short is reported too, and such a journal goes as usual.
+TEST_F(JournalTest, DamagedAndTornLinesAreReportedByNumber) {
+    tree.Make({"a", "c", "e"});
+    {
+        Journal journal(Folder());
+        journal.Intend(P("a"), P("b"));
+        Move("a", "b");
+        journal.Intend(P("c"), P("d"));
+        Move("c", "d");
+        journal.Intend(P("e"), P("f"));
+        Move("e", "f");
+        journal.Intend(P("g"), P("h"));
+    }
+    const QByteArray whole = JournalBytes();
+    QList<QByteArray> lines = whole.split('\n');
+    // Line 3 (c > d) damaged; the last (g > h) cut short.
+    lines[2][5] = lines[2][5] == 'x' ? 'y' : 'x';
+    const QByteArray last = lines.at(4);
+    lines[4] = last.left(last.size() / 2);
+    lines.removeLast();
+    tree.WriteFile(".dorvane-journal", lines.join('\n'));
+    const JournalRecovery recovery = RecoverJournal(fs, Folder());
+    EXPECT_EQ(recovery.Reading.DamagedLines, std::vector<qsizetype>{3});
+    EXPECT_EQ(recovery.Reading.TornLine, 5);
+    EXPECT_EQ(recovery.Recovered, 2);
+    EXPECT_EQ(recovery.KeptAs, P(".dorvane-journal.damaged"));
+    EXPECT_TRUE(tree.Exists(".dorvane-journal.damaged"));
+    EXPECT_FALSE(tree.Exists(".dorvane-journal"));
+    const QString text = RecoveryText(recovery);
+    EXPECT_TRUE(text.contains(u"Lines 3 "_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"(5)"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(P(".dorvane-journal.damaged"))) << text.toStdString();
+
+    // Only the last line cut short: the journal goes, the line is still told of.
+    {
+        Journal journal(Folder());
+        journal.Intend(P("b"), P("b2"));
+        Move("b", "b2");
+    }
+    tree.WriteFile(".dorvane-journal", JournalBytes().chopped(3));
+    const JournalRecovery torn = RecoverJournal(fs, Folder());
+    EXPECT_TRUE(torn.Reading.DamagedLines.empty());
+    EXPECT_EQ(torn.Reading.TornLine, 2);
+    EXPECT_TRUE(torn.KeptAs.isEmpty());
+    EXPECT_FALSE(tree.Exists(".dorvane-journal"));
+    EXPECT_TRUE(RecoveryText(torn).contains(u"(2)"_s));
 }
 
 off_t SizeOf(const QByteArray& path) {
