@@ -64,7 +64,7 @@ void FileCollection::Append(const OriginalFile& value) {
 
 void FileCollection::Append(const QString& original, const QString& current) {
     if (const std::optional<PackedPaths::Ref> packed = m_packed.Pack(original, current)) {
-        m_slots.push_back(Slot{*packed});
+        m_slots.push_back(Slot{*packed, {}});
         return;
     }
     // Paths too long to pack are kept as they are.
@@ -76,7 +76,7 @@ void FileCollection::Append(const QString& original, const QString& current) {
 
 void FileCollection::AppendAscii(QLatin1StringView original, QLatin1StringView current) {
     if (const std::optional<PackedPaths::Ref> packed = m_packed.PackAscii(original, current)) {
-        m_slots.push_back(Slot{*packed});
+        m_slots.push_back(Slot{*packed, {}});
         return;
     }
     Append(QString(original), QString(current));
@@ -92,7 +92,9 @@ FileCollection::Node& FileCollection::NodeAt(size_t index) const {
     if (!slot.IsNode()) {
         auto record = std::make_shared<OriginalFile>();
         m_packed.Unpack(slot.Ref, record->OriginalFileName, record->CurrentFileName);
+        const EntryIdentity identity = slot.Identity;
         slot = SlotOf(new Node{QString(), std::move(record)});
+        slot.Identity = identity;
     }
     return *slot.TheNode();
 }
@@ -143,6 +145,16 @@ std::optional<PackedPaths::Bytes> FileCollection::PackedAt(int position) const {
     if (slot.IsNode())
         return std::nullopt;
     return m_packed.BytesOf(slot.Ref);
+}
+
+EntryIdentity FileCollection::IdentityAt(int position) const {
+    CheckPosition(position);
+    return m_slots[size_t(position - 1)].Identity;
+}
+
+void FileCollection::SetIdentity(int position, const EntryIdentity& identity) {
+    CheckPosition(position);
+    m_slots[size_t(position - 1)].Identity = identity;
 }
 
 void FileCollection::Erase(size_t index) {

@@ -2,6 +2,7 @@
 
 #include "logs/OriginalFile.h"
 #include "logs/PackedPaths.h"
+#include "platform/FileSystem.h"
 
 #include <QHash>
 #include <QString>
@@ -70,6 +71,12 @@ public:
     PackedPaths::FolderBytes FolderBytesOf(quint32 folder) const {
         return m_packed.FolderBytesOf(folder);
     }
+
+    // The identity of the entry a record names at its current path, when the run that made the
+    // record knew it (unknown otherwise); kept with the record wherever it moves in the list.
+    // Throw Failure 5 for a position outside 1..Count.
+    EntryIdentity IdentityAt(int position) const;
+    void SetIdentity(int position, const EntryIdentity& identity);
 
     // Throws Failure 5 for a position or key that is not in the list.
     void Remove(int position);
@@ -175,6 +182,7 @@ private:
     // Ref.Where points to.
     struct Slot {
         PackedPaths::Ref Ref;
+        EntryIdentity Identity;
         bool IsNode() const { return Ref.Folder == PackedPaths::NoFolder; }
         Node* TheNode() const { return reinterpret_cast<Node*>(Ref.Where); }
     };

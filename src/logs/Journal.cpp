@@ -510,11 +510,13 @@ void TakeOutRestored(FileSystem& fs, const QString& folder, const std::vector<Or
         return;
     FileCollection left;
     for (size_t i = records.size(); i-- > 0;) {
-        if (!restored[i])
+        if (!restored[i]) {
             left.Append(records[i]);
+            left.SetIdentity(left.Count(), read.IdentityAt(int(i) + 1));
+        }
     }
     if (left.Count() == 0)
-        fs.DeleteFile(restoreFile);
+        DeleteRestoreFile(fs, restoreFile);
     else
         WriteRestoreFile(fs, left, restoreFile);
     recovery.RestoreFile = restoreFile;

@@ -106,7 +106,8 @@ std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
 
 std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
                                   const RestoreFolder& chosen,
-                                  const std::function<void()>& beforeRename, Journal* journal) {
+                                  const std::function<void()>& beforeRename, Journal* journal,
+                                  const EntryIdentity* expected) {
     try {
         if (rec.CurrentFileName == rec.OriginalFileName)
             return std::nullopt;
@@ -124,7 +125,7 @@ std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
             journal->Intend(from->Path, to->Path);
         try {
             if (chosen.Held)
-                chosen.Held->Rename(from->Relative(), to->Relative());
+                chosen.Held->Rename(from->Relative(), to->Relative(), expected);
             else
                 fs.RenameBeneath(chosen.Spelled, from->Relative().toString(),
                                  to->Relative().toString());

@@ -47,9 +47,12 @@ struct RestoreFolder {
 RestoreFolder RestoreFolderOf(FileSystem& fs, const QString& chosenFolder);
 // TryRestore for a restore run of many records: the chosen folder is resolved once, by the
 // caller, rather than for every record.
+// With expected known (and a held folder), the entry is renamed only when it has that identity,
+// and refused with 75 when another entry took its path since the run.
 std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
                                   const RestoreFolder& chosen,
-                                  const std::function<void()>& beforeRename, Journal* journal);
+                                  const std::function<void()>& beforeRename, Journal* journal,
+                                  const EntryIdentity* expected = nullptr);
 
 // TryRestore, a refusal becoming an error record under the earlier name as its key (only the
 // first error for an earlier name is kept). Answers whether the entry got its earlier name

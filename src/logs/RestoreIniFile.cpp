@@ -2,6 +2,7 @@
 #include "logs/CurrentPaths.h"
 #include "logs/FileCollection.h"
 #include "logs/Journal.h"
+#include "logs/RunFiles.h"
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"
 #include "platform/NameCodec.h"
@@ -204,10 +205,137 @@ private:
     QByteArray m_escaped;
 };
 
+// A hash of a restore file's lines, each line's bytes as on the disk: what ties the identities
+// to the file they were written with (64-bit FNV-1a, a line's end counted as a zero byte).
+class LinesHash {
+public:
+    void Add(const char* bytes, qsizetype size) {
+        for (qsizetype i = 0; i < size; ++i)
+            m_hash = (m_hash ^ quint8(bytes[i])) * 0x100000001B3ull;
+        m_hash *= 0x100000001B3ull;
+    }
+    QByteArray Hex() const { return QByteArray::number(m_hash, 16).rightJustified(16, '0'); }
+
+private:
+    quint64 m_hash = 0xCBF29CE484222325ull;
+};
+
+constexpr char kIdentitiesMagic[] = "dorvane-identities";
+
+QString FolderOfFile(const QString& fileName) {
+    const qsizetype slash = fileName.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : fileName.left(slash);
+}
+
+// The identities beside fileName, position by position from 1 (file order), when they belong
+// to the file whose lines hash to hash; nothing otherwise.
+std::optional<std::vector<EntryIdentity>> ReadIdentities(FileSystem& fs, const QString& fileName,
+                                                         const QByteArray& hash, qsizetype count) {
+    std::vector<EntryIdentity> identities;
+    identities.reserve(size_t(count));
+    bool sound = true;
+    bool header = true;
+    quint64 folderDevice = 0;
+    try {
+        fs.ReadTextLineBytes(IdentitiesPathFor(fileName), [&](const QByteArray& line) {
+            if (!sound)
+                return;
+            const QList<QByteArray> fields = line.split('\t');
+            if (header) {
+                header = false;
+                bool ok = false;
+                sound = fields.size() == 4 && fields.at(0) == kIdentitiesMagic &&
+                        fields.at(1) == "1" && fields.at(2) == hash;
+                folderDevice = sound ? fields.at(3).toULongLong(&ok) : 0;
+                sound = sound && ok;
+                return;
+            }
+            if (fields.size() == 1 && fields.at(0) == "-") {
+                identities.push_back({});
+                return;
+            }
+            bool devOk = false;
+            bool inoOk = false;
+            EntryIdentity identity;
+            if (fields.size() == 2) {
+                identity.Device = fields.at(0).toULongLong(&devOk);
+                identity.Inode = fields.at(1).toULongLong(&inoOk);
+            }
+            sound = devOk && inoOk;
+            identities.push_back(identity);
+        });
+    } catch (const Failure&) {
+        // None beside the file, or none to be read: the records stand without them.
+        return std::nullopt;
+    }
+    if (!sound || header || qsizetype(identities.size()) != count)
+        return std::nullopt;
+    // A drive mounted again may have another device number: the inodes alone tell then.
+    const quint64 deviceNow = fs.IdentityOf(FolderOfFile(fileName)).Device;
+    if (deviceNow != folderDevice) {
+        for (EntryIdentity& identity : identities)
+            identity.Device = 0;
+    }
+    return identities;
+}
+
+// Writes the identities of renamedFiles' records beside fileName, in its lines' order (the last
+// position first). A failure leaves the restore file as written: without identities that
+// belong to it, it is read as a restore file of an earlier version is.
+void WriteIdentities(FileSystem& fs, const FileCollection& renamedFiles, const QString& fileName,
+                     const QByteArray& hash) {
+    int next = renamedFiles.Count();
+    bool header = true;
+    const auto line = [&](QByteArray& bytes) {
+        if (header) {
+            header = false;
+            bytes += QByteArray(kIdentitiesMagic) + "\t1\t" + hash + '\t' +
+                     QByteArray::number(fs.IdentityOf(FolderOfFile(fileName)).Device);
+            return true;
+        }
+        if (next == 0)
+            return false;
+        const EntryIdentity identity = renamedFiles.IdentityAt(next--);
+        if (!identity.Known())
+            bytes += '-';
+        else
+            bytes +=
+                QByteArray::number(identity.Device) + '\t' + QByteArray::number(identity.Inode);
+        return true;
+    };
+    const QString path = IdentitiesPathFor(fileName);
+    try {
+        if (!fs.WriteTextLineBytesFrom(path, line)) {
+            fs.WriteTextLinesFrom(path, [&](QString& text) {
+                QByteArray bytes;
+                if (!line(bytes))
+                    return false;
+                text = QString::fromLatin1(bytes);
+                return true;
+            });
+        }
+    } catch (const Failure&) {
+        // The records are safe in the restore file; only the identities' check is lost.
+    }
+}
+
 } // namespace
 
+QString IdentitiesPathFor(const QString& fileName) {
+    return FolderOfFile(fileName) + u'/' + kIdentitiesName.toString();
+}
+
+void DeleteRestoreFile(FileSystem& fs, const QString& fileName) {
+    fs.DeleteFile(fileName);
+    try {
+        fs.DeleteFile(IdentitiesPathFor(fileName));
+    } catch (const Failure&) {
+        // None was written, or it is gone: what it held belongs to no file now.
+    }
+}
+
 void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& oldPath,
-                  const QString& newPath, Journal* journal) {
+                  const QString& newPath, Journal* journal, bool identities) {
     // A rename the file system can hold back joins the batch it makes after one sync.
     if (journal && fs.CanHoldRename(oldPath, newPath)) {
         journal->Hold(oldPath, newPath);
@@ -231,17 +359,22 @@ void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& o
         throw;
     }
     renamedFiles.Append(oldPath, newPath);
+    if (identities)
+        renamedFiles.SetIdentity(renamedFiles.Count(), fs.IdentityOf(newPath));
 }
 
-void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {
+void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName,
+                     bool* asMade) {
     // Every line is checked before the first record is added, so a damaged file adds nothing.
     // The lines come as bytes and each path is made text on its own: a tab is one byte of
     // its own in UTF-8, never part of a longer sequence. The records are kept packed as they
     // are read, so that a long file is never held as text as well as bytes.
     FileCollection records;
     qsizetype line = 0;
+    LinesHash hash;
     fs.ReadTextLineBytes(fileName, [&](const QByteArray& text) {
         ++line;
+        hash.Add(text.constData(), text.size());
         if (text.isEmpty())
             throw DamagedRestoreFile(fileName, line, QStringLiteral("the line is empty"));
         // Only the first tab separates the two paths; a written path holds none of its own.
@@ -266,6 +399,14 @@ void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString
         records.Append(original, UnescapedPath(current, earlier.size() + 2, fileName, line));
     });
     CheckCurrentPathsOnce(records, fileName);
+    const std::optional<std::vector<EntryIdentity>> identities =
+        ReadIdentities(fs, fileName, hash.Hex(), records.Count());
+    if (identities) {
+        for (int position = 1; position <= records.Count(); ++position)
+            records.SetIdentity(position, (*identities)[size_t(position - 1)]);
+    }
+    if (asMade)
+        *asMade = identities.has_value();
     if (renamedFiles.Count() == 0) {
         renamedFiles = std::move(records);
         return;
@@ -286,14 +427,21 @@ void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString
     for (int position = 1; position <= records.Count(); ++position) {
         records.PathsAt(position, original, current);
         renamedFiles.Append(original, current);
+        renamedFiles.SetIdentity(renamedFiles.Count(), records.IdentityAt(position));
     }
+}
+
+void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {
+    ReadRestoreFile(fs, renamedFiles, fileName, nullptr);
 }
 
 void LoadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {
     ReadRestoreFile(fs, renamedFiles, fileName);
     FileCollection reversed;
-    for (int position = renamedFiles.Count(); position >= 1; --position)
+    for (int position = renamedFiles.Count(); position >= 1; --position) {
         reversed.Append(renamedFiles.ValueAt(position));
+        reversed.SetIdentity(reversed.Count(), renamedFiles.IdentityAt(position));
+    }
     renamedFiles = std::move(reversed);
 }
 
@@ -343,27 +491,33 @@ bool WriteRestoreFile(FileSystem& fs, const FileCollection& renamedFiles, const 
         bytes.resize(out - bytes.constData());
         return true;
     };
+    LinesHash hash;
     const bool written = fs.WriteTextLineBytesFrom(fileName, [&](QByteArray& bytes) {
         if (next == 0)
             return false;
         const int position = next--;
+        const qsizetype start = bytes.size();
         const std::optional<PackedPaths::Bytes> packed = renamedFiles.PackedAt(position);
         if (!packed || !asBytes(*packed, bytes))
             asText(position, bytes);
+        hash.Add(bytes.constData() + start, bytes.size() - start);
         return true;
     });
-    if (written)
-        return true;
-    // A file system that takes lines as text only.
-    next = renamedFiles.Count();
-    fs.WriteTextLinesFrom(fileName, [&](QString& text) {
-        if (next == 0)
-            return false;
-        renamedFiles.PathsAt(next--, original, current);
-        AppendEscapedField(text, original);
-        text += u'\t';
-        AppendEscapedField(text, current);
-        return true;
-    });
+    if (!written) {
+        // A file system that takes lines as text only.
+        next = renamedFiles.Count();
+        fs.WriteTextLinesFrom(fileName, [&](QString& text) {
+            if (next == 0)
+                return false;
+            renamedFiles.PathsAt(next--, original, current);
+            AppendEscapedField(text, original);
+            text += u'\t';
+            AppendEscapedField(text, current);
+            const QByteArray bytes = EncodeName(text);
+            hash.Add(bytes.constData(), bytes.size());
+            return true;
+        });
+    }
+    WriteIdentities(fs, renamedFiles, fileName, hash.Hex());
     return true;
 }

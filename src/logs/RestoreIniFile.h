@@ -19,12 +19,21 @@ class Journal;
 // between (a folder renamed again after renames inside it, a name that another entry took
 // after its first owner left it). So no rename is ever merged into an earlier record.
 
+// Beside the restore file, a hidden file (".dorvane-identities") holds the identity of each
+// record's entry (its device and inode, where the file system keeps them), line for line, and a
+// hash of the restore file it was written with: a restore file changed since (by hand, or by a
+// program that knows nothing of the identities) is read without them. Its first line:
+//   dorvane-identities TAB 1 TAB hash TAB device of the folder
+// then one line per record in the restore file's order: device TAB inode, or "-" for none.
+// A restore file that has it was written as the renames were made, one line per rename.
+
 // Renames oldPath to newPath on disk and records it at the end of the list. With a journal,
 // the rename is appended to it before it is made. A refused rename is passed up with its
 // number and nothing is recorded (except a case-only rename that left the entry at its
 // temporary name, which is recorded as the rename it is).
+// With identities set, the entry's identity is recorded with it.
 void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& oldPath,
-                  const QString& newPath, Journal* journal = nullptr);
+                  const QString& newPath, Journal* journal = nullptr, bool identities = false);
 
 // Adds the records of a restore file to the end of renamedFiles, in the order of its lines.
 // A file that cannot have been written by WriteRestoreFile (an empty line, a line without a
@@ -32,12 +41,23 @@ void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& o
 // with no rename in between taking the entry away from it or from a folder above it) is
 // refused whole with a Failure naming the file, the line and the problem; renamedFiles then
 // stays as it was.
+// The identities beside the file are read with the records when they belong to it (a file of
+// them that cannot be read is passed over); asMade, when given, tells whether they did: the
+// file was written as the renames were made.
+void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName,
+                     bool* asMade);
 void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName);
 
 // ReadRestoreFile, then the list reversed, so that the earliest rename stands first and the
 // renames of the coming run are added behind the loaded ones.
 void LoadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName);
 
-// Writes every record, the last position first, replacing the file atomically. Answers false,
-// touching nothing, when there are no records.
+// Writes every record, the last position first, replacing the file atomically, and then the
+// identities beside it. Answers false, touching nothing, when there are no records.
 bool WriteRestoreFile(FileSystem& fs, const FileCollection& renamedFiles, const QString& fileName);
+
+// Deletes the restore file and the identities beside it.
+void DeleteRestoreFile(FileSystem& fs, const QString& fileName);
+
+// The path of the identities beside the restore file fileName.
+QString IdentitiesPathFor(const QString& fileName);

@@ -10,6 +10,9 @@ inline constexpr QStringView kErrorLogName = u"error.txt";
 // The write-ahead journal of a rename run in progress (logs/Journal.h); hidden.
 inline constexpr QStringView kJournalName = u".dorvane-journal";
 
+// Beside the restore file: the identity of each record's entry (logs/RestoreIniFile.h); hidden,
+// so that the restore file itself stays as every reader of it knows it.
+inline constexpr QStringView kIdentitiesName = u".dorvane-identities";
 // A journal that could not be recovered is kept under this name (followed by "-2", "-3" and so
 // on where it is taken), for the user to look at; hidden.
 inline constexpr QStringView kJournalAsideName = u".dorvane-journal.damaged";
@@ -20,5 +23,6 @@ inline bool IsRunFileName(QStringView name) {
     return name.compare(kRestoreFileName, Qt::CaseInsensitive) == 0 ||
            name.compare(kErrorLogName, Qt::CaseInsensitive) == 0 ||
            name.compare(kJournalName, Qt::CaseInsensitive) == 0 ||
+           name.compare(kIdentitiesName, Qt::CaseInsensitive) == 0 ||
            name.startsWith(kJournalAsideName, Qt::CaseInsensitive);
 }

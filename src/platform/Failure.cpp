@@ -91,3 +91,9 @@ Failure CaughtFailure() {
                            QStringLiteral(": an exception of unknown type"));
     }
 }
+
+Failure ChangedSinceTheRun() {
+    return Failure(FailureNumber::PathFileAccess,
+                   QStringLiteral("The entry at this path has changed since the run that renamed "
+                                  "it (it is another file or folder now), so it was left alone"));
+}

@@ -44,6 +44,9 @@ constexpr int PathNotFound = 76;
 // the table get the text of 75.
 QString FailureText(int number);
 
+// The failure of a rename whose entry is not the one recorded (its identity differs).
+Failure ChangedSinceTheRun();
+
 // The failure of a number with the text that goes with it (FailureText).
 Failure NumberedFailure(int number);
 

@@ -69,7 +69,15 @@ namespace {
 class HeldByPath : public FileSystem::HeldFolder {
 public:
     HeldByPath(FileSystem& fs, const QString& folder) : m_fs(fs), m_folder(folder) {}
-    void Rename(QStringView oldRelative, QStringView newRelative) override {
+    void Rename(QStringView oldRelative, QStringView newRelative,
+                const EntryIdentity* expected) override {
+        if (expected && expected->Known()) {
+            CheckWayBeneath(m_fs, m_folder, oldRelative.toString());
+            // An entry that cannot be looked at fails at the rename itself.
+            const EntryIdentity now = m_fs.IdentityOf(m_folder + u'/' + oldRelative.toString());
+            if (now.Known() && !expected->Matches(now))
+                throw ChangedSinceTheRun();
+        }
         m_fs.RenameBeneath(m_folder, oldRelative.toString(), newRelative.toString());
     }
     std::optional<bool> Holds(QStringView relative) override {

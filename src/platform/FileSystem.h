@@ -11,6 +11,21 @@
 
 class ListingCacheControl;
 
+// What tells one entry from another that took its name: its device and inode, where the file
+// system keeps them for good (ext4, XFS, Btrfs, tmpfs); Inode 0 where they are not known.
+// Device 0 with a known Inode compares the inode alone (a drive mounted again, which may get
+// another device number).
+struct EntryIdentity {
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    bool Known() const { return Inode != 0; }
+    // Whether the entry that has now is the one this names; an unknown identity never tells
+    // another entry.
+    bool Matches(const EntryIdentity& now) const {
+        return !Known() || (Inode == now.Inode && (Device == 0 || Device == now.Device));
+    }
+};
+
 // The file-system operations the core uses, behind one interface so that tests can put a
 // failing file system in its place and a preview can run a whole run over a planned view.
 // Paths are full paths: a folder path ends in "/", an entry's path is its folder's path
@@ -102,6 +117,14 @@ public:
     // without a closing separator (except for the root "/").
     virtual QString RealPath(const QString& path) = 0;
 
+    // Whether the file system holding folderPath keeps an entry's device and inode for good,
+    // so that an identity recorded now still tells the entry at a later restore. The plain
+    // version answers false.
+    virtual bool KeepsIdentities(const QString& /*folderPath*/) { return false; }
+    // The identity of the entry at path, read without following a symbolic link; unknown when
+    // it cannot be read. The plain version knows none.
+    virtual EntryIdentity IdentityOf(const QString& /*path*/) { return {}; }
+
     // The controls of the listings this file system keeps (platform/ListingCache.h), for the
     // run driver; null when it keeps none.
     virtual ListingCacheControl* CacheControl() { return nullptr; }
@@ -122,7 +145,10 @@ public:
     class HeldFolder {
     public:
         virtual ~HeldFolder() = default;
-        virtual void Rename(QStringView oldRelative, QStringView newRelative) = 0;
+        // With expected known, the rename is made only when the entry at oldRelative has that
+        // identity, and fails with 75 ("changed since the run") when it has another.
+        virtual void Rename(QStringView oldRelative, QStringView newRelative,
+                            const EntryIdentity* expected = nullptr) = 0;
         // Whether the entry relative is there under exactly that name, its way looked up as
         // Rename looks it up (a way that leaves the folder or meets a link fails with 75);
         // nothing when its folder cannot be read.

@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -265,4 +267,25 @@ void LinuxFileSystem::CheckWritable(const QString& path) {
 bool LinuxFileSystem::IgnoresCase(const QString& folderPath) {
     MakeHeldRenames();
     return CanEncodeName(folderPath) && m_caseProbe.IgnoresCase(EncodeName(folderPath));
+}
+
+bool LinuxFileSystem::KeepsIdentities(const QString& folderPath) {
+    // The file systems whose inode numbers belong to the entry for as long as it lives and
+    // survive a remount; FAT, exFAT, NTFS and FUSE ones make theirs up as they go.
+    constexpr long kExt = 0xEF53;
+    constexpr long kXfs = 0x58465342;
+    constexpr long kBtrfs = 0x9123683E;
+    constexpr long kTmpfs = 0x01021994;
+    struct statfs st;
+    if (!CanEncodeName(folderPath) || ::statfs(EncodeName(folderPath).constData(), &st) != 0)
+        return false;
+    const long type = long(st.f_type);
+    return type == kExt || type == kXfs || type == kBtrfs || type == kTmpfs;
+}
+
+EntryIdentity LinuxFileSystem::IdentityOf(const QString& path) {
+    struct stat st;
+    if (!CanEncodeName(path) || ::lstat(EncodeName(path).constData(), &st) != 0)
+        return {};
+    return EntryIdentity{quint64(st.st_dev), quint64(st.st_ino)};
 }

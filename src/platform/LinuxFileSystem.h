@@ -53,6 +53,8 @@ public:
     QString KeptName(const QString& folderPath, const QString& name) override;
 
     void CheckWritable(const QString& path) override;
+    bool KeepsIdentities(const QString& folderPath) override;
+    EntryIdentity IdentityOf(const QString& path) override;
     bool IgnoresCase(const QString& folderPath) override;
 
     bool CanHoldRename(const QString& oldPath, const QString& newPath) override;

@@ -199,8 +199,8 @@ struct LastFolder {
 // The rename of oldRelative to newRelative beneath root, the descriptor of the chosen folder
 // (folder is its path, for the texts that name an entry).
 void RenameBeneathRoot(LinuxFileSystem& fs, int root, const QString& folder,
-                       QStringView oldRelative, QStringView newRelative,
-                       LastFolder* last = nullptr) {
+                       QStringView oldRelative, QStringView newRelative, LastFolder* last = nullptr,
+                       const EntryIdentity* expected = nullptr) {
     const Way fromWay(oldRelative);
     const Way toWay(newRelative);
     const QStringView fromName = fromWay.Name;
@@ -233,6 +233,13 @@ void RenameBeneathRoot(LinuxFileSystem& fs, int root, const QString& folder,
     } forgetMoved{last, oldRelative, newRelative};
     // Nearly every restore keeps the entry in its folder: that folder is opened once, so both
     // names are taken in the very same folder.
+    // The entry must be the one recorded: looked at in the very folder it is renamed from.
+    if (expected && expected->Known()) {
+        struct stat st;
+        if (::fstatat(from.get(), fromBytes.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !expected->Matches(EntryIdentity{quint64(st.st_dev), quint64(st.st_ino)}))
+            throw ChangedSinceTheRun();
+    }
     const bool sameWay = fromWay.SameFolders(toWay);
     const Fd toCopy = sameWay ? Fd() : OpenBeneath(root, toWay);
     const Fd& to = sameWay ? from : toCopy;
@@ -322,8 +329,10 @@ class HeldBeneath : public FileSystem::HeldFolder {
 public:
     HeldBeneath(LinuxFileSystem& fs, const QString& folder, int root)
         : m_fs(fs), m_folder(folder), m_root(root) {}
-    void Rename(QStringView oldRelative, QStringView newRelative) override {
-        RenameBeneathRoot(m_fs, m_root.get(), m_folder, oldRelative, newRelative, &m_last);
+    void Rename(QStringView oldRelative, QStringView newRelative,
+                const EntryIdentity* expected) override {
+        RenameBeneathRoot(m_fs, m_root.get(), m_folder, oldRelative, newRelative, &m_last,
+                          expected);
     }
     std::optional<bool> Holds(QStringView relative) override {
         return HoldsBeneathRoot(m_root.get(), relative);

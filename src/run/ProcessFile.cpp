@@ -199,7 +199,8 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
             continue;
         const QString newPath = PathOf(folderPath, w);
         try {
-            RecordRename(run.Files, run.RenamedFiles, oldPath, newPath, run.RenameJournal);
+            RecordRename(run.Files, run.RenamedFiles, oldPath, newPath, run.RenameJournal,
+                         run.RecordIdentities);
         } catch (const Failure& failure) {
             if (failure.Number == FailureNumber::FileExists)
                 continue;

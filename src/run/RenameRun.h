@@ -104,6 +104,8 @@ struct RenameRun {
     RunProgress* Progress = nullptr;
     // Every rename is appended here before it is made; none, when null.
     Journal* RenameJournal = nullptr;
+    // Whether each rename's record carries its entry's identity (the file system keeps them).
+    bool RecordIdentities = false;
     // Asked before every entry: true stops the run (RunStopped). None, when null.
     const std::function<bool()>* StopRequested = nullptr;
     // How short folders must be for the whole-path limit, when some must be; none, when null.

@@ -7,6 +7,7 @@
 #include "logs/RunFiles.h"
 #include "platform/FileSystem.h"
 #include "platform/ListingCache.h"
+#include "platform/Paths.h"
 #include "run/FolderWalk.h"
 #include "run/PathCaps.h"
 #include "run/ProposalWorker.h"
@@ -16,6 +17,7 @@
 #include "settings/CharSetSnapshot.h"
 #include "settings/RenameSettings.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -128,6 +130,15 @@ private:
 void CheckRunFilesWritable(FileSystem& files, const QStringList& paths) {
     for (const QString& path : paths)
         files.CheckWritable(path);
+}
+
+// The failure of a record whose entry waited for the restore of a newer record that failed,
+// the one that gives back blocked (the record's path, or a folder above it).
+Failure ChainFailure(const QString& blocked) {
+    return Failure(FailureNumber::PathFileAccess,
+                   QStringLiteral("Not restored: the newer record that gives \"%1\" back was not "
+                                  "restored, so the entry at this path may be another one")
+                       .arg(blocked));
 }
 
 } // namespace
@@ -267,6 +278,10 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
     if (Journaled)
         journal = std::make_unique<Journal>(m_settings.Path);
 
+    // Where the file system keeps identities for good, every record carries its entry's, so
+    // that a restore never renames another entry that took the name meanwhile.
+    const bool identities = m_files.KeepsIdentities(m_settings.Path);
+
     std::optional<Failure> passFailure;
     bool stopped = false;
     HeldRenames held(m_files, journal.get());
@@ -317,6 +332,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
                 run.Summary = &outcome.Names;
             run.Progress = Progress;
             run.RenameJournal = journal.get();
+            run.RecordIdentities = identities;
             run.StopRequested = StopRequested ? &StopRequested : nullptr;
             run.Caps = caps.Empty() ? nullptr : &caps;
             ProcessFolder(root, run);
@@ -398,8 +414,12 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
     // the reverse of the order they were made in. The records stay packed in RenamedFiles,
     // each made text when it is worked on, so that a long file is never held as text whole.
     // The run holds no records of its own yet, so the file's are all there is to check.
+    // A restore file written as the renames were made (one line per rename) tells, by its
+    // identities beside it, that a record's entry is at its current path only if the newer
+    // records of that path were restored; an earlier version merged renames into one record.
+    bool asMade = false;
     try {
-        ReadRestoreFile(m_files, RenamedFiles, restoreFile);
+        ReadRestoreFile(m_files, RenamedFiles, restoreFile, &asMade);
     } catch (Failure& failure) {
         // A restore file gone since it was found is named, like a damaged one.
         if (failure.Path.isEmpty())
@@ -456,9 +476,26 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
         // for its renames: each goes beneath that very folder.
         RestoreFolder chosen = RestoreFolderOf(m_files, m_settings.Path);
         chosen.Held = m_files.HoldFolder(chosen.Spelled);
+        // The earlier paths of the records that failed. An older record whose entry lies at
+        // such a path (or below it) waited for that very rename to free it: whatever is there
+        // now is not its entry, so it fails too, and so on down the chain. A failure that a
+        // later pass may retry blocks its chain for the pass only.
+        QSet<QString> blockedForGood;
+        QSet<QString> blockedThisPass;
+        const auto blocker = [&](const QString& current) -> std::optional<QString> {
+            if (blockedForGood.isEmpty() && blockedThisPass.isEmpty())
+                return std::nullopt;
+            for (QString path = current;; path = Paths::ParentOf(path)) {
+                if (blockedForGood.contains(path) || blockedThisPass.contains(path))
+                    return path;
+                if (path.count(u'/') <= 1)
+                    return std::nullopt;
+            }
+        };
         for (bool firstPass = true; !pending.empty() && !stopped && !cancelled; firstPass = false) {
             std::vector<size_t> taken;
             bool progress = false;
+            blockedThisPass.clear();
             for (const size_t i : pending) {
                 if (StopRequested && StopRequested()) {
                     stopped = true;
@@ -467,8 +504,23 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
                 read(i);
                 if (Progress)
                     Progress->SetFolder(record.CurrentFileName);
-                const std::optional<Failure> failure =
-                    TryRestore(m_files, record, chosen, BeforeRestoreRename, journal.get());
+                std::optional<Failure> failure;
+                bool retried = false;
+                if (const std::optional<QString> at = blocker(record.CurrentFileName)) {
+                    failure = ChainFailure(*at);
+                    retried = !blockedForGood.contains(*at);
+                } else {
+                    const EntryIdentity identity = RenamedFiles.IdentityAt(int(i) + 1);
+                    failure = TryRestore(m_files, record, chosen, BeforeRestoreRename,
+                                         journal.get(), &identity);
+                    retried = failure && failure->Number == FailureNumber::FileExists;
+                }
+                // A name taken, in a file of merged records, may be held by the very entry of
+                // an older record, which frees it when restored: only a file as made tells that
+                // the older record's entry waits for this one.
+                if (failure && record.CurrentFileName != record.OriginalFileName &&
+                    (asMade || !retried))
+                    (retried ? blockedThisPass : blockedForGood).insert(record.OriginalFileName);
                 unsigned char& state = states[i];
                 if (!failure) {
                     progress = true;
@@ -490,7 +542,7 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
                             // one stands.
                         }
                     }
-                    if (failure->Number == FailureNumber::FileExists)
+                    if (retried)
                         taken.push_back(i);
                 }
                 // A retry is told of only when it gives the name back.
@@ -522,6 +574,7 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
             continue;
         read(i);
         left.Append(record);
+        left.SetIdentity(left.Count(), RenamedFiles.IdentityAt(int(i) + 1));
         if (states[i] & HasFailed)
             ++outcome.FailedRestoreCount;
     }
@@ -531,7 +584,7 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
     if (WriteErrorLog(m_files, RestoreErrors, errorLog))
         outcome.ErrorLogWritten = errorLog;
     if (left.Count() == 0) {
-        m_files.DeleteFile(restoreFile);
+        DeleteRestoreFile(m_files, restoreFile);
         SetDefaultConfig(m_settings);
         m_settings.RestoreIniFileName.clear();
         m_host.SetRestoreBoxEnabled(false);

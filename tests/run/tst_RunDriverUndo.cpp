@@ -1,7 +1,9 @@
 // One restore gives every name back: the cases where it once did not, each as a small tree
 // put through rename runs and a restore by the run driver.
 
+#include "logs/FileCollection.h"
 #include "logs/Journal.h"
+#include "logs/RestoreIniFile.h"
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
 #include "run/RunDriver.h"
@@ -379,6 +381,200 @@ TEST_F(UndoTest, TheSystemsRootIsRefused) {
     const RunOutcome outcome = Run();
     ASSERT_TRUE(outcome.Error);
     EXPECT_TRUE(outcome.Error->Text.contains(u"root"_s));
+}
+
+// The user's own file at a name an entry had between two runs: the newer record cannot give
+// that name back (it is taken), so the older one, which would move whatever is there now,
+// fails too. Both records stay for a later restore, and the error log says why.
+TEST_F(UndoTest, AUsersFileAtAnEarlierNameIsNeverGivenAnOriginalName) {
+    tree.Make({"my_file.txt"});
+    ASSERT_FALSE(Run(4).Error); // lower case: "my file.txt"
+    ASSERT_FALSE(Run(3).Error); // upper case: "MY FILE.TXT"
+    ASSERT_EQ(tree.Names(), (QList<QByteArray>{"MY FILE.TXT", "restore.ini"}));
+    tree.WriteFile("my file.txt", "the user's");
+    const QByteArray records = tree.Read("restore.ini");
+    const RunOutcome restored = Restore();
+    ASSERT_FALSE(restored.Error) << restored.Error->what();
+    EXPECT_EQ(restored.RestoredCount, 0);
+    EXPECT_EQ(restored.FailedRestoreCount, 2);
+    EXPECT_EQ(tree.Read("my file.txt"), "the user's");
+    EXPECT_TRUE(tree.Exists("MY FILE.TXT"));
+    EXPECT_FALSE(tree.Exists("my_file.txt"));
+    EXPECT_EQ(tree.Read("restore.ini"), records);
+    EXPECT_TRUE(QString::fromUtf8(tree.Read("error.txt")).contains(u"was not restored"_s));
+}
+
+// When a record fails, every older record whose entry waited at its earlier path (or below it,
+// for a folder) fails too, down the chain; records of other entries are restored.
+TEST_F(UndoTest, ARecordThatFailsHoldsBackTheChainBehindIt) {
+    struct Case {
+        const char* What;
+        std::initializer_list<const char*> Tree;
+        // Newest first: { earlier, current } below the chosen folder.
+        QList<std::pair<const char*, const char*>> Records;
+        QList<QByteArray> After;
+        int Failed;
+    };
+    const Case cases[] = {
+        {"the earlier name taken",
+         {"z", "y", "p2"},
+         {{"y", "z"}, {"x", "y"}, {"p", "p2"}},
+         {"error.txt", "p", "restore.ini", "y", "z"},
+         2},
+        {"the newer record's entry gone",
+         {"y", "p2"},
+         {{"y", "z"}, {"x", "y"}, {"p", "p2"}},
+         {"error.txt", "p", "restore.ini", "y"},
+         2},
+        {"a folder's entry gone, another folder at its earlier name",
+         {"F/", "F/b", "p2"},
+         {{"F", "G"}, {"F/a", "F/b"}, {"p", "p2"}},
+         {"F/", "F/b", "error.txt", "p", "restore.ini"},
+         2},
+        {"a chain of three",
+         {"w", "z", "p2"},
+         {{"z", "w2"}, {"y", "z"}, {"x", "y"}, {"p", "p2"}},
+         {"error.txt", "p", "restore.ini", "w", "z"},
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempTree case_;
+        FolderHost caseHost(case_.Root().chopped(1));
+        case_.Make(c.Tree);
+        // Written as a run writes it, one line per rename as made (merged records of an
+        // earlier version are tried again instead, as above).
+        FileCollection records;
+        for (auto record = c.Records.crbegin(); record != c.Records.crend(); ++record)
+            records.Append(case_.Path(record->first), case_.Path(record->second));
+        ::WriteRestoreFile(files, records, case_.Path("restore.ini"));
+        RenameSettings settings;
+        SetDefaultConfig(settings);
+        settings.Path = caseHost.Folder;
+        settings.Drive = caseHost.Folder;
+        settings.RestoreFileNames = 1;
+        RunDriver driver(settings, files, snapshot, caseHost);
+        const RunOutcome restored = driver.Button1_Click();
+        ASSERT_FALSE(restored.Error) << restored.Error->what();
+        EXPECT_EQ(restored.FailedRestoreCount, c.Failed);
+        EXPECT_EQ(restored.RestoredCount, int(c.Records.size()) - c.Failed);
+        QList<QByteArray> after;
+        for (const QString& entry : case_.Entries())
+            after.append(entry.toUtf8());
+        EXPECT_EQ(after, c.After);
+    }
+}
+
+// Where the file system keeps identities, each record carries its entry's, and a restore
+// renames an entry only when it is the one recorded: another program's file put at a recorded
+// path (after the run, or while it went on) keeps its name, and its record stays.
+TEST_F(UndoTest, AnEntryThatIsNotTheOneRecordedIsLeftAlone) {
+    if (!files.KeepsIdentities(host.Folder))
+        GTEST_SKIP() << "the file system of " << host.Folder.toStdString()
+                     << " keeps no identities";
+    const auto replace = [this](const char* name, const char* content) {
+        tree.WriteFile("other", content);
+        ASSERT_EQ(::rename(tree.Bytes("other").constData(), tree.Bytes(name).constData()), 0);
+    };
+    const auto swap = [this](const char* a, const char* b) {
+        ASSERT_EQ(::rename(tree.Bytes(a).constData(), tree.Bytes("swap").constData()), 0);
+        ASSERT_EQ(::rename(tree.Bytes(b).constData(), tree.Bytes(a).constData()), 0);
+        ASSERT_EQ(::rename(tree.Bytes("swap").constData(), tree.Bytes(b).constData()), 0);
+    };
+    struct Case {
+        const char* What;
+        std::function<void()> AfterRun;
+        // Run by the Renamed seam once the run renamed a_a.txt.
+        std::function<void()> DuringRun;
+        QList<QByteArray> After;
+        int Failed;
+    };
+    const Case cases[] = {
+        {"replaced after the run",
+         [&] { replace("A A.txt", "another program's"); },
+         {},
+         {"A A.txt", "b_b.txt", "error.txt", "restore.ini"},
+         1},
+        {"replaced while the run went on",
+         {},
+         [&] { replace("A A.txt", "another program's"); },
+         {"A A.txt", "b_b.txt", "error.txt", "restore.ini"},
+         1},
+        {"two entries trade names after the run",
+         [&] { swap("A A.txt", "B B.txt"); },
+         {},
+         {"A A.txt", "B B.txt", "error.txt", "restore.ini"},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        tree.WriteFile("a_a.txt", "a");
+        tree.WriteFile("b_b.txt", "b");
+        const RunOutcome renamed = Run(0, false, [&](RunDriver& driver) {
+            driver.Renamed = [&](const QString& from, const QString&) {
+                if (from == P("a_a.txt") && c.DuringRun)
+                    c.DuringRun();
+            };
+        });
+        ASSERT_FALSE(renamed.Error) << renamed.Error->what();
+        ASSERT_TRUE(tree.Exists(".dorvane-identities"));
+        if (c.AfterRun)
+            c.AfterRun();
+        const QList<QByteArray> before = tree.Snapshot();
+        const RunOutcome restored = Restore();
+        ASSERT_FALSE(restored.Error) << restored.Error->what();
+        EXPECT_EQ(restored.FailedRestoreCount, c.Failed);
+        EXPECT_EQ(tree.Names(), c.After);
+        // The entries that are not the recorded ones kept their names and their contents.
+        for (const QByteArray& entry : before) {
+            if (entry.startsWith("A A.txt=") || (c.Failed == 2 && entry.startsWith("B B.txt="))) {
+                EXPECT_TRUE(tree.Snapshot().contains(entry)) << entry.constData();
+            }
+        }
+        EXPECT_TRUE(QString::fromUtf8(tree.Read("error.txt")).contains(u"changed since the run"_s));
+        for (const QByteArray& name : tree.Names())
+            ASSERT_EQ(::unlink(tree.Bytes(name).constData()), 0);
+        ::unlink(tree.Bytes(".dorvane-identities").constData());
+    }
+}
+
+// The identities belong to the restore file they were written with: a drive mounted again
+// (another device number) still matches by inode; a restore file changed since (by hand, or by
+// a program that knows nothing of them) is read without them, as an earlier version's is.
+TEST_F(UndoTest, TheIdentitiesHoldOnlyForTheirOwnRestoreFile) {
+    if (!files.KeepsIdentities(host.Folder))
+        GTEST_SKIP() << "the file system keeps no identities";
+    tree.Make({"a_a.txt", "b_b.txt"});
+    ASSERT_FALSE(Run().Error);
+    // Another device number for the folder and every entry, as after a mount elsewhere.
+    QList<QByteArray> lines = tree.Read(".dorvane-identities").split('\n');
+    for (QByteArray& line : lines) {
+        QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 4)
+            fields[3] = "12345\r";
+        else if (fields.size() == 2)
+            fields[0] = "12345";
+        line = fields.join('\t');
+    }
+    tree.WriteFile(".dorvane-identities", lines.join('\n'));
+    const RunOutcome remounted = Restore();
+    ASSERT_FALSE(remounted.Error) << remounted.Error->what();
+    EXPECT_EQ(remounted.RestoredCount, 2);
+    EXPECT_EQ(remounted.FailedRestoreCount, 0);
+    EXPECT_EQ(tree.Names(), (QList<QByteArray>{"a_a.txt", "b_b.txt"}));
+    EXPECT_FALSE(tree.Exists(".dorvane-identities"));
+
+    // Edited by hand after the run: the records stand alone, and a replaced entry is
+    // restored as a record of an earlier version is.
+    ASSERT_FALSE(Run().Error);
+    tree.WriteFile("restore.ini",
+                   tree.Read("restore.ini") + tree.Bytes("x") + '\t' + tree.Bytes("y") + "\r\n");
+    tree.WriteFile("other", "another program's");
+    ASSERT_EQ(::rename(tree.Bytes("other").constData(), tree.Bytes("A A.txt").constData()), 0);
+    const RunOutcome edited = Restore();
+    ASSERT_FALSE(edited.Error) << edited.Error->what();
+    EXPECT_EQ(edited.RestoredCount, 2);
+    EXPECT_EQ(tree.Read("a_a.txt"), "another program's");
 }
 
 } // namespace

@@ -26,8 +26,14 @@
 #include <stdexcept>
 #include <string>
 
-// Every name in a folder given by its path, hidden ones too, sorted bytewise; none when it
-// cannot be opened. Reads the directory itself, past any listing of Dorvane's.
+// The identities a run keeps beside its restore file: bookkeeping that comes and goes with the
+// restore file, left out of the listings below so that a test compares the tree and the run's
+// files a user sees; the tests of the identities look at it by name.
+inline constexpr char kIdentitiesFileName[] = ".dorvane-identities";
+
+// Every name in a folder given by its path, hidden ones too (but for the identities beside a
+// restore file), sorted bytewise; none when it cannot be opened. Reads the directory itself,
+// past any listing of Dorvane's.
 inline QList<QByteArray> NamesIn(const QByteArray& folderPath) {
     QList<QByteArray> names;
     DIR* dir = ::opendir(folderPath.constData());
@@ -35,7 +41,7 @@ inline QList<QByteArray> NamesIn(const QByteArray& folderPath) {
         return names;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
+        if (name != "." && name != ".." && name != kIdentitiesFileName)
             names.append(name);
     }
     ::closedir(dir);
