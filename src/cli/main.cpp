@@ -293,6 +293,8 @@ int main(int argc, char** argv) try {
                 output.Unfitted(QStringLiteral("too long"), path);
             for (const QString& path : names.StillInvalid)
                 output.Unfitted(QStringLiteral("invalid"), path);
+            for (const QString& path : names.LeftAlone)
+                output.Unfitted(QStringLiteral("left alone"), path);
         }
         if (!outcome.RestoreFileWritten.isEmpty())
             counts.insert(QStringLiteral("restore_file"), PathText(outcome.RestoreFileWritten));
@@ -305,6 +307,10 @@ int main(int argc, char** argv) try {
                            QStringLiteral(" still longer than the maximum; ") +
                            QString::number(names.StillInvalid.size()) +
                            QStringLiteral(" still invalid for the target"));
+        if (!names.LeftAlone.isEmpty())
+            output.Message(QString::number(names.LeftAlone.size()) +
+                           QStringLiteral(" left alone: a file system or an operating system "
+                                          "owns them"));
         if (tally.Renames() == 0) {
             output.Message(request.Check && names.IsEmpty() ? QStringLiteral("every name fits")
                                                             : QStringLiteral("nothing to rename"));

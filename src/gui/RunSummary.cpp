@@ -40,6 +40,14 @@ QString NamesLines(const RunOutcome& outcome) {
             (invalid == 1
                  ? RunSummary::tr("1 entry is still invalid for the target.")
                  : RunSummary::tr("%1 entries are still invalid for the target.").arg(invalid));
+    if (const qsizetype alone = names.LeftAlone.size(); alone > 0)
+        lines += u'\n' +
+                 (alone == 1
+                      ? RunSummary::tr("1 entry left alone: a file system or an operating system "
+                                       "owns it.")
+                      : RunSummary::tr("%1 entries left alone: a file system or an operating "
+                                       "system owns them.")
+                            .arg(alone));
     return lines;
 }
 

@@ -117,6 +117,10 @@ public:
     // without a closing separator (except for the root "/").
     virtual QString RealPath(const QString& path) = 0;
 
+    // Whether folderPath (ending in "/") is the root of a mounted file system. The plain version
+    // answers false.
+    virtual bool IsMountRoot(const QString& /*folderPath*/) { return false; }
+
     // Whether the file system holding folderPath keeps an entry's device and inode for good,
     // so that an identity recorded now still tells the entry at a later restore. The plain
     // version answers false.

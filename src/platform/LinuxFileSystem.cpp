@@ -289,3 +289,18 @@ EntryIdentity LinuxFileSystem::IdentityOf(const QString& path) {
         return {};
     return EntryIdentity{quint64(st.st_dev), quint64(st.st_ino)};
 }
+
+bool LinuxFileSystem::IsMountRoot(const QString& folderPath) {
+    if (!CanEncodeName(folderPath))
+        return false;
+    QByteArray path = EncodeName(folderPath);
+    if (!path.endsWith('/'))
+        path += '/';
+    struct stat folder;
+    struct stat parent;
+    if (::lstat(path.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
+        ::stat((path + "..").constData(), &parent) != 0)
+        return false;
+    // Another file system above, or the root of all (its ".." is itself).
+    return folder.st_dev != parent.st_dev || folder.st_ino == parent.st_ino;
+}

@@ -54,6 +54,7 @@ public:
 
     void CheckWritable(const QString& path) override;
     bool KeepsIdentities(const QString& folderPath) override;
+    bool IsMountRoot(const QString& folderPath) override;
     EntryIdentity IdentityOf(const QString& path) override;
     bool IgnoresCase(const QString& folderPath) override;
 

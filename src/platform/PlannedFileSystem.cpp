@@ -126,6 +126,14 @@ bool PlannedFileSystem::SeekPastFolder(const QString& folderPath, int count) {
     return m_cursor->SeekPastFolder(count);
 }
 
+bool PlannedFileSystem::IsMountRoot(const QString& folderPath) {
+    try {
+        return m_disk.IsMountRoot(folderPath);
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
 int PlannedFileSystem::Attributes(const QString& path) {
     const QString p = Normal(path);
     const auto kind = KindInPlan(p);

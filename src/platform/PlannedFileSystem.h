@@ -25,6 +25,7 @@ public:
     QString NextName() override;
     bool SeekPastFolder(const QString& folderPath, int count) override;
     int Attributes(const QString& path) override;
+    bool IsMountRoot(const QString& folderPath) override;
     QString FindPlainFile(const QString& path) override;
     void Rename(const QString& oldPath, const QString& newPath) override;
     void DeleteFile(const QString& path) override;

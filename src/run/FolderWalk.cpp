@@ -26,6 +26,35 @@ bool IsRunFile(const QString& folderPath, const QString& name, const RenameRun& 
            folderPath == run.RootFolder && IsRunFileName(name);
 }
 
+// What file systems and operating systems keep in a tree of their own: found anywhere below
+// the chosen folder, they are left alone.
+constexpr QStringView kOwnedBySystem[] = {
+    u"System Volume Information", // Windows: restore points, the search index
+    u"$RECYCLE.BIN",              // Windows' recycle bin
+    u"RECYCLER",                  // the recycle bin of older Windows
+    u".Spotlight-V100",           // macOS: the search index
+    u".fseventsd",                // macOS: the file-system event log
+    u".TemporaryItems",           // macOS: temporary files of programs
+};
+// A desktop's trash on a drive: ".Trash-" and the user's number.
+constexpr QStringView kTrashPrefix = u".Trash-";
+// Where e2fsck puts what it finds, at the root of an ext2/3/4 file system only.
+constexpr QStringView kLostAndFound = u"lost+found";
+
+// Whether the walk leaves the entry alone: the run's own files, and what a file system or an
+// operating system owns. Most names are none by their length or first unit, without a
+// comparison.
+bool IsLeftAlone(const QString& folderPath, const QString& name, RenameRun& run) {
+    if (IsRunFile(folderPath, name, run))
+        return true;
+    const QChar first = name.isEmpty() ? QChar() : name.front();
+    if (first != u'S' && first != u'$' && first != u'R' && first != u'.' && first != u'l')
+        return false;
+    if (name == kLostAndFound)
+        return run.Files.IsMountRoot(folderPath);
+    return IsOwnedBySystem(name, false);
+}
+
 // The path of the subfolder `name` of folderPath, made at its size in one go: appended piece by
 // piece it took some 700 instructions (two blocks grown and one given back) for each of the
 // 20,000 subfolders of the wide tree in every pass.
@@ -55,7 +84,7 @@ public:
         // A name the run found settled is looked up, not worked out.
         if (run.Settled)
             names.removeIf([&](const QString& name) { return run.Settled->contains(name); });
-        names.removeIf([&](const QString& name) { return IsRunFile(folderPath, name, run); });
+        names.removeIf([&](const QString& name) { return IsLeftAlone(folderPath, name, run); });
         if (names.isEmpty())
             return;
         m_folder = run.Worker->Offer(names, run.SettledLater != nullptr);
@@ -172,7 +201,7 @@ void SettleLater(const QString& folderPath, qsizetype passedOver, bool hadSubfol
         bool everyEntryMet = true;
         const bool kept = run.Cache->ForEachKeptEntry(
             folderPath, [&](const QString& name, bool isFolder, bool met) {
-                if (name == u"." || name == u".." || IsRunFile(folderPath, name, run))
+                if (name == u"." || name == u".." || IsLeftAlone(folderPath, name, run))
                     return;
                 everyEntryMet = everyEntryMet && met;
                 if (isFolder)
@@ -234,8 +263,17 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
     if (progress)
         progress->SetFolder(folderPath);
     for (; !name.isEmpty(); name = fs.NextName()) {
-        if (name == u"." || name == u".." || IsRunFile(folderPath, name, run)) {
+        if (name == u"." || name == u"..") {
             ++passedOver;
+            continue;
+        }
+        if (IsLeftAlone(folderPath, name, run)) {
+            ++passedOver;
+            // A folder passed over still counts for the seeks past the folders walked.
+            if (fs.EntryAttributes(folderPath, name) & FileSystem::DirectoryBit)
+                ++subfolders;
+            if (run.LeftAlone && !IsRunFile(folderPath, name, run))
+                run.LeftAlone->append(folderPath + name);
             continue;
         }
         if (run.StopRequested && (*run.StopRequested)())
@@ -275,4 +313,13 @@ void SeekSubfolder(const QString& folderPath, int count, RenameRun& run) {
     // A folder that lost subfolders while the walk was inside it (another program at work)
     // leaves the listing exhausted, which ends the walk of this folder.
     run.Files.SeekPastFolder(folderPath, count);
+}
+
+bool IsOwnedBySystem(QStringView name, bool atMountRoot) {
+    if (atMountRoot && name == kLostAndFound)
+        return true;
+    if (name.startsWith(kTrashPrefix) && name.size() > kTrashPrefix.size())
+        return true;
+    return std::find(std::begin(kOwnedBySystem), std::end(kOwnedBySystem), name) !=
+           std::end(kOwnedBySystem);
 }

@@ -12,3 +12,9 @@ void ProcessFolder(const QString& folderPath, RenameRun& run);
 // Restarts the listing of folderPath and moves the one listing cursor just past its
 // count-th subfolder, so the walk can go on with the entry after it.
 void SeekSubfolder(const QString& folderPath, int count, RenameRun& run);
+
+// Whether an entry of this name is owned by a file system or an operating system (a file
+// system's "lost+found" at the root of a mount, a recycle bin, a search index): the walk leaves
+// it alone, name and content. atMountRoot tells whether its folder is the root of a mount.
+// Names starting with "." among them are never listed anyway.
+bool IsOwnedBySystem(QStringView name, bool atMountRoot);

@@ -12,6 +12,10 @@ struct NameSummary {
     // Refused by the final validity check of the target, or the case twin of a sibling where
     // siblings are compared without regard to case.
     QStringList StillInvalid;
+    // Entries that a file system or an operating system owns (platform-owned names such as
+    // "lost+found" at a mount's root or "$RECYCLE.BIN"): never renamed nor walked. Not counted
+    // by IsEmpty, as nothing failed for them.
+    QStringList LeftAlone;
 
     bool IsEmpty() const {
         return KeptNoUsableName.isEmpty() && StillTooLong.isEmpty() && StillInvalid.isEmpty();

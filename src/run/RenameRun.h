@@ -104,6 +104,9 @@ struct RenameRun {
     RunProgress* Progress = nullptr;
     // Every rename is appended here before it is made; none, when null.
     Journal* RenameJournal = nullptr;
+    // Where the entries left alone (owned by a file system or an operating system) are told, in
+    // the first pass, which meets every entry; none, when null.
+    QStringList* LeftAlone = nullptr;
     // Whether each rename's record carries its entry's identity (the file system keeps them).
     bool RecordIdentities = false;
     // Asked before every entry: true stops the run (RunStopped). None, when null.

@@ -330,6 +330,8 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
             // The last pass meets every entry under the name it keeps.
             if (pass == PassCount)
                 run.Summary = &outcome.Names;
+            if (pass == 1)
+                run.LeftAlone = &outcome.Names.LeftAlone;
             run.Progress = Progress;
             run.RenameJournal = journal.get();
             run.RecordIdentities = identities;

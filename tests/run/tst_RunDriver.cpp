@@ -23,6 +23,8 @@
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 class PlainHost : public FolderHost {
 public:
     using FolderHost::FolderHost;
@@ -331,6 +333,72 @@ TYPED_TEST(ExceptionInRunTest, EndsARestoreRunLikeAFailure) {
         for (const QString& entry : original)
             EXPECT_TRUE(tree.Exists(entry.toUtf8())) << entry.toStdString();
     }
+}
+
+// What a file system or an operating system keeps on a drive is left alone wherever it lies
+// (lost+found only at a mount's root), name and content, and counted; the entries around it,
+// folders after it among them, are renamed as usual; a user's entry of a like name is not
+// spared.
+TEST_F(RunDriverTest, WhatTheSystemOwnsIsLeftAlone) {
+    // The chosen folder taken for a mount's root.
+    class MountRoot : public LinuxFileSystem {
+    public:
+        explicit MountRoot(QString root) : m_root(std::move(root)) {}
+        bool IsMountRoot(const QString& folderPath) override { return folderPath == m_root; }
+
+    private:
+        QString m_root;
+    } disk(tree.Root());
+    tree.Make({"lost+found/",
+               "lost+found/x_1",
+               "a_dir/",
+               "a_dir/c_d.txt",
+               "$RECYCLE.BIN/",
+               "$RECYCLE.BIN/e_f.txt",
+               "RECYCLER/",
+               "RECYCLER/g_h",
+               "System Volume Information/",
+               "System Volume Information/i_j",
+               "s_dir/",
+               "s_dir/k_l.txt",
+               "s_dir/lost+found/",
+               "s_dir/lost+found/m_n",
+               "s_dir/$RECYCLE.BIN/",
+               "s_dir/$RECYCLE.BIN/o_p",
+               "system volume information/",
+               ".Trash-1000/",
+               ".Trash-1000/q_r",
+               "z_z.txt"});
+    RunDriver driver(settings, disk, snapshot, host);
+    const RunOutcome renamed = driver.Button1_Click();
+    ASSERT_FALSE(renamed.Error) << renamed.Error->what();
+    EXPECT_EQ(tree.Entries(), (QStringList{u"$RECYCLE.BIN/"_s,
+                                           u"$RECYCLE.BIN/e_f.txt"_s,
+                                           u".Trash-1000/"_s,
+                                           u".Trash-1000/q_r"_s,
+                                           u"A Dir/"_s,
+                                           u"A Dir/C D.txt"_s,
+                                           u"RECYCLER/"_s,
+                                           u"RECYCLER/g_h"_s,
+                                           u"S Dir/"_s,
+                                           u"S Dir/$RECYCLE.BIN/"_s,
+                                           u"S Dir/$RECYCLE.BIN/o_p"_s,
+                                           u"S Dir/K L.txt"_s,
+                                           u"S Dir/Lostfound/"_s,
+                                           u"S Dir/Lostfound/M N"_s,
+                                           u"System Volume Informatio/"_s,
+                                           u"System Volume Information/"_s,
+                                           u"System Volume Information/i_j"_s,
+                                           u"Z Z.txt"_s,
+                                           u"lost+found/"_s,
+                                           u"lost+found/x_1"_s,
+                                           u"restore.ini"_s}));
+    QStringList alone = renamed.Names.LeftAlone;
+    alone.sort();
+    EXPECT_EQ(alone,
+              (QStringList{tree.Path("$RECYCLE.BIN"), tree.Path("RECYCLER"),
+                           tree.Path("S Dir/$RECYCLE.BIN"), tree.Path("System Volume Information"),
+                           tree.Path("lost+found")}));
 }
 
 } // namespace
