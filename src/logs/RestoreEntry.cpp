@@ -31,6 +31,11 @@ std::optional<qsizetype> BelowStart(const QString& path, const QString& folder) 
 
 using ChosenFolder = RestoreFolder;
 
+// A journal's refusal on its way out of TryRestore, past the catch of the record's own failures.
+struct JournalFailure {
+    Failure Cause;
+};
+
 QString InFolder(const QString& folder, QStringView relative) {
     QString path = folder;
     if (folder != u"/")
@@ -121,8 +126,22 @@ std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
             return std::nullopt;
         if (beforeRename)
             beforeRename();
-        if (journal)
-            journal->Intend(from->Path, to->Path);
+        // A journal that cannot take the line (a full disk) ends the run, not this record.
+        if (journal) {
+            try {
+                journal->Intend(from->Path, to->Path);
+            } catch (const Failure& failure) {
+                const QString path = chosen.Spelled + u'/' + kJournalName.toString();
+                Failure stopped(failure.Number,
+                                QStringLiteral("The journal %1 cannot take the next restore "
+                                               "(%2), so the restore stopped before it")
+                                    .arg(path, failure.Number == FailureNumber::DiskFull
+                                                   ? FailureText(failure.Number)
+                                                   : failure.Text));
+                stopped.Path = path;
+                throw JournalFailure{stopped};
+            }
+        }
         try {
             if (chosen.Held)
                 chosen.Held->Rename(from->Relative(), to->Relative(), expected);
@@ -135,6 +154,8 @@ std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
             throw;
         }
         return std::nullopt;
+    } catch (const JournalFailure& failure) {
+        throw failure.Cause;
     } catch (const Failure& failure) {
         return failure;
     }

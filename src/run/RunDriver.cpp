@@ -127,9 +127,47 @@ private:
 // The files a run writes besides the tree must be writable before anything in the tree moves:
 // a run that could not keep its records, or a restore run that could not log what failed,
 // does not start. The dry run asks the same of its plan, so it refuses as the run would.
+// The failure, with what to do about it in words where the drive is full.
+Failure WithFullDiskAdvice(Failure failure) {
+    if (failure.Number == FailureNumber::DiskFull)
+        failure.Text += QStringLiteral(". The drive is full: free some space on it, then start "
+                                       "again; nothing is lost meanwhile");
+    return failure;
+}
+
+// The journal of a run in folder, created before anything is renamed; a journal that cannot be
+// written stops the run there, with a message that says so.
+std::unique_ptr<Journal> StartJournal(const QString& folder, Journal::Purpose purpose) {
+    try {
+        return std::make_unique<Journal>(folder, purpose);
+    } catch (const Failure& failure) {
+        const QString path = Journal::PathIn(folder);
+        const QString text =
+            QStringLiteral("The journal %1 cannot be written (%2)")
+                .arg(path, QString(failure.Text).remove(QStringLiteral(" (") + path + u')'));
+        Failure refused(failure.Number,
+                        text +
+                            QStringLiteral(", so the run did not start and nothing was renamed"));
+        refused.Path = path;
+        throw WithFullDiskAdvice(refused);
+    }
+}
+
 void CheckRunFilesWritable(FileSystem& files, const QStringList& paths) {
-    for (const QString& path : paths)
-        files.CheckWritable(path);
+    for (const QString& path : paths) {
+        try {
+            files.CheckWritable(path);
+        } catch (const Failure& failure) {
+            if (failure.Number != FailureNumber::DiskFull)
+                throw;
+            Failure refused(failure.Number,
+                            QStringLiteral("%1 cannot be written (%2), so the run did not start "
+                                           "and nothing was renamed")
+                                .arg(path, failure.Text));
+            refused.Path = path;
+            throw WithFullDiskAdvice(refused);
+        }
+    }
 }
 
 // The failure of a record whose entry waited for the restore of a newer record that failed,
@@ -276,7 +314,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
     // created stops the run here, before the first rename.
     std::unique_ptr<Journal> journal;
     if (Journaled)
-        journal = std::make_unique<Journal>(m_settings.Path);
+        journal = StartJournal(m_settings.Path, Journal::Purpose::Renames);
 
     // Where the file system keeps identities for good, every record carries its entry's, so
     // that a restore never renames another entry that took the name meanwhile.
@@ -379,11 +417,12 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
                             writeFailure.Text + QStringLiteral("; the restore file ") +
                                 restoreFile + QStringLiteral(" could not be written") + kept);
             refused.Path = writeFailure.Path;
-            throw refused;
+            throw WithFullDiskAdvice(refused);
         }
-        throw Failure(passFailure->Number,
-                      passFailure->Text + QStringLiteral("; and the restore file ") + restoreFile +
-                          QStringLiteral(" could not be written: ") + writeFailure.Text + kept);
+        throw WithFullDiskAdvice(
+            Failure(passFailure->Number,
+                    passFailure->Text + QStringLiteral("; and the restore file ") + restoreFile +
+                        QStringLiteral(" could not be written: ") + writeFailure.Text + kept));
     }
     if (journal) {
         try {
@@ -399,7 +438,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
         outcome.RestoreFileWritten = restoreFile;
     }
     if (passFailure)
-        throw *passFailure;
+        throw WithFullDiskAdvice(*passFailure);
     if (stopped)
         throw RunStopped{};
 }
@@ -452,7 +491,7 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
     // any way leaves the restore file to be brought up to date at the next start.
     std::unique_ptr<Journal> journal;
     if (Journaled)
-        journal = std::make_unique<Journal>(m_settings.Path, Journal::Purpose::Restores);
+        journal = StartJournal(m_settings.Path, Journal::Purpose::Restores);
 
     if (Progress)
         Progress->EntriesTotal = qint64(count);
@@ -583,15 +622,33 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
 
     // The error log is the only place the paths of failed restores survive should the
     // restore file go, so it is written first.
-    if (WriteErrorLog(m_files, RestoreErrors, errorLog))
-        outcome.ErrorLogWritten = errorLog;
+    QString writing = errorLog;
+    try {
+        if (WriteErrorLog(m_files, RestoreErrors, errorLog))
+            outcome.ErrorLogWritten = errorLog;
+        writing = restoreFile;
+        if (left.Count() == 0)
+            DeleteRestoreFile(m_files, restoreFile);
+        else
+            WriteRestoreFile(m_files, left, restoreFile);
+    } catch (const Failure& failure) {
+        // The journal stays: the next start takes the restores made out of the restore file.
+        QString text = QStringLiteral("%1 could not be written (%2)").arg(writing, failure.Text);
+        if (ended)
+            text = ended->Text + QStringLiteral("; and ") + text;
+        if (journal)
+            text += QStringLiteral("; the restores made are kept in the journal %1, and the "
+                                   "next start takes them out of the restore file")
+                        .arg(Journal::PathIn(m_settings.Path));
+        Failure refused(failure.Number, text);
+        refused.Path = writing;
+        throw WithFullDiskAdvice(refused);
+    }
     if (left.Count() == 0) {
-        DeleteRestoreFile(m_files, restoreFile);
         SetDefaultConfig(m_settings);
         m_settings.RestoreIniFileName.clear();
         m_host.SetRestoreBoxEnabled(false);
     } else {
-        WriteRestoreFile(m_files, left, restoreFile);
         outcome.Cancelled = cancelled;
         if (cancelled || stopped)
             outcome.RestoreFileWritten = restoreFile;
@@ -609,7 +666,7 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
         }
     }
     if (ended)
-        throw *ended;
+        throw WithFullDiskAdvice(*ended);
     if (stopped)
         throw RunStopped{};
 }

@@ -98,4 +98,58 @@ TEST_P(JournalFullDiskTest, TheRunStopsBeforeTheRenameAndNothingIsLost) {
 // Full at 48 KB: before the journal's appends go to its mapping; at 160 KB: while they do.
 INSTANTIATE_TEST_SUITE_P(Sizes, JournalFullDiskTest, testing::Values("48k", "160k"));
 
+// A restore on a disk that is full: the run stops with a message that names the file it could
+// not write, says the journal keeps what was done, and that space must be freed; once there
+// is room again, the next restore gives every name back.
+class RestoreFullDiskTest : public testing::TestWithParam<int> {};
+
+// Full before the restore starts, or with room for some of its journal's lines only.
+TEST_P(RestoreFullDiskTest, TheMessageSaysWhatToDoAndNothingIsLost) {
+    SmallTmpfs disk("160k");
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray name = disk.Bytes() + "/track_" + QByteArray::number(i) + "_song.MP3";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const QList<QByteArray> before = NamesIn(disk.Bytes());
+    const RunOutcome renamed = RunIn(disk.Folder(), false);
+    ASSERT_FALSE(renamed.Error) << renamed.Error->what();
+    // Every byte left taken by another program's file.
+    {
+        const int fd = ::open((disk.Bytes() + "/.filler").constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray block(4096, 'x');
+        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+        }
+        while (::write(fd, block.constData(), 1) > 0) {
+        }
+        ASSERT_EQ(::ftruncate(fd, ::lseek(fd, 0, SEEK_END) - GetParam()), 0);
+        ::close(fd);
+    }
+    const RunOutcome full = RunIn(disk.Folder(), true);
+    ASSERT_TRUE(full.Error) << "the disk was not full";
+    EXPECT_EQ(full.Error->Number, FailureNumber::DiskFull) << full.Error->what();
+    EXPECT_TRUE(full.Error->Text.contains(disk.Folder())) << full.Error->what();
+    EXPECT_TRUE(full.Error->Text.contains(u"free some space"_s)) << full.Error->what();
+    EXPECT_TRUE(full.Error->Text.contains(u".dorvane-journal"_s)) << full.Error->what();
+    if (GetParam() > 0) {
+        EXPECT_GT(full.RestoredCount, 0);
+    }
+
+    ASSERT_EQ(::unlink((disk.Bytes() + "/.filler").constData()), 0);
+    const RunOutcome restored = RunIn(disk.Folder(), true);
+    ASSERT_FALSE(restored.Error) << restored.Error->what();
+    EXPECT_EQ(restored.FailedRestoreCount, 0);
+    EXPECT_EQ(NamesIn(disk.Bytes()), before);
+    if (GetParam() > 0) {
+        EXPECT_TRUE(restored.RecoveryNote.contains(u"taken out of"_s))
+            << restored.RecoveryNote.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Room, RestoreFullDiskTest, testing::Values(0, 16384));
+
 } // namespace
