@@ -335,7 +335,7 @@ void DeleteRestoreFile(FileSystem& fs, const QString& fileName) {
 }
 
 void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& oldPath,
-                  const QString& newPath, Journal* journal, bool identities) {
+                  const QString& newPath, Journal* journal, quint64 identityDevice) {
     // A rename the file system can hold back joins the batch it makes after one sync.
     if (journal && fs.CanHoldRename(oldPath, newPath)) {
         journal->Hold(oldPath, newPath);
@@ -359,8 +359,11 @@ void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& o
         throw;
     }
     renamedFiles.Append(oldPath, newPath);
-    if (identities)
-        renamedFiles.SetIdentity(renamedFiles.Count(), fs.IdentityOf(newPath));
+    if (identityDevice != 0) {
+        const EntryIdentity identity = fs.IdentityOf(newPath);
+        if (identity.Device == identityDevice)
+            renamedFiles.SetIdentity(renamedFiles.Count(), identity);
+    }
 }
 
 void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName,

@@ -31,9 +31,10 @@ class Journal;
 // the rename is appended to it before it is made. A refused rename is passed up with its
 // number and nothing is recorded (except a case-only rename that left the entry at its
 // temporary name, which is recorded as the rename it is).
-// With identities set, the entry's identity is recorded with it.
+// With identityDevice set, the entry's identity is recorded with it when it lies on that device
+// (the chosen folder's: a drive mounted inside the tree may make its inodes up).
 void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& oldPath,
-                  const QString& newPath, Journal* journal = nullptr, bool identities = false);
+                  const QString& newPath, Journal* journal = nullptr, quint64 identityDevice = 0);
 
 // Adds the records of a restore file to the end of renamedFiles, in the order of its lines.
 // A file that cannot have been written by WriteRestoreFile (an empty line, a line without a

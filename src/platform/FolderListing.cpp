@@ -202,7 +202,7 @@ void FolderListing::InsertAll(std::vector<NewEntry>& entries) {
     // A listing that holds entries or has a cursor going has hints to keep up to date.
     if (!m_runs.empty() || m_started) {
         for (const NewEntry& entry : entries)
-            InsertRef(RefOf(entry.Name), entry.EntryKind, nullptr, false);
+            InsertRef(RefOf(entry.Name), entry.EntryKind, nullptr, false, entry.Inode);
         entries.clear();
         return;
     }
@@ -309,6 +309,7 @@ void FolderListing::BuildRuns(std::vector<NewEntry>& entries, const quint32* ord
         for (size_t i = 0; i < size; ++i) {
             NewEntry& entry = entries[order[next++]];
             run.emplace_back(std::move(entry.Name), entry.EntryKind);
+            run.back().Inode = entry.Inode;
         }
         m_runKeys[r] = KeyOf(run.back().Ref());
     }
@@ -323,14 +324,17 @@ void FolderListing::BuildRuns(std::vector<NewEntry>& entries, const quint32* ord
 }
 
 // Adds name, sharing the text of shared (the same name) when there is one.
-void FolderListing::InsertRef(const NameRef& name, Kind kind, const QString* shared, bool added) {
+void FolderListing::InsertRef(const NameRef& name, Kind kind, const QString* shared, bool added,
+                              quint64 inode) {
     Place p = LowerBound(name, false);
     if (p != End() && SameUnits(At(p).Name, name)) {
-        if (At(p).EntryKind == kind)
+        if (At(p).EntryKind == kind) {
+            m_runs[size_t(p.Run)][size_t(p.Index)].Inode = inode;
             return;
+        }
         // A change of kind moves the entry in or out of the folders SeekPastFolder counts.
         RemoveAt(p);
-        InsertRef(name, kind, shared, added);
+        InsertRef(name, kind, shared, added, inode);
         return;
     }
     // Past the last entry it goes at the end of the last run.
@@ -350,6 +354,7 @@ void FolderListing::InsertRef(const NameRef& name, Kind kind, const QString* sha
         run.emplace_back(name, kind);
     if (added)
         run.back().Walk = m_walk;
+    run.back().Inode = inode;
     MoveEntry(run, run.size() - 1, size_t(p.Index));
     ++m_count;
     if (p.Index + 1 == qsizetype(run.size()))
@@ -439,6 +444,17 @@ std::optional<FolderListing::Kind> FolderListing::Find(QStringView name) const {
     if (p == End())
         return std::nullopt;
     return At(p).EntryKind;
+}
+
+quint64 FolderListing::InodeOf(QStringView name) const {
+    const Place p = FindExact(name);
+    return p == End() ? 0 : At(p).Inode;
+}
+
+void FolderListing::SetInode(QStringView name, quint64 inode) {
+    const Place p = FindExact(name);
+    if (p != End())
+        m_runs[size_t(p.Run)][size_t(p.Index)].Inode = inode;
 }
 
 QString FolderListing::StoredName(QStringView name) const {

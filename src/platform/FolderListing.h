@@ -30,6 +30,8 @@ public:
     struct NewEntry {
         QString Name;
         Kind EntryKind;
+        // The entry's inode as the folder's listing gave it, 0 when not known.
+        quint64 Inode = 0;
     };
     // Adds every one of entries, taking their names and leaving entries empty: the listing
     // Insert would make of them in that order (a later entry of a name already given changes
@@ -38,6 +40,10 @@ public:
     // Removes the entry of that exact name; answers its kind, nothing when there was none.
     std::optional<Kind> Erase(QStringView name);
     std::optional<Kind> Find(QStringView name) const;
+    // The inode the listing gave for the entry of that exact name (kept across a rename made
+    // through SetInode), 0 when it gave none or there is no such entry.
+    quint64 InodeOf(QStringView name) const;
+    void SetInode(QStringView name, quint64 inode);
     // The stored name of the entry of that exact name, sharing its text; "" when there is none.
     QString StoredName(QStringView name) const;
     qsizetype Count() const { return m_count; }
@@ -100,6 +106,9 @@ private:
         // The walk of the cursor (m_walk) in which the cursor gave the entry or it was added;
         // kept in room the entry has anyway.
         quint32 Walk = 0;
+        // What tells the entry from another that takes its name later, for the records of the
+        // renames (NewEntry::Inode).
+        quint64 Inode = 0;
     };
     // Where an entry stands: the index of its run and its index in the run. Past the last
     // entry is {number of runs, 0}; a place never stands just past the end of a run. Run -1
@@ -129,7 +138,8 @@ private:
     Place After(Place p) const;
     Place LowerBound(const NameRef& name, bool upperOnly) const;
     Place FindExact(QStringView name) const;
-    void InsertRef(const NameRef& name, Kind kind, const QString* shared, bool added = true);
+    void InsertRef(const NameRef& name, Kind kind, const QString* shared, bool added = true,
+                   quint64 inode = 0);
     void RemoveAt(Place p);
     void GaveEntry(Place p);
     template <typename F> void ForEachHint(F f);

@@ -285,6 +285,25 @@ bool LinuxFileSystem::KeepsIdentities(const QString& folderPath) {
 
 EntryIdentity LinuxFileSystem::IdentityOf(const QString& path) {
     struct stat st;
+    // A run asks just after renaming the entry: its folder's kept listing knows the inode the
+    // folder's listing gave for it (the file systems that keep identities give the entry's
+    // own), and the folder's device.
+    const FolderAndName split = Split(path);
+    if (d->TrustKept && !split.Folder.isEmpty() && !split.Name.isEmpty() && split.Name != u"." &&
+        split.Name != u"..") {
+        if (const KeptFolder* kept = d->KeptUnder(split.Folder); kept && kept->StillKept) {
+            if (const quint64 inode = kept->Listing.InodeOf(split.Name); inode != 0)
+                return EntryIdentity{quint64(kept->Id.Dev), inode};
+        }
+        if (const FolderSlot* slot = d->FindSlot(split.Folder); slot && slot->Fd >= 0) {
+            QByteArray name;
+            if (!AppendEncodedName(name, split.Name))
+                return {};
+            if (::fstatat(slot->Fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return {};
+            return EntryIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+        }
+    }
     if (!CanEncodeName(path) || ::lstat(EncodeName(path).constData(), &st) != 0)
         return {};
     return EntryIdentity{quint64(st.st_dev), quint64(st.st_ino)};

@@ -218,11 +218,12 @@ KeptFolderPtr LinuxFileSystem::Impl::ReadFolder(int fd, const struct stat& st, i
                 continue;
             // An ASCII name's bytes are its units.
             const qsizetype size = qsizetype(std::strlen(entry->d_name));
+            const quint64 inode = quint64(entry->d_ino);
             if (IsAsciiName(entry->d_name, size))
-                entries.push_back({QString::fromLatin1(entry->d_name, size), *kind});
+                entries.push_back({QString::fromLatin1(entry->d_name, size), *kind, inode});
             else
                 entries.push_back(
-                    {DecodeName(QByteArray::fromRawData(entry->d_name, size)), *kind});
+                    {DecodeName(QByteArray::fromRawData(entry->d_name, size)), *kind, inode});
         }
     }
     kept->Listing.InsertAll(entries);

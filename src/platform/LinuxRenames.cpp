@@ -366,8 +366,13 @@ void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
     // The slot renamed through is the folder's (and made the one used last) still.
     KeptFolder* const fromKept =
         folderFd >= 0 ? d->KeptListing(from.Folder, folder) : d->KeptListing(from.Folder);
+    // The entry keeps its inode under its new name: what its record is told (IdentityOf).
+    const quint64 inode = fromKept ? fromKept->Listing.InodeOf(from.Name) : 0;
     const std::optional<Kind> kind = d->NoteRemoved(fromKept, from.Name);
-    d->NoteAdded(oneFolder ? fromKept : d->KeptListing(to.Folder), newPath, to.Name, kind);
+    KeptFolder* const toKept = oneFolder ? fromKept : d->KeptListing(to.Folder);
+    d->NoteAdded(toKept, newPath, to.Name, kind);
+    if (toKept && inode != 0)
+        toKept->Listing.SetInode(to.Name, inode);
     if (!kind || *kind == Kind::Folder) {
         // Paths below the old name lead nowhere now. The folder's own listing is still
         // right and is found again by its identity under the new name.

@@ -200,7 +200,7 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
         const QString newPath = PathOf(folderPath, w);
         try {
             RecordRename(run.Files, run.RenamedFiles, oldPath, newPath, run.RenameJournal,
-                         run.RecordIdentities);
+                         run.IdentityDevice);
         } catch (const Failure& failure) {
             if (failure.Number == FailureNumber::FileExists)
                 continue;

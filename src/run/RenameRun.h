@@ -107,8 +107,9 @@ struct RenameRun {
     // Where the entries left alone (owned by a file system or an operating system) are told, in
     // the first pass, which meets every entry; none, when null.
     QStringList* LeftAlone = nullptr;
-    // Whether each rename's record carries its entry's identity (the file system keeps them).
-    bool RecordIdentities = false;
+    // The device of the chosen folder where its file system keeps identities, 0 otherwise: each
+    // rename's record on that device carries its entry's identity.
+    quint64 IdentityDevice = 0;
     // Asked before every entry: true stops the run (RunStopped). None, when null.
     const std::function<bool()>* StopRequested = nullptr;
     // How short folders must be for the whole-path limit, when some must be; none, when null.

@@ -318,7 +318,8 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
 
     // Where the file system keeps identities for good, every record carries its entry's, so
     // that a restore never renames another entry that took the name meanwhile.
-    const bool identities = m_files.KeepsIdentities(m_settings.Path);
+    const quint64 identityDevice =
+        m_files.KeepsIdentities(m_settings.Path) ? m_files.IdentityOf(m_settings.Path).Device : 0;
 
     std::optional<Failure> passFailure;
     bool stopped = false;
@@ -372,7 +373,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
                 run.LeftAlone = &outcome.Names.LeftAlone;
             run.Progress = Progress;
             run.RenameJournal = journal.get();
-            run.RecordIdentities = identities;
+            run.IdentityDevice = identityDevice;
             run.StopRequested = StopRequested ? &StopRequested : nullptr;
             run.Caps = caps.Empty() ? nullptr : &caps;
             ProcessFolder(root, run);

@@ -1219,4 +1219,44 @@ INSTANTIATE_TEST_SUITE_P(
                     ByteLineFailureCase{"a source that fails", QByteArray(),
                                         FailureNumber::DeviceIo}));
 
+// The identity of an entry is its device and inode: while a run is on it comes from the kept
+// listing (the inode the folder's listing gave, carried across the run's own renames, one
+// folder or two), and otherwise from the disk; a file that replaced an entry has another.
+TEST(LinuxIdentityTest, AnEntryKeepsItsIdentityThroughItsRenames) {
+    TempTree tree{"a", "F/", "G/", "F/x"};
+    LinuxFileSystem fs;
+    const auto onDisk = [&](const char* relative) {
+        struct stat st;
+        EXPECT_EQ(::lstat(tree.Bytes(relative).constData(), &st), 0) << relative;
+        return EntryIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+    };
+    const auto same = [](const EntryIdentity& a, const EntryIdentity& b) {
+        return a.Device == b.Device && a.Inode == b.Inode;
+    };
+    const EntryIdentity a = onDisk("a");
+    const EntryIdentity x = onDisk("F/x");
+    EXPECT_TRUE(same(fs.IdentityOf(tree.Path("a")), a));
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "a run on" : "no run");
+        fs.TrustKeptListings(trusted);
+        fs.StartListing(tree.Root());
+        fs.StartListing(tree.Path("F/"));
+        fs.StartListing(tree.Path("G/"));
+        fs.Rename(tree.Path("a"), tree.Path("b"));
+        EXPECT_TRUE(same(fs.IdentityOf(tree.Path("b")), a));
+        fs.Rename(tree.Path("F/x"), tree.Path("G/y"));
+        EXPECT_TRUE(same(fs.IdentityOf(tree.Path("G/y")), x));
+        fs.Rename(tree.Path("b"), tree.Path("a"));
+        fs.Rename(tree.Path("G/y"), tree.Path("F/x"));
+        fs.TrustKeptListings(false);
+    }
+    // Another file put at the name.
+    tree.WriteFile("other", "other");
+    ASSERT_EQ(::rename(tree.Bytes("other").constData(), tree.Bytes("a").constData()), 0);
+    EXPECT_FALSE(same(fs.IdentityOf(tree.Path("a")), a));
+    EXPECT_FALSE(a.Matches(fs.IdentityOf(tree.Path("a"))));
+    EXPECT_TRUE((EntryIdentity{0, onDisk("a").Inode}).Matches(fs.IdentityOf(tree.Path("a"))));
+    EXPECT_FALSE(fs.IdentityOf(tree.Path("missing")).Known());
+}
+
 } // namespace
