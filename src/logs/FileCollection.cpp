@@ -64,7 +64,7 @@ void FileCollection::Append(const OriginalFile& value) {
 
 void FileCollection::Append(const QString& original, const QString& current) {
     if (const std::optional<PackedPaths::Ref> packed = m_packed.Pack(original, current)) {
-        m_slots.push_back(Slot{*packed, {}});
+        m_slots.push_back(Slot{*packed, {}, false});
         return;
     }
     // Paths too long to pack are kept as they are.
@@ -76,7 +76,7 @@ void FileCollection::Append(const QString& original, const QString& current) {
 
 void FileCollection::AppendAscii(QLatin1StringView original, QLatin1StringView current) {
     if (const std::optional<PackedPaths::Ref> packed = m_packed.PackAscii(original, current)) {
-        m_slots.push_back(Slot{*packed, {}});
+        m_slots.push_back(Slot{*packed, {}, false});
         return;
     }
     Append(QString(original), QString(current));
@@ -93,8 +93,10 @@ FileCollection::Node& FileCollection::NodeAt(size_t index) const {
         auto record = std::make_shared<OriginalFile>();
         m_packed.Unpack(slot.Ref, record->OriginalFileName, record->CurrentFileName);
         const EntryIdentity identity = slot.Identity;
+        const bool merged = slot.MayBeMerged;
         slot = SlotOf(new Node{QString(), std::move(record)});
         slot.Identity = identity;
+        slot.MayBeMerged = merged;
     }
     return *slot.TheNode();
 }
@@ -155,6 +157,25 @@ EntryIdentity FileCollection::IdentityAt(int position) const {
 void FileCollection::SetIdentity(int position, const EntryIdentity& identity) {
     CheckPosition(position);
     m_slots[size_t(position - 1)].Identity = identity;
+}
+
+bool FileCollection::MayBeMergedAt(int position) const {
+    CheckPosition(position);
+    return m_slots[size_t(position - 1)].MayBeMerged;
+}
+
+void FileCollection::SetMayBeMerged(int position, bool merged) {
+    CheckPosition(position);
+    m_slots[size_t(position - 1)].MayBeMerged = merged;
+}
+
+void FileCollection::CopyFactsFrom(int position, const FileCollection& other, int otherPosition) {
+    CheckPosition(position);
+    other.CheckPosition(otherPosition);
+    Slot& slot = m_slots[size_t(position - 1)];
+    const Slot& from = other.m_slots[size_t(otherPosition - 1)];
+    slot.Identity = from.Identity;
+    slot.MayBeMerged = from.MayBeMerged;
 }
 
 void FileCollection::Erase(size_t index) {

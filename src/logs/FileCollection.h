@@ -77,6 +77,14 @@ public:
     // Throw Failure 5 for a position outside 1..Count.
     EntryIdentity IdentityAt(int position) const;
     void SetIdentity(int position, const EntryIdentity& identity);
+    // Whether a record may stand for several renames merged into one, as an earlier version
+    // wrote them (read from a restore file without the identities beside it); a record added
+    // here stands for one rename as made. Kept with the record as its identity is.
+    bool MayBeMergedAt(int position) const;
+    void SetMayBeMerged(int position, bool merged);
+    // The identity and the merged mark of other's record at otherPosition given to the record
+    // at position, for a record copied from one list to another.
+    void CopyFactsFrom(int position, const FileCollection& other, int otherPosition);
 
     // Throws Failure 5 for a position or key that is not in the list.
     void Remove(int position);
@@ -183,6 +191,7 @@ private:
     struct Slot {
         PackedPaths::Ref Ref;
         EntryIdentity Identity;
+        bool MayBeMerged;
         bool IsNode() const { return Ref.Folder == PackedPaths::NoFolder; }
         Node* TheNode() const { return reinterpret_cast<Node*>(Ref.Where); }
     };

@@ -512,7 +512,7 @@ void TakeOutRestored(FileSystem& fs, const QString& folder, const std::vector<Or
     for (size_t i = records.size(); i-- > 0;) {
         if (!restored[i]) {
             left.Append(records[i]);
-            left.SetIdentity(left.Count(), read.IdentityAt(int(i) + 1));
+            left.CopyFactsFrom(left.Count(), read, int(i) + 1);
         }
     }
     if (left.Count() == 0)

@@ -227,11 +227,17 @@ QString FolderOfFile(const QString& fileName) {
     return slash <= 0 ? QStringLiteral("/") : fileName.left(slash);
 }
 
-// The identities beside fileName, position by position from 1 (file order), when they belong
-// to the file whose lines hash to hash; nothing otherwise.
-std::optional<std::vector<EntryIdentity>> ReadIdentities(FileSystem& fs, const QString& fileName,
-                                                         const QByteArray& hash, qsizetype count) {
-    std::vector<EntryIdentity> identities;
+// What the file beside a restore file tells of one record.
+struct RecordFacts {
+    EntryIdentity Identity;
+    bool MayBeMerged = false;
+};
+
+// The facts beside fileName, position by position from 1 (file order), when they belong to the
+// file whose lines hash to hash; nothing otherwise.
+std::optional<std::vector<RecordFacts>> ReadIdentities(FileSystem& fs, const QString& fileName,
+                                                       const QByteArray& hash, qsizetype count) {
+    std::vector<RecordFacts> identities;
     identities.reserve(size_t(count));
     bool sound = true;
     bool header = true;
@@ -250,8 +256,8 @@ std::optional<std::vector<EntryIdentity>> ReadIdentities(FileSystem& fs, const Q
                 sound = sound && ok;
                 return;
             }
-            if (fields.size() == 1 && fields.at(0) == "-") {
-                identities.push_back({});
+            if (fields.size() == 1 && (fields.at(0) == "-" || fields.at(0) == "?")) {
+                identities.push_back({{}, fields.at(0) == "?"});
                 return;
             }
             bool devOk = false;
@@ -262,7 +268,7 @@ std::optional<std::vector<EntryIdentity>> ReadIdentities(FileSystem& fs, const Q
                 identity.Inode = fields.at(1).toULongLong(&inoOk);
             }
             sound = devOk && inoOk;
-            identities.push_back(identity);
+            identities.push_back({identity, false});
         });
     } catch (const Failure&) {
         // None beside the file, or none to be read: the records stand without them.
@@ -273,8 +279,8 @@ std::optional<std::vector<EntryIdentity>> ReadIdentities(FileSystem& fs, const Q
     // A drive mounted again may have another device number: the inodes alone tell then.
     const quint64 deviceNow = fs.IdentityOf(FolderOfFile(fileName)).Device;
     if (deviceNow != folderDevice) {
-        for (EntryIdentity& identity : identities)
-            identity.Device = 0;
+        for (RecordFacts& facts : identities)
+            facts.Identity.Device = 0;
     }
     return identities;
 }
@@ -295,8 +301,11 @@ void WriteIdentities(FileSystem& fs, const FileCollection& renamedFiles, const Q
         }
         if (next == 0)
             return false;
-        const EntryIdentity identity = renamedFiles.IdentityAt(next--);
-        if (!identity.Known())
+        const int position = next--;
+        const EntryIdentity identity = renamedFiles.IdentityAt(position);
+        if (renamedFiles.MayBeMergedAt(position))
+            bytes += '?';
+        else if (!identity.Known())
             bytes += '-';
         else
             bytes +=
@@ -366,8 +375,7 @@ void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& o
     }
 }
 
-void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName,
-                     bool* asMade) {
+void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {
     // Every line is checked before the first record is added, so a damaged file adds nothing.
     // The lines come as bytes and each path is made text on its own: a tab is one byte of
     // its own in UTF-8, never part of a longer sequence. The records are kept packed as they
@@ -402,14 +410,18 @@ void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString
         records.Append(original, UnescapedPath(current, earlier.size() + 2, fileName, line));
     });
     CheckCurrentPathsOnce(records, fileName);
-    const std::optional<std::vector<EntryIdentity>> identities =
+    const std::optional<std::vector<RecordFacts>> facts =
         ReadIdentities(fs, fileName, hash.Hex(), records.Count());
-    if (identities) {
-        for (int position = 1; position <= records.Count(); ++position)
-            records.SetIdentity(position, (*identities)[size_t(position - 1)]);
+    for (int position = 1; position <= records.Count(); ++position) {
+        if (facts) {
+            records.SetIdentity(position, (*facts)[size_t(position - 1)].Identity);
+            records.SetMayBeMerged(position, (*facts)[size_t(position - 1)].MayBeMerged);
+        } else {
+            // Written by an earlier version, or changed since by a program that knows nothing
+            // of the identities.
+            records.SetMayBeMerged(position, true);
+        }
     }
-    if (asMade)
-        *asMade = identities.has_value();
     if (renamedFiles.Count() == 0) {
         renamedFiles = std::move(records);
         return;
@@ -430,12 +442,8 @@ void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString
     for (int position = 1; position <= records.Count(); ++position) {
         records.PathsAt(position, original, current);
         renamedFiles.Append(original, current);
-        renamedFiles.SetIdentity(renamedFiles.Count(), records.IdentityAt(position));
+        renamedFiles.CopyFactsFrom(renamedFiles.Count(), records, position);
     }
-}
-
-void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {
-    ReadRestoreFile(fs, renamedFiles, fileName, nullptr);
 }
 
 void LoadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {
@@ -443,7 +451,7 @@ void LoadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString
     FileCollection reversed;
     for (int position = renamedFiles.Count(); position >= 1; --position) {
         reversed.Append(renamedFiles.ValueAt(position));
-        reversed.SetIdentity(reversed.Count(), renamedFiles.IdentityAt(position));
+        reversed.CopyFactsFrom(reversed.Count(), renamedFiles, position);
     }
     renamedFiles = std::move(reversed);
 }

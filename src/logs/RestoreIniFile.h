@@ -24,8 +24,9 @@ class Journal;
 // hash of the restore file it was written with: a restore file changed since (by hand, or by a
 // program that knows nothing of the identities) is read without them. Its first line:
 //   dorvane-identities TAB 1 TAB hash TAB device of the folder
-// then one line per record in the restore file's order: device TAB inode, or "-" for none.
-// A restore file that has it was written as the renames were made, one line per rename.
+// then one line per record in the restore file's order: device TAB inode, "-" for none, or "?"
+// for a record that may stand for several renames merged (FileCollection::MayBeMergedAt), as a
+// restore file without this file beside it was read.
 
 // Renames oldPath to newPath on disk and records it at the end of the list. With a journal,
 // the rename is appended to it before it is made. A refused rename is passed up with its
@@ -43,10 +44,7 @@ void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& o
 // refused whole with a Failure naming the file, the line and the problem; renamedFiles then
 // stays as it was.
 // The identities beside the file are read with the records when they belong to it (a file of
-// them that cannot be read is passed over); asMade, when given, tells whether they did: the
-// file was written as the renames were made.
-void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName,
-                     bool* asMade);
+// them that cannot be read is passed over); without them, every record may be merged.
 void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName);
 
 // ReadRestoreFile, then the list reversed, so that the earliest rename stands first and the

@@ -456,12 +456,11 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
     // the reverse of the order they were made in. The records stay packed in RenamedFiles,
     // each made text when it is worked on, so that a long file is never held as text whole.
     // The run holds no records of its own yet, so the file's are all there is to check.
-    // A restore file written as the renames were made (one line per rename) tells, by its
-    // identities beside it, that a record's entry is at its current path only if the newer
-    // records of that path were restored; an earlier version merged renames into one record.
-    bool asMade = false;
+    // A record of one rename as made (the identities beside the file tell) has its entry at its
+    // current path only if the newer records of that path were restored; an earlier version
+    // merged renames into one record.
     try {
-        ReadRestoreFile(m_files, RenamedFiles, restoreFile, &asMade);
+        ReadRestoreFile(m_files, RenamedFiles, restoreFile);
     } catch (Failure& failure) {
         // A restore file gone since it was found is named, like a damaged one.
         if (failure.Path.isEmpty())
@@ -558,10 +557,10 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
                     retried = failure && failure->Number == FailureNumber::FileExists;
                 }
                 // A name taken, in a file of merged records, may be held by the very entry of
-                // an older record, which frees it when restored: only a file as made tells that
-                // the older record's entry waits for this one.
+                // an older record, which frees it when restored: only a record of one rename as
+                // made tells that the older record's entry waits for this one.
                 if (failure && record.CurrentFileName != record.OriginalFileName &&
-                    (asMade || !retried))
+                    (!RenamedFiles.MayBeMergedAt(int(i) + 1) || !retried))
                     (retried ? blockedThisPass : blockedForGood).insert(record.OriginalFileName);
                 unsigned char& state = states[i];
                 if (!failure) {
@@ -616,7 +615,7 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
             continue;
         read(i);
         left.Append(record);
-        left.SetIdentity(left.Count(), RenamedFiles.IdentityAt(int(i) + 1));
+        left.CopyFactsFrom(left.Count(), RenamedFiles, int(i) + 1);
         if (states[i] & HasFailed)
             ++outcome.FailedRestoreCount;
     }

@@ -265,6 +265,22 @@ TEST_F(UndoTest, ANameTakenIsTriedAgainAfterTheOthersAndEqualNamesAreNoFailure) 
     EXPECT_EQ(tree.Read("a"), QByteArray("b"));
 }
 
+// Merged records of an earlier version stay such once a rename run of today adds its own to
+// their file: a name taken among them is still tried again after the others.
+TEST_F(UndoTest, MergedRecordsStayMergedWhenARunAddsToTheirFile) {
+    // Names the run keeps as they are.
+    tree.Make({"B", "A", "n_n.txt"});
+    WriteRestoreFile({{P("A"), P("B")}, {P("C"), P("A")}});
+    ASSERT_FALSE(Run().Error);
+    ASSERT_TRUE(tree.Exists("N N.txt"));
+    const RunOutcome restored = Restore();
+    ASSERT_FALSE(restored.Error) << restored.Error->what();
+    EXPECT_EQ(restored.RestoredCount, 3);
+    EXPECT_EQ(restored.FailedRestoreCount, 0);
+    EXPECT_EQ(tree.Names(), (QList<QByteArray>{"A", "C", "n_n.txt"}));
+    EXPECT_EQ(tree.Read("A"), QByteArray("B"));
+}
+
 // Some fail: exactly those stay in the restore file, so a later restore can finish the job.
 TEST_F(UndoTest, TheFailedRecordsStayForALaterRestore) {
     tree.Make({"x_1.txt", "y_2.txt"});
