@@ -317,6 +317,19 @@ void PlannedFileSystem::CheckWritable(const QString& path) {
     m_disk.CheckWritable(DiskPath(p));
 }
 
+bool PlannedFileSystem::KeepsIdentities(const QString& folderPath) {
+    return m_disk.KeepsIdentities(DiskPath(Normal(folderPath)));
+}
+
+EntryIdentity PlannedFileSystem::IdentityOf(const QString& path) {
+    // An entry the plan renamed is the one on the disk at its earlier path; one the plan
+    // removed, or that no listing holds, has none.
+    const QString p = Normal(path);
+    if (!KindInPlan(p))
+        return {};
+    return m_disk.IdentityOf(DiskPath(p));
+}
+
 bool PlannedFileSystem::IgnoresCase(const QString& folderPath) {
     return m_disk.IgnoresCase(DiskPath(Normal(folderPath)));
 }

@@ -26,6 +26,8 @@ public:
     bool SeekPastFolder(const QString& folderPath, int count) override;
     int Attributes(const QString& path) override;
     bool IsMountRoot(const QString& folderPath) override;
+    bool KeepsIdentities(const QString& folderPath) override;
+    EntryIdentity IdentityOf(const QString& path) override;
     QString FindPlainFile(const QString& path) override;
     void Rename(const QString& oldPath, const QString& newPath) override;
     void DeleteFile(const QString& path) override;

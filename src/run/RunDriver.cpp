@@ -317,9 +317,11 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
         journal = StartJournal(m_settings.Path, Journal::Purpose::Renames);
 
     // Where the file system keeps identities for good, every record carries its entry's, so
-    // that a restore never renames another entry that took the name meanwhile.
-    const quint64 identityDevice =
-        m_files.KeepsIdentities(m_settings.Path) ? m_files.IdentityOf(m_settings.Path).Device : 0;
+    // that a restore never renames another entry that took the name meanwhile. A dry run (no
+    // journal) keeps no records for a restore.
+    const quint64 identityDevice = Journaled && m_files.KeepsIdentities(m_settings.Path)
+                                       ? m_files.IdentityOf(m_settings.Path).Device
+                                       : 0;
 
     std::optional<Failure> passFailure;
     bool stopped = false;

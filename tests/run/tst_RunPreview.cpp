@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace Qt::StringLiterals;
+
 class RunPreviewTest : public testing::Test {
 protected:
     RunPreviewTest() : host(tree.Root().chopped(1)) {
@@ -47,6 +49,30 @@ QList<std::pair<QString, QString>> Pairs(const RunPreview& preview) {
     for (const PlannedRename& rename : preview.Renames)
         pairs.append({rename.OldPath, rename.NewPath});
     return pairs;
+}
+
+// The preview of a restore foresees an entry that is not the one recorded, as the restore
+// refuses it, where the file system keeps identities.
+TEST_F(RunPreviewTest, ARestorePreviewForeseesAnEntryChangedSinceTheRun) {
+    if (!files.KeepsIdentities(host.Folder))
+        GTEST_SKIP() << "the file system keeps no identities";
+    tree.Make({"a_a.txt", "b_b.txt"});
+    RealRun();
+    settings.RestoreFileNames = 1;
+    tree.WriteFile("other", "another program's");
+    ASSERT_EQ(::rename(tree.Bytes("other").constData(), tree.Bytes("A A.txt").constData()), 0);
+    const RunPreview preview = PreviewRun(settings, files);
+    ASSERT_FALSE(preview.Outcome.Error) << preview.Outcome.Error->what();
+    ASSERT_EQ(preview.Restores.size(), 2);
+    EXPECT_EQ(preview.Outcome.FailedRestoreCount, 1);
+    for (const auto& restore : preview.Restores) {
+        if (restore.CurrentPath.endsWith(u"A A.txt"_s)) {
+            EXPECT_FALSE(restore.Ok);
+            EXPECT_TRUE(restore.ErrorText.contains(u"changed since the run"_s));
+        } else {
+            EXPECT_TRUE(restore.Ok);
+        }
+    }
 }
 
 } // namespace
