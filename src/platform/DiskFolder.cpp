@@ -46,3 +46,21 @@ std::optional<QSet<QByteArray>> DiskFolderNames(const QByteArray& folderPath) {
     ::closedir(dir);
     return names;
 }
+
+std::optional<QSet<QByteArray>> NamesIn(int fd) {
+    if (fd < 0)
+        return std::nullopt;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QSet<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.insert(name);
+    }
+    ::closedir(dir);
+    return names;
+}

@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 #include "platform/DiskFolder.h"
+
+#include <fcntl.h>
 #include "platform/Failure.h"
 #include "platform/NameCodec.h"
 
@@ -82,15 +84,41 @@ public:
     }
     std::optional<bool> Holds(QStringView relative) override {
         const QString way = relative.toString();
-        CheckWayBeneath(m_fs, m_folder, way);
+        if (!WayThere(way))
+            return false;
         const qsizetype slash = way.lastIndexOf(u'/');
         const QString folder = slash < 0 ? m_folder : m_folder + u'/' + way.left(slash);
         if (!CanEncodeName(folder) || !CanEncodeName(way))
             return std::nullopt;
         return DiskFolderHolds(EncodeName(folder), EncodeName(way.mid(slash + 1)));
     }
+    std::optional<QSet<QByteArray>> Names(QStringView relativeFolder) override {
+        QString folder = m_folder;
+        if (!relativeFolder.isEmpty()) {
+            // The way to a name in it is the way to the folder.
+            if (!WayThere(relativeFolder.toString() + QStringLiteral("/x")))
+                return std::nullopt;
+            folder += u'/' + relativeFolder.toString();
+        }
+        if (!CanEncodeName(folder))
+            return std::nullopt;
+        return NamesIn(::open(EncodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
 
 private:
+    // CheckWayBeneath, a folder missing on the way answered false rather than thrown.
+    bool WayThere(const QString& relative) {
+        try {
+            CheckWayBeneath(m_fs, m_folder, relative);
+            return true;
+        } catch (const Failure& failure) {
+            if (failure.Number == FailureNumber::FileNotFound ||
+                failure.Number == FailureNumber::PathNotFound)
+                return false;
+            throw;
+        }
+    }
+
     FileSystem& m_fs;
     const QString m_folder;
 };

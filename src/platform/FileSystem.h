@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -157,6 +159,9 @@ public:
         // Rename looks it up (a way that leaves the folder or meets a link fails with 75);
         // nothing when its folder cannot be read.
         virtual std::optional<bool> Holds(QStringView relative) = 0;
+        // Every name the folder relativeFolder ("" for the held folder itself) holds, byte for
+        // byte, its way looked up as Rename looks it up; nothing when it cannot be read.
+        virtual std::optional<QSet<QByteArray>> Names(QStringView relativeFolder) = 0;
     };
     // The plain version holds the path and calls RenameBeneath.
     virtual std::unique_ptr<HeldFolder> HoldFolder(const QString& folder);

@@ -337,6 +337,22 @@ public:
     std::optional<bool> Holds(QStringView relative) override {
         return HoldsBeneathRoot(m_root.get(), relative);
     }
+    std::optional<QSet<QByteArray>> Names(QStringView relativeFolder) override {
+        // The way to a name in the folder is the way to the folder.
+        const QString inside = relativeFolder.isEmpty()
+                                   ? QStringLiteral("x")
+                                   : relativeFolder.toString() + QStringLiteral("/x");
+        const Way way(inside);
+        Fd folder;
+        try {
+            folder = OpenBeneath(m_root.get(), way);
+        } catch (const Failure& failure) {
+            if (failure.Number == FailureNumber::PathNotFound)
+                return std::nullopt;
+            throw;
+        }
+        return NamesIn(::openat(folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
 
 private:
     LinuxFileSystem& m_fs;

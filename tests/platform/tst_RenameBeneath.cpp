@@ -154,4 +154,27 @@ INSTANTIATE_TEST_SUITE_P(Ways, RenameBeneathTest, testing::Values(false, true),
                              return info.param ? "ComponentByComponent" : "Openat2";
                          });
 
+// What a held folder tells of its folders' entries goes by the ways a rename takes: beneath the
+// folder, never through a link.
+TEST(HeldFolderLookTest, NamesAndEntriesAreLookedUpBeneathTheFolderOnly) {
+    TempTree outside{"secret"};
+    TempTree tree{"chosen/", "chosen/a", "chosen/sub/", "chosen/sub/x"};
+    tree.MakeLink("chosen/link", outside.Bytes("").chopped(1));
+    LinuxFileSystem fs;
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "by its path");
+        const std::unique_ptr<FileSystem::HeldFolder> folder =
+            held ? fs.HoldFolder(tree.Path("chosen"))
+                 : fs.FileSystem::HoldFolder(tree.Path("chosen"));
+        EXPECT_EQ(folder->Names(u""_s), (QSet<QByteArray>{"a", "sub", "link"}));
+        EXPECT_EQ(folder->Names(u"sub"_s), QSet<QByteArray>{"x"});
+        EXPECT_FALSE(folder->Names(u"missing"_s));
+        EXPECT_EQ(folder->Holds(u"sub/x"_s), true);
+        EXPECT_EQ(folder->Holds(u"sub/y"_s), false);
+        EXPECT_EQ(FailureNumberOf([&] { folder->Names(u"link"_s); }), 75);
+        EXPECT_EQ(FailureNumberOf([&] { folder->Holds(u"link/secret"_s); }), 75);
+        EXPECT_EQ(FailureNumberOf([&] { folder->Names(u"../chosen"_s); }), 75);
+    }
+}
+
 } // namespace
