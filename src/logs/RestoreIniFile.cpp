@@ -345,11 +345,20 @@ void DeleteRestoreFile(FileSystem& fs, const QString& fileName) {
 
 void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& oldPath,
                   const QString& newPath, Journal* journal, quint64 identityDevice) {
+    // The entry's identity before it moves: a rename keeps it, and one held back is made
+    // later. Only an entry on the chosen folder's device has one to record.
+    EntryIdentity identity;
+    if (identityDevice != 0) {
+        identity = fs.IdentityOf(oldPath);
+        if (identity.Device != identityDevice)
+            identity = EntryIdentity();
+    }
     // A rename the file system can hold back joins the batch it makes after one sync.
     if (journal && fs.CanHoldRename(oldPath, newPath)) {
         journal->Hold(oldPath, newPath);
         fs.HoldRename(oldPath, newPath);
         renamedFiles.Append(oldPath, newPath);
+        renamedFiles.SetIdentity(renamedFiles.Count(), identity);
         return;
     }
     // Any other is made on its own, after those held (which its line then tells were made).
@@ -368,11 +377,7 @@ void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& o
         throw;
     }
     renamedFiles.Append(oldPath, newPath);
-    if (identityDevice != 0) {
-        const EntryIdentity identity = fs.IdentityOf(newPath);
-        if (identity.Device == identityDevice)
-            renamedFiles.SetIdentity(renamedFiles.Count(), identity);
-    }
+    renamedFiles.SetIdentity(renamedFiles.Count(), identity);
 }
 
 void ReadRestoreFile(FileSystem& fs, FileCollection& renamedFiles, const QString& fileName) {

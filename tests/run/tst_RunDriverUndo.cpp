@@ -500,7 +500,8 @@ TEST_F(UndoTest, AnEntryThatIsNotTheOneRecordedIsLeftAlone) {
     struct Case {
         const char* What;
         std::function<void()> AfterRun;
-        // Run by the Renamed seam once the run renamed a_a.txt.
+        // Run while the run goes on, once a_a.txt bears its new name on the disk (or just
+        // after the run, where it made its renames at its end).
         std::function<void()> DuringRun;
         QList<QByteArray> After;
         int Failed;
@@ -526,12 +527,19 @@ TEST_F(UndoTest, AnEntryThatIsNotTheOneRecordedIsLeftAlone) {
         SCOPED_TRACE(c.What);
         tree.WriteFile("a_a.txt", "a");
         tree.WriteFile("b_b.txt", "b");
+        bool replaced = false;
         const RunOutcome renamed = Run(0, false, [&](RunDriver& driver) {
-            driver.Renamed = [&](const QString& from, const QString&) {
-                if (from == P("a_a.txt") && c.DuringRun)
+            // Asked before every entry, in every pass.
+            driver.StopRequested = [&] {
+                if (c.DuringRun && !replaced && tree.Exists("A A.txt")) {
+                    replaced = true;
                     c.DuringRun();
+                }
+                return false;
             };
         });
+        if (c.DuringRun && !replaced)
+            c.DuringRun();
         ASSERT_FALSE(renamed.Error) << renamed.Error->what();
         ASSERT_TRUE(tree.Exists(".dorvane-identities"));
         if (c.AfterRun)
