@@ -312,8 +312,8 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
         --size;
     qsizetype start = 0;
     qsizetype lineNumber = 0;
-    // Whether the line read last was whole and sound.
-    bool lastSound = true;
+    // The last line read whole and sound.
+    qsizetype lastSoundLine = 0;
     const auto refuse = [&](qsizetype line, const QString& problem) {
         read.RefusedLine = line;
         read.RefusedProblem = problem;
@@ -329,7 +329,6 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
         }
         std::optional<QStringList> fields = Fields(journal.mid(start, end - start));
         start = end + 1;
-        lastSound = false;
         if (!fields) {
             read.DamagedLines.push_back(lineNumber);
             continue;
@@ -342,7 +341,7 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
                 writtenIn = fields->at(2);
                 if (purpose && fields->size() == 4 && fields->at(3) == kRestorePurpose)
                     *purpose = Journal::Purpose::Restores;
-                lastSound = true;
+                lastSoundLine = lineNumber;
                 continue;
             }
         }
@@ -414,13 +413,15 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
             read.DamagedLines.push_back(lineNumber);
             continue;
         }
-        lastSound = true;
+        lastSoundLine = lineNumber;
     }
-    // A damaged line with no sound one after it is the run's last one, cut short.
-    if (!lastSound && read.TornLine == 0 && !read.DamagedLines.empty() &&
-        read.DamagedLines.back() == lineNumber) {
-        read.TornLine = lineNumber;
-        read.DamagedLines.pop_back();
+    // Lines with no sound one after them are the journal's end, which never reached the disk
+    // whole (a kill within a write, the power cut before a sync): cut short, not damaged.
+    const auto tail = std::find_if(read.DamagedLines.begin(), read.DamagedLines.end(),
+                                   [&](qsizetype line) { return line > lastSoundLine; });
+    if (tail != read.DamagedLines.end()) {
+        read.TornLine = *tail;
+        read.DamagedLines.erase(tail, read.DamagedLines.end());
     }
     // The last batch may have been made in part, in any part: no two of its renames share a
     // path, so the disk tells each one's fate alone.
@@ -588,8 +589,8 @@ QString RecoveryText(const JournalRecovery& recovery) {
         parts << QStringLiteral("Lines %1 of the journal were damaged and were left out.")
                      .arg(LineList(reading.DamagedLines));
     if (reading.TornLine > 0)
-        parts << QStringLiteral("Its last line (%1) was cut short when the run ended and was "
-                                "left out.")
+        parts << QStringLiteral("Its end, from line %1 on, was cut short when the run ended and "
+                                "was left out.")
                      .arg(reading.TornLine);
     if (!recovery.KeptAs.isEmpty())
         parts << QStringLiteral("The journal is kept as %1.").arg(recovery.KeptAs);

@@ -87,7 +87,8 @@ struct JournalReading {
     // Lines that failed their checksum, or that are no line a run writes; they count as never
     // written, and the lines around them stand.
     std::vector<qsizetype> DamagedLines;
-    // The last line, cut short when the run ended (a kill within its write); 0 for none.
+    // The first of the lines at the journal's end that never reached the disk whole (a kill
+    // within a write, the power cut before a sync): no sound line follows them. 0 for none.
     qsizetype TornLine = 0;
     // A line whose paths leave the chosen folder (outside it, "." or "..", through a symbolic
     // link) or name one of the run's own files; 0 for none. Such a journal is no run's: none

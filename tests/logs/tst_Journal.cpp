@@ -469,7 +469,7 @@ TEST_F(JournalTest, DamagedAndTornLinesAreReportedByNumber) {
     EXPECT_FALSE(tree.Exists(".dorvane-journal"));
     const QString text = RecoveryText(recovery);
     EXPECT_TRUE(text.contains(u"Lines 3 "_s)) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"(5)"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"from line 5 on"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(P(".dorvane-journal.damaged"))) << text.toStdString();
 
     // Only the last line cut short: the journal goes, the line is still told of.
@@ -484,7 +484,22 @@ TEST_F(JournalTest, DamagedAndTornLinesAreReportedByNumber) {
     EXPECT_EQ(torn.Reading.TornLine, 2);
     EXPECT_TRUE(torn.KeptAs.isEmpty());
     EXPECT_FALSE(tree.Exists(".dorvane-journal"));
-    EXPECT_TRUE(RecoveryText(torn).contains(u"(2)"_s));
+    EXPECT_TRUE(RecoveryText(torn).contains(u"from line 2 on"_s));
+
+    // Several lines of garbage at the end (what a power cut may leave past the last sync):
+    // the end cut short, not damage; the journal goes.
+    {
+        Journal journal(Folder());
+        journal.Intend(P("b2"), P("b3"));
+        Move("b2", "b3");
+    }
+    tree.WriteFile(".dorvane-journal", JournalBytes() + "R\tgarbage\t00000000\nR\tx\ny\n");
+    const JournalRecovery garbage = RecoverJournal(fs, Folder());
+    EXPECT_TRUE(garbage.Reading.DamagedLines.empty());
+    EXPECT_EQ(garbage.Reading.TornLine, 3);
+    EXPECT_EQ(garbage.Recovered, 1);
+    EXPECT_TRUE(garbage.KeptAs.isEmpty());
+    EXPECT_FALSE(tree.Exists(".dorvane-journal"));
 }
 
 off_t SizeOf(const QByteArray& path) {
