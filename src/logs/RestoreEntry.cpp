@@ -75,7 +75,8 @@ std::optional<Inside> RelativeInside(const QString& path, const ChosenFolder& ch
 // A path below the chosen folder longer than the longest run file's name is none, without a
 // look for its '/'.
 constexpr qsizetype LongestRunFileName =
-    std::max({kRestoreFileName.size(), kErrorLogName.size(), kJournalName.size()});
+    std::max({kRestoreFileName.size(), kErrorLogName.size(), kJournalName.size(),
+              kIdentitiesName.size(), kJournalAsideName.size() + 4});
 
 bool IsRunFile(QStringView relative) {
     return relative.size() <= LongestRunFileName && !relative.contains(u'/') &&

@@ -302,20 +302,23 @@ TEST_F(UndoTest, TheFailedRecordsStayForALaterRestore) {
 // A crafted restore file cannot make a user's file the restore file (deleted at the end), the
 // journal or the error log (overwritten), nor move those away.
 TEST_F(UndoTest, ARestoreNeverRenamesToOrFromTheRunsOwnFiles) {
-    tree.Make({"victim1", "victim2", "victim3", "error.txt"});
+    tree.Make({"victim1", "victim2", "victim3", "victim4", "victim5", "error.txt"});
     tree.WriteFile("error.txt", "my own notes\n");
     WriteRestoreFile({{P("restore.ini"), P("victim1")},
                       {P("ERROR.TXT"), P("victim2")},
                       {P(".dorvane-journal"), P("victim3")},
+                      {P(".dorvane-identities"), P("victim4")},
+                      {P(".dorvane-journal.damaged-12"), P("victim5")},
                       {P("mine"), P("error.txt")}});
     const RunOutcome restored = Restore();
     ASSERT_FALSE(restored.Error) << restored.Error->what();
-    EXPECT_EQ(restored.FailedRestoreCount, 4);
-    EXPECT_TRUE(tree.Exists("victim1") && tree.Exists("victim2") && tree.Exists("victim3"));
+    EXPECT_EQ(restored.FailedRestoreCount, 6);
+    EXPECT_TRUE(tree.Exists("victim1") && tree.Exists("victim2") && tree.Exists("victim3") &&
+                tree.Exists("victim4") && tree.Exists("victim5"));
     // The user's own error.txt stays as it was; the log goes beside it.
     EXPECT_EQ(tree.Read("error.txt"), QByteArray("my own notes\n"));
     EXPECT_EQ(restored.ErrorLogWritten, P("error-1.txt"));
-    EXPECT_EQ(QString::fromUtf8(tree.Read("error-1.txt")).count(u"\r\n"_s), 4);
+    EXPECT_EQ(QString::fromUtf8(tree.Read("error-1.txt")).count(u"\r\n"_s), 6);
 }
 
 // Dorvane's own error log is replaced by the next one, as before.
