@@ -291,8 +291,12 @@ EntryIdentity LinuxFileSystem::IdentityOf(const QString& path) {
     const FolderAndName split = Split(path);
     if (d->TrustKept && !split.Folder.isEmpty() && !split.Name.isEmpty() && split.Name != u"." &&
         split.Name != u"..") {
+        // A folder may be the root of another file system or of a Btrfs subvolume, whose
+        // listed inode is not its own: a folder is looked at.
         if (const KeptFolder* kept = d->KeptUnder(split.Folder); kept && kept->StillKept) {
-            if (const quint64 inode = kept->Listing.InodeOf(split.Name); inode != 0)
+            const std::optional<Kind> kind = kept->Listing.Find(split.Name);
+            const quint64 inode = kept->Listing.InodeOf(split.Name);
+            if (kind && *kind != Kind::Folder && inode != 0)
                 return EntryIdentity{quint64(kept->Id.Dev), inode};
         }
         if (const FolderSlot* slot = d->FindSlot(split.Folder); slot && slot->Fd >= 0) {
