@@ -299,6 +299,8 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
     qsizetype pendingLine = 0;
     // The renames of the last batch, { old, new } each, which a later line tells were made.
     std::vector<OriginalFile> batch;
+    // The line that started it.
+    qsizetype batchLine = 0;
     const auto batchMade = [&] {
         for (OriginalFile& rename : batch)
             made.push_back(std::move(rename));
@@ -353,7 +355,8 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
             if (pending)
                 made.push_back(OriginalFile{pending->at(0), pending->at(2)});
             pending.reset();
-            lastSound = true;
+            batchLine = lineNumber;
+            lastSoundLine = lineNumber;
             continue;
         }
         if (kind == u"H" && fields->size() == 3) {
@@ -369,7 +372,7 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
             if (!problem.isEmpty())
                 return refuse(lineNumber, problem);
             batch.push_back(std::move(held));
-            lastSound = true;
+            lastSoundLine = lineNumber;
             continue;
         }
         // A rename within the old path's folder gives the new name alone.
@@ -423,21 +426,35 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
         read.TornLine = *tail;
         read.DamagedLines.erase(tail, read.DamagedLines.end());
     }
+    if (batch.empty() && !pending)
+        return made;
+    // What is left is looked up on the disk beneath the chosen folder, never through a link.
+    const std::unique_ptr<FileSystem::HeldFolder> held = fs.HoldFolder(folder);
     // The last batch may have been made in part, in any part: no two of its renames share a
     // path, so the disk tells each one's fate alone.
     // Each folder is read once: a batch may hold thousands of one folder's renames.
     QHash<QString, std::optional<QSet<QByteArray>>> folders;
-    const auto holds = [&](const QString& path) {
+    const auto holdsInBatch = [&](const QString& path) {
         const qsizetype slash = Paths::LastSlash(path);
         const QString folderPath = path.first(std::max<qsizetype>(slash, 1));
         auto it = folders.find(folderPath);
-        if (it == folders.end())
-            it = folders.insert(folderPath, DiskFolderNames(EncodeName(folderPath)));
+        if (it == folders.end()) {
+            const QStringView relative =
+                folderPath.size() <= folder.size() ? QStringView() : RelativeTo(folderPath, folder);
+            it = folders.insert(folderPath, held->Names(relative));
+        }
         return it->has_value() && (*it)->contains(EncodeName(path.sliced(slash + 1)));
     };
-    for (const OriginalFile& rename : batch) {
-        if (!holds(rename.OriginalFileName) && holds(rename.CurrentFileName))
-            made.push_back(rename);
+    try {
+        for (const OriginalFile& rename : batch) {
+            if (!holdsInBatch(rename.OriginalFileName) && holdsInBatch(rename.CurrentFileName))
+                made.push_back(rename);
+        }
+    } catch (const Failure& failure) {
+        return refuse(batchLine,
+                      QStringLiteral("a path of its batch leads through a symbolic link or out "
+                                     "of the chosen folder (%1)")
+                          .arg(failure.Text));
     }
     if (!pending)
         return made;
@@ -447,7 +464,6 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
     const QString& oldPath = pending->at(0);
     const QString& tempPath = pending->at(1);
     const QString& newPath = pending->at(2);
-    const std::unique_ptr<FileSystem::HeldFolder> held = fs.HoldFolder(folder);
     try {
         const auto holds = [&](const QString& path) {
             return held->Holds(RelativeTo(path, folder)).value_or(false);

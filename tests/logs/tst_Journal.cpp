@@ -407,6 +407,34 @@ TEST_F(JournalTest, ACraftedJournalIsRefusedAndSetAside) {
     }
 }
 
+// A batch's lines are held to the same: a rename announced in a batch that leads out of the
+// chosen folder, or whose folder is a link to outside, is refused, and the batch's fate is
+// never read through the link.
+TEST_F(JournalTest, ACraftedBatchIsRefusedAndSetAside) {
+    tree.Make({"chosen/", "chosen/a", "outside/", "outside/x"});
+    tree.MakeLink("chosen/link", "../outside");
+    const QString chosen = P("chosen");
+    struct Case {
+        const char* What;
+        const char* Old;
+        const char* New;
+    };
+    for (const Case& c : {Case{"outside", "outside/x", "outside/y"},
+                          Case{"through a link", "chosen/link/x", "chosen/link/y"},
+                          Case{"the restore file", "chosen/a", "chosen/restore.ini"}}) {
+        SCOPED_TRACE(c.What);
+        {
+            Journal journal(chosen);
+            journal.Hold(P(c.Old), P(c.New));
+        }
+        EXPECT_THROW(RecoverJournal(fs, chosen), Failure);
+        EXPECT_FALSE(tree.Exists("chosen/.dorvane-journal"));
+        EXPECT_FALSE(tree.Exists("chosen/restore.ini"));
+        EXPECT_TRUE(tree.Exists("outside/x"));
+        ::unlink(tree.Bytes("chosen/.dorvane-journal.damaged").constData());
+    }
+}
+
 // A line whose new name is no name of the folder ("..", or holding a separator) is refused too.
 TEST_F(JournalTest, ANewNameThatIsNoNameIsRefused) {
     tree.Make({"a", "b"});
