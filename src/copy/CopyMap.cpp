@@ -169,9 +169,17 @@ std::vector<QString> CopyMap::Children(const QString& folderRel) const {
     std::vector<QString> out;
     const QString prefix = folderRel.isEmpty() ? QString() : folderRel + u'/';
     for (auto it = m_entries.lower_bound(prefix);
-         it != m_entries.end() && it->first.startsWith(prefix); ++it) {
-        if (!it->first.mid(prefix.size()).contains(u'/'))
+         it != m_entries.end() && it->first.startsWith(prefix);) {
+        const QStringView rest = QStringView(it->first).sliced(prefix.size());
+        const qsizetype slash = rest.indexOf(u'/');
+        if (slash < 0) {
             out.push_back(it->first);
+            ++it;
+            continue;
+        }
+        // Past the entries below that child at once: they sort between "child/" and "child0",
+        // '0' coming right after '/'.
+        it = m_entries.lower_bound(QString(prefix).append(rest.first(slash)).append(u'0'));
     }
     return out;
 }

@@ -38,6 +38,23 @@ QString LastName(const QString& rel) {
     return rel.mid(rel.lastIndexOf(u'/') + 1);
 }
 
+// Puts the items in the order of their names on the destination, each name found once.
+void SortByName(std::vector<PlanItem>& items) {
+    std::vector<std::pair<QStringView, size_t>> order;
+    order.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const QString& rel = items[i].DestRel;
+        order.emplace_back(QStringView(rel).sliced(rel.lastIndexOf(u'/') + 1), i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return NaturalLess(a.first, b.first); });
+    std::vector<PlanItem> sorted;
+    sorted.reserve(items.size());
+    for (const auto& [name, i] : order)
+        sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
+}
+
 QString Full(const QString& root, const QString& rel) {
     return rel.isEmpty() ? root : root + u'/' + rel;
 }
@@ -305,11 +322,8 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
         }
     }
 
-    const auto byName = [](const PlanItem& a, const PlanItem& b) {
-        return NaturalLess(LastName(a.DestRel), LastName(b.DestRel));
-    };
-    std::sort(items.begin(), items.end(), byName);
-    std::sort(gone.begin(), gone.end(), byName);
+    SortByName(items);
+    SortByName(gone);
     for (const PlanItem& item : items) {
         if (item.Do == Act::Copy || item.Do == Act::Update) {
             plan.BytesToCopy += item.Size;
