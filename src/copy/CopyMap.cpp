@@ -160,9 +160,13 @@ CopyMap CopyMap::Load(const QString& destRoot, const QString& source, QString& p
     return map;
 }
 
-const MapEntry* CopyMap::Find(const QString& sourceRel) const {
+const MapEntry* CopyMap::Find(const QString& sourceRel, QString* stored) const {
     const auto it = m_entries.find(sourceRel);
-    return it == m_entries.end() ? nullptr : &it->second;
+    if (it == m_entries.end())
+        return nullptr;
+    if (stored)
+        *stored = it->first;
+    return &it->second;
 }
 
 std::vector<QString> CopyMap::Children(const QString& folderRel) const {

@@ -34,7 +34,8 @@ public:
     // cut short (a run stopped within its write) is left out.
     static CopyMap Load(const QString& destRoot, const QString& source, QString& problem);
 
-    const MapEntry* Find(const QString& sourceRel) const;
+    // The entry, or null; stored, when given, is then set to the map's own copy of the path.
+    const MapEntry* Find(const QString& sourceRel, QString* stored = nullptr) const;
     // The source paths of the entries the map lists directly below the source folder
     // folderRel ("" for the source folder itself), in the map's order.
     std::vector<QString> Children(const QString& folderRel) const;

@@ -61,8 +61,14 @@ QString Full(const QString& root, const QString& rel) {
 
 } // namespace
 
+// Made to its size: the plan keeps one for every entry of the source.
 QString JoinRel(const QString& folder, const QString& name) {
-    return folder.isEmpty() ? name : folder + u'/' + name;
+    if (folder.isEmpty())
+        return name;
+    QString rel;
+    rel.reserve(folder.size() + 1 + name.size());
+    rel.append(folder).append(u'/').append(name);
+    return rel;
 }
 
 // The names a destination folder holds, and those the plan gives out in it.
@@ -182,7 +188,7 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
     };
 
     for (DiskEntry& entry : sources) {
-        const QString rel = JoinRel(sourceRel, entry.Name);
+        QString rel = JoinRel(sourceRel, entry.Name);
         if (Paths::IsHiddenName(entry.Name)) {
             ++plan.Hidden;
             continue;
@@ -196,8 +202,9 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
             continue;
         }
         const bool folder = entry.Type == Kind::Folder;
+        // A path the map holds is kept once, shared with it.
+        const MapEntry* mapped = m_map.Find(rel, &rel);
         present.insert(rel);
-        const MapEntry* mapped = m_map.Find(rel);
         const DiskEntry* there = nullptr;
         if (mapped && mapped->Folder == folder && Parent(mapped->Dest) == destRel) {
             const auto it = dest.There.constFind(LastName(mapped->Dest));
