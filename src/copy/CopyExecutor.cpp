@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -29,6 +30,11 @@ CopyExecutor::CopyExecutor(const CopyPlan& plan, const QString& source, const QS
     : m_plan(plan), m_source(source), m_dest(dest), m_map(map), m_disk(disk), m_hooks(hooks),
       m_outcome(outcome), m_staging(dest + u'/' + FileCopier::StagingName.toString()),
       m_sync(std::move(sync)) {}
+
+CopyExecutor::~CopyExecutor() {
+    if (m_flusher.joinable())
+        m_flusher.join();
+}
 
 QString CopyExecutor::SourcePath(const QString& rel) const {
     return rel.isEmpty() ? m_source : m_source + u'/' + rel;
@@ -90,7 +96,7 @@ bool CopyExecutor::WriteCopy(const PlanItem& item, bool update, int folder) {
     m_pending.push_back(std::move(pending));
     m_pendingIn.insert(folder);
     if (m_pending.size() >= kBatchFiles || m_pendingBytes >= kBatchBytes)
-        Flush();
+        FlushInBackground();
     return true;
 }
 
@@ -101,19 +107,59 @@ bool CopyExecutor::WriteCopy(const PlanItem& item, bool update, int folder) {
 // one is in its place. A run stopped anywhere in this leaves no part of a file under a real
 // name and no copy under a real name that the map does not list.
 void CopyExecutor::Flush() {
+    FinishBackground();
+    m_pendingIn.clear();
     if (m_pending.empty())
         return;
     std::vector<Pending> pending;
     pending.swap(m_pending);
     m_pendingBytes = 0;
-    m_pendingIn.clear();
+    try {
+        m_sync();
+    } catch (...) {
+        for (const Pending& p : pending)
+            ::unlink(DiskBytes(p.Written.TemporaryPath).constData());
+        throw;
+    }
+    Name(pending);
+}
+
+void CopyExecutor::FlushInBackground() {
+    FinishBackground();
+    m_flushing.swap(m_pending);
+    m_pendingBytes = 0;
+    m_flushError = nullptr;
+    // Everything the group holds is written and closed: a flush begun now takes it all.
+    m_flusher = std::thread([this] {
+        try {
+            m_sync();
+        } catch (...) {
+            m_flushError = std::current_exception();
+        }
+    });
+}
+
+void CopyExecutor::FinishBackground() {
+    if (!m_flusher.joinable())
+        return;
+    m_flusher.join();
+    std::vector<Pending> flushed;
+    flushed.swap(m_flushing);
+    if (m_flushError) {
+        for (const Pending& p : flushed)
+            ::unlink(DiskBytes(p.Written.TemporaryPath).constData());
+        std::rethrow_exception(std::exchange(m_flushError, nullptr));
+    }
+    Name(flushed);
+}
+
+void CopyExecutor::Name(std::vector<Pending>& pending) {
     const auto dropAll = [&](size_t from) {
         for (size_t i = from; i < pending.size(); ++i)
             ::unlink(DiskBytes(pending[i].Written.TemporaryPath).constData());
     };
     std::vector<std::pair<QString, MapEntry>> records;
     try {
-        m_sync();
         for (const Pending& p : pending) {
             MapEntry entry;
             entry.Dest = p.Item->DestRel;

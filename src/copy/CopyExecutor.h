@@ -4,8 +4,10 @@
 #include "copy/CopyOutcome.h"
 #include "copy/FileCopier.h"
 
+#include <exception>
 #include <functional>
 #include <set>
+#include <thread>
 #include <vector>
 
 class CopyMap;
@@ -15,12 +17,18 @@ class FileSystem;
 // in the plan's order. Every change is recorded in the map before it is made; every file is
 // written under a temporary name and takes its own name, replacing nothing, once complete and
 // on the device. Copies are written in groups (up to kBatchFiles files or kBatchBytes bytes),
-// flushed to the device together, their records written together, then named one by one.
+// flushed to the device together, their records written together, then named one by one. A
+// full group is flushed on a thread of its own while the next one is written; it is recorded
+// and named once that flush is through, before the next group is flushed.
 class CopyExecutor {
 public:
     CopyExecutor(const CopyPlan& plan, const QString& source, const QString& dest, CopyMap& map,
                  FileSystem& disk, const CopyHooks& hooks, CopyOutcome& outcome,
                  std::function<void()> sync);
+
+    ~CopyExecutor();
+    CopyExecutor(const CopyExecutor&) = delete;
+    CopyExecutor& operator=(const CopyExecutor&) = delete;
 
     // Throws the destination's Failure that ends the run, and RunStopped when a stop is asked.
     void Run();
@@ -29,7 +37,15 @@ private:
     // Answers whether anything in the folder changed.
     bool RunFolder(int index);
     bool WriteCopy(const PlanItem& item, bool update, int folder);
+    // Every copy written so far takes its name.
     void Flush();
+    // The full group is flushed in the background, once the one flushed before is named.
+    void FlushInBackground();
+    // The group flushed in the background takes its names, once its flush is through.
+    void FinishBackground();
+    struct Pending;
+    // The group's copies, flushed to the device, are recorded and take their names.
+    void Name(std::vector<Pending>& pending);
     void Tell(const char16_t* what, const PlanItem& item);
     QString SourcePath(const QString& rel) const;
     QString DestPath(const QString& rel) const;
@@ -52,6 +68,10 @@ private:
         bool Update = false;
     };
     std::vector<Pending> m_pending;
+    // The group being flushed in the background, and how that flush failed.
+    std::vector<Pending> m_flushing;
+    std::thread m_flusher;
+    std::exception_ptr m_flushError;
     qint64 m_pendingBytes = 0;
     // The plan's folders the pending copies go into.
     std::set<int> m_pendingIn;
