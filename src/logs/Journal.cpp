@@ -180,6 +180,12 @@ void Journal::AppendLine(std::initializer_list<QStringView> fields) {
     }
     out = PutChecksum(m_bytes.constData(), out);
     m_bytes.truncate(out - m_bytes.constData());
+    // Any line after a batch tells recovery that the batch was made: its renames must be on
+    // stable storage before such a line can be, or a cut could keep the line and lose them.
+    if (m_batchMade) {
+        m_file.SyncFileSystem();
+        m_batchMade = false;
+    }
     if (m_gatherBatch && m_inBatch) {
         m_batchBytes += m_bytes;
         return;
@@ -199,6 +205,7 @@ void Journal::WriteBatch() {
 void Journal::MakeDurable() {
     WriteBatch();
     m_file.MakeDurable();
+    m_batchMade = m_batchMade || m_inBatch;
     m_inBatch = false;
 }
 

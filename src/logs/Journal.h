@@ -78,6 +78,9 @@ private:
     void WriteBatch();
     QByteArray m_bytes;
     bool m_inBatch = false;
+    // A batch was made durable and so, once this returns, made: the next line must wait for
+    // its renames to be on stable storage.
+    bool m_batchMade = false;
     bool m_gatherBatch = false;
     QByteArray m_batchBytes;
 };

@@ -264,6 +264,22 @@ void AppendOnlyFile::Sync() {
     m_unsynced = false;
 }
 
+void AppendOnlyFile::SyncFileSystem() {
+    if (m_syncFailed || m_fd < 0)
+        throw Failure(FailureNumber::DeviceIo,
+                      QStringLiteral("An earlier sync of %1 failed").arg(m_path));
+    // On FUSE the file's own sync flushes the whole device, the renames' entries with it.
+    int done;
+    do
+        done = m_fullSync ? ::fsync(m_fd) : ::syncfs(m_fd);
+    while (done != 0 && errno == EINTR);
+    if (done != 0 && SyncRefused(errno)) {
+        m_broken = true;
+        m_syncFailed = true;
+        throw FileFailure(errno, m_path);
+    }
+}
+
 void AppendOnlyFile::Remove() {
     Unmap();
     if (m_fd >= 0) {

@@ -40,6 +40,10 @@ public:
     void MakeDurable();
     // The same, whether or not anything was appended since.
     void Sync();
+    // Everything the file system holds, the renames made since the last sync among them, is
+    // on stable storage when this returns. Syncing the file alone does not do that: where its
+    // space is reserved ahead, ext4 writes its pages without committing its own journal.
+    void SyncFileSystem();
     // Closes and deletes the file, then syncs its folder.
     void Remove();
 
