@@ -254,7 +254,8 @@ QString HelpText() {
     AddEntry(out, QStringLiteral("-v, --verbose"),
              QStringLiteral("Print each rename made, each name that does not fit."));
     AddEntry(out, QStringLiteral("--json"),
-             QStringLiteral("Print -n, --check and -v lines as JSON, counts last."));
+             QStringLiteral("Print -n, --check, -v and --copy-to lines as JSON, counts "
+                            "last."));
     AddEntry(out, QStringLiteral("-q, --quiet"),
              QStringLiteral("Show no progress and no summary."));
     AddEntry(out, QStringLiteral("--progress"),
@@ -427,11 +428,10 @@ CliRequest ParseCommandLine(const QStringList& args, RenameSettings& settings) {
     request.FatTarget = parser.isSet(target) && TargetOfCliName(parser.value(target)) == Fat;
     if (request.Delete && !parser.isSet(copyTo))
         return usage(QStringLiteral("--delete needs --copy-to"));
-    if (parser.isSet(copyTo) && (settings.RestoreFileNames || request.Check || request.Json))
-        return usage(QStringLiteral("--copy-to cannot be given with ") +
-                     (settings.RestoreFileNames ? QStringLiteral("--restore")
-                      : request.Check           ? QStringLiteral("--check")
-                                                : QStringLiteral("--json")));
+    if (parser.isSet(copyTo) && (settings.RestoreFileNames || request.Check))
+        return usage(
+            QStringLiteral("--copy-to cannot be given with ") +
+            (settings.RestoreFileNames ? QStringLiteral("--restore") : QStringLiteral("--check")));
     if (parser.isSet(copyTo) && parser.value(copyTo).isEmpty())
         return usage(QStringLiteral("--copy-to: no DEST given"));
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliOutput.h"
+#include "copy/CopyOutcome.h"
 #include "logs/RunFiles.h"
 #include "platform/Failure.h"
 #include "platform/NameCodec.h"
@@ -148,6 +149,69 @@ void CliOutput::RestoreFailed(int number, const QString& text, const QString& cu
     else
         DataLine(QStringLiteral("failed %1 %2").arg(number).arg(text).toUtf8() + '\t' +
                  PathBytes(current) + '\t' + PathBytes(original));
+}
+
+void CliOutput::CopyTold(const QString& what, const QString& source, const QString& dest) {
+    if (m_json)
+        DataLine(JsonLine({{QStringLiteral("action"), what},
+                           {QStringLiteral("source"), PathText(source)},
+                           {QStringLiteral("dest"), PathText(dest)}}));
+    else
+        DataLine(what.toUtf8() + '\t' + PathBytes(source) + '\t' + PathBytes(dest));
+}
+
+void CliOutput::CopyLeftOut(const CopyOutcome& outcome) {
+    if (!m_json)
+        return;
+    const auto line = [this](const char* action, const char* side, const QString& path,
+                             const QString& why) {
+        DataLine(JsonLine({{QStringLiteral("action"), QString::fromUtf8(action)},
+                           {QString::fromUtf8(side), PathText(path)},
+                           {QStringLiteral("why"), why}}));
+    };
+    for (const PlanSkip& skip : outcome.Unreadable)
+        line("skip", "source", skip.Path, skip.Why);
+    for (const QString& path : outcome.TooLarge)
+        line("skip", "source", path, QStringLiteral("larger than the target takes"));
+    for (const PlanSkip& skip : outcome.InTheWay)
+        line("leave", "dest", skip.Path, skip.Why);
+}
+
+QJsonObject CopyCounts(const CopyOutcome& o, bool dryRun) {
+    QJsonObject counts{
+        {QStringLiteral("copied"), o.Copied},
+        {QStringLiteral("updated"), o.Updated},
+        {QStringLiteral("deleted"), o.Deleted},
+        {QStringLiteral("unchanged"), o.Kept},
+        {QStringLiteral("folders_made"), o.FoldersMade},
+        {QStringLiteral("bytes"), o.BytesCopied},
+        {QStringLiteral("in_the_way"), qint64(o.InTheWay.size())},
+        {QStringLiteral("skipped"), qint64(o.Unreadable.size()) + o.TooLarge.size()},
+        {QStringLiteral("unreadable"), qint64(o.Unreadable.size())},
+        {QStringLiteral("too_large"), o.TooLarge.size()},
+        {QStringLiteral("links"), o.Links},
+        {QStringLiteral("specials"), o.Specials},
+        {QStringLiteral("hidden"), o.Hidden},
+        {QStringLiteral("leftovers_removed"), o.LeftoversRemoved},
+        {QStringLiteral("dry_run"), dryRun},
+    };
+    switch (o.Result) {
+    case CopyOutcome::Kind::Done:
+        break;
+    case CopyOutcome::Kind::Failed:
+        if (o.Error)
+            counts.insert(QStringLiteral("failure"), o.Error->Number);
+        break;
+    case CopyOutcome::Kind::Stopped:
+        counts.insert(QStringLiteral("stopped"), true);
+        break;
+    case CopyOutcome::Kind::NoRoom:
+        counts.insert(QStringLiteral("no_room"), true);
+        counts.insert(QStringLiteral("bytes_needed"), o.BytesNeeded);
+        counts.insert(QStringLiteral("bytes_free"), o.BytesFree);
+        break;
+    }
+    return counts;
 }
 
 void CliOutput::Counts(const QJsonObject& counts) {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 class Failure;
+struct CopyOutcome;
 
 // Where dorvane-cli writes: data lines (one a rename, a kept name, a failed restore) on stdout,
 // as text or as JSON objects, and messages on stderr. A progress line on the terminal is
@@ -24,6 +25,13 @@ public:
     // A restore that failed: the failure's number and text, the current and the earlier path.
     void RestoreFailed(int number, const QString& text, const QString& current,
                        const QString& original);
+    // One entry of a copy as it is carried out (in a dry run, as it would be): what is done
+    // ("copy", "update", "delete", "keep"), the source path and the destination path.
+    void CopyTold(const QString& what, const QString& source, const QString& dest);
+    // With --json, the entries a copy left out, each an object with why: the source entries
+    // it skipped and the destination entries that were in its way. Without it the messages
+    // on stderr name them.
+    void CopyLeftOut(const CopyOutcome& outcome);
     // The counts of the run, the last line of --json; nothing without it.
     void Counts(const QJsonObject& counts);
     // A message on stderr, after "dorvane-cli: " when it is a warning or a failure.
@@ -54,6 +62,9 @@ QByteArray PathBytes(const QString& path);
 // A path as a JSON string holds it: the restore file's escapes, and each byte that is not
 // UTF-8 as \xHH, which the escaped backslash of a path's own "\x" keeps apart.
 QString PathText(const QString& path);
+
+// The counts of a copy run for --json's last line.
+QJsonObject CopyCounts(const CopyOutcome& outcome, bool dryRun);
 
 // Counts the entries a run renamed, each once however many times it was renamed: a folder
 // renamed in two passes is one entry of two renames. Each rename is told by its paths as the

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CopyCommand.h"
+#include "cli/CliOutput.h"
 #include "copy/CopyOptions.h"
 #include "copy/CopyRun.h"
 #include "platform/LinuxFileSystem.h"
@@ -38,7 +39,9 @@ void PrintFailure(const Failure& failure) {
                                               : QStringLiteral(": ") + EscapeField(failure.Path)));
 }
 
-void PrintSummary(const CopyOutcome& o, bool dry, bool quiet) {
+// The entries left out are named on stderr, and with --json listed on stdout too; the counts
+// in words go to stdout, or to stderr where stdout holds JSON.
+void PrintSummary(const CopyOutcome& o, bool dry, bool quiet, CliOutput& output) {
     const QString would = dry ? QStringLiteral("would be ") : QString();
     for (const PlanSkip& skip : o.Unreadable)
         Print(stderr, QStringLiteral("dorvane-cli: skipped ") + EscapeField(skip.Path) +
@@ -49,26 +52,28 @@ void PrintSummary(const CopyOutcome& o, bool dry, bool quiet) {
     for (const PlanSkip& skip : o.InTheWay)
         Print(stderr, QStringLiteral("dorvane-cli: left ") + EscapeField(skip.Path) +
                           QStringLiteral(": ") + skip.Why);
+    output.CopyLeftOut(o);
     if (quiet)
         return;
-    Print(stdout, Count(o.Copied, "file ", "files ") + would + QStringLiteral("copied (") +
-                      QString::number(o.BytesCopied) + QStringLiteral(" bytes), ") +
-                      QString::number(o.Updated) + u' ' + would + QStringLiteral("updated, ") +
-                      QString::number(o.Deleted) + u' ' + would + QStringLiteral("deleted, ") +
-                      QString::number(o.Kept) + QStringLiteral(" unchanged, ") +
-                      Count(o.FoldersMade, "folder ", "folders ") + would + QStringLiteral("made"));
-    Print(stdout, QString::number(o.InTheWay.size()) +
-                      QStringLiteral(" left because an entry on the destination was in the way; ") +
-                      QString::number(o.Unreadable.size() + o.TooLarge.size()) +
-                      QStringLiteral(" skipped (") + QString::number(o.Unreadable.size()) +
-                      QStringLiteral(" unreadable, ") + QString::number(o.TooLarge.size()) +
-                      QStringLiteral(" too large for the target); not copied: ") +
-                      Count(o.Links, "symbolic link, ", "symbolic links, ") +
-                      QString::number(o.Specials) + QStringLiteral(" devices, sockets or FIFOs, ") +
-                      Count(o.Hidden, "hidden entry", "hidden entries"));
+    FILE* const to = output.Json() ? stderr : stdout;
+    Print(to, Count(o.Copied, "file ", "files ") + would + QStringLiteral("copied (") +
+                  QString::number(o.BytesCopied) + QStringLiteral(" bytes), ") +
+                  QString::number(o.Updated) + u' ' + would + QStringLiteral("updated, ") +
+                  QString::number(o.Deleted) + u' ' + would + QStringLiteral("deleted, ") +
+                  QString::number(o.Kept) + QStringLiteral(" unchanged, ") +
+                  Count(o.FoldersMade, "folder ", "folders ") + would + QStringLiteral("made"));
+    Print(to, QString::number(o.InTheWay.size()) +
+                  QStringLiteral(" left because an entry on the destination was in the way; ") +
+                  QString::number(o.Unreadable.size() + o.TooLarge.size()) +
+                  QStringLiteral(" skipped (") + QString::number(o.Unreadable.size()) +
+                  QStringLiteral(" unreadable, ") + QString::number(o.TooLarge.size()) +
+                  QStringLiteral(" too large for the target); not copied: ") +
+                  Count(o.Links, "symbolic link, ", "symbolic links, ") +
+                  QString::number(o.Specials) + QStringLiteral(" devices, sockets or FIFOs, ") +
+                  Count(o.Hidden, "hidden entry", "hidden entries"));
     if (o.LeftoversRemoved > 0)
-        Print(stdout, Count(o.LeftoversRemoved, "temporary file", "temporary files") +
-                          QStringLiteral(" of an earlier run removed"));
+        Print(to, Count(o.LeftoversRemoved, "temporary file", "temporary files") +
+                      QStringLiteral(" of an earlier run removed"));
 }
 
 QString Megabytes(qint64 bytes) {
@@ -134,7 +139,7 @@ private:
 } // namespace
 
 int RunCopyCommand(const RenameSettings& settings, const CopyOptions& given, bool verbose,
-                   bool quiet, const std::function<int()>& stopSignal) {
+                   bool quiet, bool json, const std::function<int()>& stopSignal) {
     CopyOptions options = given;
     const QFileInfo destInfo(options.Dest);
     if (!destInfo.isDir()) {
@@ -157,9 +162,10 @@ int RunCopyCommand(const RenameSettings& settings, const CopyOptions& given, boo
     CopyRun run(settings, options, disk);
     CopyHooks hooks;
     hooks.StopRequested = [&stopSignal] { return stopSignal() != 0; };
+    CliOutput output(json);
     if (options.DryRun || verbose)
-        hooks.Told = [](const QString& what, const QString& source, const QString& dest) {
-            Print(stdout, what + u'\t' + EscapeField(source) + u'\t' + EscapeField(dest));
+        hooks.Told = [&output](const QString& what, const QString& source, const QString& dest) {
+            output.CopyTold(what, source, dest);
         };
     CopyProgress progress;
     hooks.Progress = &progress;
@@ -172,41 +178,50 @@ int RunCopyCommand(const RenameSettings& settings, const CopyOptions& given, boo
         Print(stderr, QStringLiteral("dorvane-cli: ") + outcome.MapProblem +
                           QStringLiteral("; every entry on the destination is taken as the "
                                          "user's own and left as it is"));
+    // With --json the counts are the last line, however the copy ended.
+    const auto counted = [&](int status, bool stopped = false) {
+        QJsonObject counts = CopyCounts(outcome, options.DryRun);
+        if (stopped)
+            counts.insert(QStringLiteral("stopped"), true);
+        output.Counts(counts);
+        return status;
+    };
     switch (outcome.Result) {
     case CopyOutcome::Kind::NoRoom:
         if (options.DryRun)
-            PrintSummary(outcome, true, quiet);
+            PrintSummary(outcome, true, quiet, output);
         Print(stderr, QStringLiteral("dorvane-cli: ") + QString::number(FailureNumber::DiskFull) +
                           QStringLiteral(" Disk full: the copy needs ") +
                           QString::number(outcome.BytesNeeded) + QStringLiteral(" bytes, ") +
                           options.Dest + QStringLiteral(" has ") +
                           QString::number(outcome.BytesFree) +
                           QStringLiteral(" bytes free; nothing was copied"));
-        return 1;
+        return counted(1);
     case CopyOutcome::Kind::Failed:
-        PrintSummary(outcome, options.DryRun, quiet);
+        PrintSummary(outcome, options.DryRun, quiet, output);
         if (outcome.Error)
             PrintFailure(*outcome.Error);
         Print(stderr, QStringLiteral("dorvane-cli: the copy did not end; every file copied "
                                      "is complete and recorded, no partial file is left"));
-        return 1;
+        return counted(1);
     case CopyOutcome::Kind::Stopped: {
-        PrintSummary(outcome, options.DryRun, quiet);
+        PrintSummary(outcome, options.DryRun, quiet, output);
         const int signal = stopSignal();
         Print(stderr, QStringLiteral("dorvane-cli: stopped by ") +
                           (signal == SIGINT    ? QStringLiteral("SIGINT")
                            : signal == SIGPIPE ? QStringLiteral("SIGPIPE (its output was closed)")
                                                : QStringLiteral("SIGTERM")) +
                           QStringLiteral("; every file copied is complete and recorded"));
-        return 128 + (signal > 0 ? signal : SIGTERM);
+        return counted(128 + (signal > 0 ? signal : SIGTERM));
     }
     case CopyOutcome::Kind::Done:
         break;
     }
-    PrintSummary(outcome, options.DryRun, quiet);
+    PrintSummary(outcome, options.DryRun, quiet, output);
     if (!options.DryRun && !quiet)
-        Print(stdout, QStringLiteral("copy complete: everything is written to ") + options.Dest);
+        Print(json ? stderr : stdout,
+              QStringLiteral("copy complete: everything is written to ") + options.Dest);
     if (stopSignal() != 0)
-        return 128 + stopSignal();
-    return outcome.SomethingSkipped() ? 1 : 0;
+        return counted(128 + stopSignal(), true);
+    return counted(outcome.SomethingSkipped() ? 1 : 0);
 }

@@ -186,7 +186,7 @@ int main(int argc, char** argv) try {
         copy.DryRun = request.DryRun;
         copy.MaxFileSize = request.FatTarget ? kFatMaxFileSize : 0;
         CatchStopSignals();
-        return RunCopyCommand(settings, copy, request.Verbose, request.Quiet,
+        return RunCopyCommand(settings, copy, request.Verbose, request.Quiet, request.Json,
                               [] { return int(g_stopSignal); });
     }
 

@@ -10,6 +10,8 @@
 #include "support/Tools.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -140,6 +142,22 @@ std::map<QString, std::pair<QString, QString>> ToldLines(const QString& out) {
                 fields[0], UnescapeField(fields[2]).value_or(QString())};
     }
     return told;
+}
+
+// The objects a --json copy printed, one a line; a line that is no JSON object fails the test.
+QList<QJsonObject> JsonLines(const QString& out) {
+    QList<QJsonObject> objects;
+    const QList<QByteArray> lines = out.toUtf8().split('\n');
+    EXPECT_TRUE(lines.back().isEmpty()) << "every line ends with a line feed";
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(lines[i], &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError)
+            << lines[i].toStdString() << ": " << error.errorString().toStdString();
+        EXPECT_TRUE(doc.isObject()) << lines[i].toStdString();
+        objects << doc.object();
+    }
+    return objects;
 }
 
 // Whether a name is one FAT stores and Windows accepts.
@@ -767,6 +785,108 @@ TEST_F(CopyExfatTest, AnUnreadableSourceFileIsSkippedAndNamed) {
     const Tree copied = TreeOf(dest.toUtf8());
     EXPECT_EQ(copied.at("Readable.txt").Content, "readable.txt");
     EXPECT_FALSE(copied.count("Secret.txt"));
+
+    // With --json the skipped file is an object on stdout too, before the counts.
+    const ToolRun json =
+        RunTool(setpriv, {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s,
+                          QStringLiteral(DORVANE_CLI_PATH), u"--target"_s, u"fat"_s, u"--json"_s,
+                          u"--copy-to"_s, dest, Source()});
+    EXPECT_EQ(json.Status, 1) << json.Err.toStdString();
+    EXPECT_TRUE(json.Err.contains(u"skipped "_s + Source() + u"/secret.txt: Permission denied"_s))
+        << json.Err.toStdString();
+    const QList<QJsonObject> objects = JsonLines(json.Out);
+    ASSERT_EQ(objects.size(), 2) << json.Out.toStdString();
+    EXPECT_EQ(objects[0], (QJsonObject{{u"action"_s, u"skip"_s},
+                                       {u"source"_s, Source() + u"/secret.txt"_s},
+                                       {u"why"_s, u"Permission denied"_s}}));
+    EXPECT_EQ(objects[1][u"skipped"].toInt(), 1);
+    EXPECT_EQ(objects[1][u"unreadable"].toInt(), 1);
+    EXPECT_EQ(objects[1][u"unchanged"].toInt(), 1);
+}
+
+// --json with --copy-to onto a plain folder: a dry run, a verbose run, a run that only counts
+// and a sync that updates, deletes and keeps; each entry one object, the counts the last one,
+// a name that is not UTF-8 with its byte as \xHH.
+TEST(CliCopyJsonTest, EveryStdoutLineIsAnObjectAndTheLastHoldsTheCounts) {
+    TempTree source{"Album_One/", "Album_One/a_track.mp3", "b:c.txt"};
+    source.MakeFile("caf\xE9_bar.txt");
+    source.MakeLink("a link", "b:c.txt");
+    source.MakeFile(".hidden");
+    // Removed by bytes, the copy of the name that is not UTF-8 among them.
+    const TempTree destTree;
+    const QString dest = destTree.Root().chopped(1);
+    const QString from = source.Root().chopped(1);
+    qint64 bytes = 0;
+    for (const char* file : {"Album_One/a_track.mp3", "b:c.txt", "caf\xE9_bar.txt"})
+        bytes += source.Read(file).size();
+
+    struct Step {
+        QStringList Args;
+        // Lines expected of each action: copy (the folder's among them), update, delete, keep.
+        int Copy, Update, Delete, Keep;
+        // The counts: copied, updated, deleted, unchanged, bytes.
+        int Copied, Updated, Deleted, Unchanged;
+        qint64 Bytes;
+    };
+    const std::vector<Step> steps = {
+        {{u"-n"_s}, 4, 0, 0, 0, 3, 0, 0, 0, bytes},
+        {{u"-v"_s}, 4, 0, 0, 0, 3, 0, 0, 0, bytes},
+        {{}, 0, 0, 0, 0, 0, 0, 0, 3, 0},
+        {{u"-v"_s, u"--delete"_s}, 0, 1, 1, 1, 0, 1, 1, 1, 14},
+    };
+    for (size_t n = 0; n < steps.size(); ++n) {
+        const Step& step = steps[n];
+        if (n == 3) {
+            source.WriteFile("Album_One/a_track.mp3", "a longer track");
+            ::unlink(source.Bytes("b:c.txt").constData());
+        }
+        QStringList args{u"--target"_s, u"fat"_s, u"--json"_s};
+        args << step.Args << u"--copy-to"_s << dest << from;
+        const ToolRun run = RunTool(QStringLiteral(DORVANE_CLI_PATH), args);
+        const std::string what = args.join(u' ').toStdString();
+        EXPECT_EQ(run.Status, 0) << what << ": " << run.Err.toStdString();
+        const QList<QJsonObject> objects = JsonLines(run.Out);
+        ASSERT_FALSE(objects.isEmpty()) << what;
+        std::map<QString, int> actions;
+        QStringList sources;
+        for (qsizetype i = 0; i + 1 < objects.size(); ++i) {
+            const QJsonObject& o = objects[i];
+            ++actions[o[u"action"].toString()];
+            EXPECT_TRUE(o[u"source"].isString() && o[u"dest"].isString()) << what;
+            EXPECT_TRUE(o[u"dest"].toString().startsWith(dest + u'/')) << what;
+            sources << o[u"source"].toString();
+            // A path with a byte that is not UTF-8 is no path as the JSON string spells it.
+            if (step.Args.contains(u"-v"_s) && o[u"action"].toString() != u"delete"_s &&
+                !o[u"dest"].toString().contains(u'\\')) {
+                EXPECT_TRUE(QFileInfo::exists(o[u"dest"].toString())) << what;
+            }
+        }
+        EXPECT_EQ(actions[u"copy"_s], step.Copy) << what;
+        EXPECT_EQ(actions[u"update"_s], step.Update) << what;
+        EXPECT_EQ(actions[u"delete"_s], step.Delete) << what;
+        EXPECT_EQ(actions[u"keep"_s], step.Keep) << what;
+        if (step.Copy > 0) {
+            EXPECT_TRUE(sources.contains(from + u"/caf\\xE9_bar.txt"_s))
+                << what << ": " << sources.join(u'\n').toStdString();
+        }
+        const QJsonObject counts = objects.back();
+        EXPECT_FALSE(counts.contains(u"action")) << what;
+        EXPECT_EQ(counts[u"copied"].toInt(), step.Copied) << what;
+        EXPECT_EQ(counts[u"updated"].toInt(), step.Updated) << what;
+        EXPECT_EQ(counts[u"deleted"].toInt(), step.Deleted) << what;
+        EXPECT_EQ(counts[u"unchanged"].toInt(), step.Unchanged) << what;
+        EXPECT_EQ(counts[u"bytes"].toInteger(), step.Bytes) << what;
+        EXPECT_EQ(counts[u"links"].toInt(), 1) << what;
+        EXPECT_EQ(counts[u"hidden"].toInt(), 1) << what;
+        EXPECT_EQ(counts[u"skipped"].toInt(), 0) << what;
+        EXPECT_EQ(counts[u"in_the_way"].toInt(), 0) << what;
+        EXPECT_EQ(counts[u"dry_run"].toBool(), n == 0) << what;
+        // The summary in words is a message, beside the data.
+        EXPECT_TRUE(run.Err.contains(u"unchanged"_s)) << what << ": " << run.Err.toStdString();
+        if (n == 0) {
+            EXPECT_TRUE(NamesIn(dest.toUtf8()).isEmpty()) << "a dry run copies nothing";
+        }
+    }
 }
 
 } // namespace

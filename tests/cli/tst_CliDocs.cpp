@@ -98,6 +98,21 @@ TEST(CliDocsTest, ManPageNamesEveryOptionHelpPrintsWithItsValue) {
     EXPECT_EQ(ManPageOptions(), help);
 }
 
+// The manual page's entry of an option says what --help says of it: --json, which the copy
+// takes too, as the example.
+TEST(CliDocsTest, ManPageEntryHoldsTheHelpText) {
+    const QString help =
+        RunProgram(QStringLiteral(DORVANE_CLI_PATH), {QStringLiteral("--help")}).Out;
+    static const QRegularExpression helpEntry(QStringLiteral("^  --json +(.*)$"),
+                                              QRegularExpression::MultilineOption);
+    const QString said = helpEntry.match(help).captured(1);
+    EXPECT_TRUE(said.contains(QStringLiteral("--copy-to"))) << said.toStdString();
+    static const QRegularExpression fonts(QStringLiteral("\\\\f[BIR]"));
+    const QString man =
+        ReadFile(kManPage).remove(fonts).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    EXPECT_TRUE(man.contains(QStringLiteral(".TP\n--json\n") + said)) << said.toStdString();
+}
+
 TEST(CliDocsTest, CompletionOffersEveryOptionHelpPrints) {
     QStringList names;
     for (const QString& option : HelpOptions())

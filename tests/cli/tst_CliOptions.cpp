@@ -79,7 +79,15 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{{QStringLiteral("-t")}, CliRequest::Action::UsageError, "-t"},
         RequestCase{{QStringLiteral("/x"), QStringLiteral("/y")},
                     CliRequest::Action::UsageError,
-                    "exactly one FOLDER"}));
+                    "exactly one FOLDER"},
+        RequestCase{{QStringLiteral("--json"), QStringLiteral("--copy-to"), QStringLiteral("/d"),
+                     QStringLiteral("/x")},
+                    CliRequest::Action::Run,
+                    ""},
+        RequestCase{{QStringLiteral("--check"), QStringLiteral("--json"),
+                     QStringLiteral("--copy-to"), QStringLiteral("/d"), QStringLiteral("/x")},
+                    CliRequest::Action::UsageError,
+                    "--copy-to cannot be given with --check"}));
 
 TEST(CliOptionsTest, OptionsNotGivenKeepDefaultConfig) {
     RenameSettings parsed;
