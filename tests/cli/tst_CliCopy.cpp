@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -887,6 +888,22 @@ TEST(CliCopyJsonTest, EveryStdoutLineIsAnObjectAndTheLastHoldsTheCounts) {
             EXPECT_TRUE(NamesIn(dest.toUtf8()).isEmpty()) << "a dry run copies nothing";
         }
     }
+}
+
+// The text lines of a copy hold a name's bytes as they are on disk, as the restore file does.
+TEST(CliCopyTextTest, ANameThatIsNotUtf8IsWrittenWithItsBytes) {
+    TempTree source;
+    source.MakeFile("caf\xE9_bar.txt");
+    const TempTree dest;
+    QProcess process;
+    process.start(QStringLiteral(DORVANE_CLI_PATH),
+                  {u"-n"_s, u"--copy-to"_s, dest.Root().chopped(1), source.Root().chopped(1)});
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QByteArray out = process.readAllStandardOutput();
+    EXPECT_TRUE(out.startsWith("copy\t" + source.Bytes("caf\xE9_bar.txt") + '\t'))
+        << out.toStdString();
 }
 
 } // namespace
