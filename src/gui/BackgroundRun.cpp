@@ -67,10 +67,12 @@ private:
 } // namespace
 
 void RunInBackground(QWidget* owner, const QString& title, RunProgress& progress,
-                     const std::function<void()>& work) {
+                     const std::function<void()>& work, const CopyProgress* copy) {
     QElapsedTimer clock;
     clock.start();
     RunProgressDialog dialog(title, progress, clock, owner);
+    if (copy)
+        dialog.ShowCopy(copy);
     const InputBlocker blocker(dialog);
 
     std::exception_ptr thrown;

@@ -16,6 +16,8 @@
 #include <optional>
 
 class CharSetSnapshot;
+struct CopyOutcome;
+struct CopyProgress;
 class DirListBox;
 class ElidedPathLabel;
 class Drives;
@@ -87,6 +89,13 @@ public:
     };
     using StartAsker = std::function<StartAnswer(QWidget* owner, const StartQuestion& question)>;
     static inline StartAsker StartQuestionSeam;
+    // The folder "Copy to…" copies into, asked with the folder the dialog opens at; "" when
+    // the user cancelled. Unset, a folder dialog asks.
+    using FolderChooser = std::function<QString(QWidget* owner, const QString& start)>;
+    static inline FolderChooser CopyDestSeam;
+    // Called on the copy's worker thread before each of its steps, with how far it has come;
+    // tests hold the copy here to act while it is on.
+    static inline std::function<void(const CopyProgress& progress)> CopyStepSeam;
 
     // The folder chosen when the window loads, in place of the one remembered from the last
     // time (or the home folder). Set before the window is first shown.
@@ -131,6 +140,7 @@ public:
     QPushButton* PreviewButton;
     // "More Options…" in the band below the buttons: opens MoreOptions.
     QPushButton* MoreOptionsButton;
+    QPushButton* CopyButton;
 
     // The one "Funny Characters" dialog, replaced by a new one after every showing. Hidden
     // between showings, it holds the live character set in its controls.
@@ -227,6 +237,16 @@ private:
     // thread and waits for it; answers whether it did.
     bool OnWindowThread(const std::function<void()>& call);
     void MoreOptionsButton_Click();
+    // "Copy to…": asks for the destination folder, shows what the copy would do there and,
+    // when so answered, copies behind the progress dialog and tells how it ended.
+    void CopyButton_Click();
+    // The copy into dest, dry (only told) or real, on a worker thread behind the progress
+    // dialog; told hears of every entry (on the worker thread). Answers none when the user
+    // cancelled a dry run.
+    std::optional<CopyOutcome> CopyInBackground(
+        const QString& dest, bool dryRun,
+        const std::function<void(const QString& what, const QString& source, const QString& dest)>&
+            told);
 
     // Makes a new dialog instance the current one, wired to this window.
     void NewForm2();

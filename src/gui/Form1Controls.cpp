@@ -147,6 +147,10 @@ QList<Form1::DesignedControl> Form1::MakeControls(const std::shared_ptr<const Dr
         {"MoreOptionsButton", 3840, 5000, 1335, 375,
          MoreOptionsButton = new QPushButton(tr("&More Options…"), this),
          tr("Further choices for fitting long names")},
+        // "Copy to…" in the band's free left part, below Start and Default Config.
+        {"CopyButton", 120, 5000, 1335, 375, CopyButton = new QPushButton(tr("&Copy to…"), this),
+         tr("Copy everything below the chosen folder into another folder (a USB stick, a card) "
+            "with fitted names; the chosen folder stays as it is")},
         {"ChosenFolderLabel", 120, 4680, 5775, 255,
          ChosenFolderLabel = new ElidedPathLabel(tr("Chosen folder: "), this)},
     };

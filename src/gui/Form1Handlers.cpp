@@ -90,6 +90,7 @@ void Form1::ConnectHandlers() {
     connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this,
             &Form1::Refresh);
     connect(MoreOptionsButton, &QPushButton::clicked, this, &Form1::MoreOptionsButton_Click);
+    connect(CopyButton, &QPushButton::clicked, this, &Form1::CopyButton_Click);
     new WidgetKeyHook(TextBox1, [this](char32_t key) { return TextBox1_KeyPress(key); });
     connect(ComboBox3, &QComboBox::currentIndexChanged, this, &Form1::ComboBox3_Click);
     connect(CheckBox12, &QCheckBox::toggled, this, &Form1::CheckBox12_Click);

@@ -1,8 +1,10 @@
 #include "gui/RunProgressDialog.h"
+#include "copy/CopyOutcome.h"
 #include "run/RunDriver.h"
 #include "run/RunProgress.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -58,7 +60,50 @@ RunProgressDialog::RunProgressDialog(const QString& title, RunProgress& progress
     Update();
 }
 
+void RunProgressDialog::ShowCopy(const CopyProgress* copy) {
+    m_copy = copy;
+    Update();
+}
+
+void RunProgressDialog::UpdateCopy() {
+    const qint64 files = m_copy->FilesDone.load();
+    const qint64 filesTotal = m_copy->FilesTotal.load();
+    const qint64 bytes = m_copy->BytesDone.load();
+    const qint64 bytesTotal = m_copy->BytesTotal.load();
+    const QLocale locale;
+    if (filesTotal > 0) {
+        PassLabel->setText(tr("Files copied: %1 of %2").arg(files).arg(filesTotal));
+        Bar->setRange(0, 1000);
+        Bar->setValue(bytesTotal > 0 ? static_cast<int>(bytes * 1000 / bytesTotal)
+                                     : static_cast<int>(files * 1000 / filesTotal));
+    } else {
+        // The plan is still being made: what there is to copy is not known yet.
+        PassLabel->setText(tr("Looking at what to copy"));
+        Bar->setRange(0, 0);
+    }
+    EntriesLabel->setText(
+        tr("Bytes copied: %1 of %2")
+            .arg(locale.formattedDataSize(bytes), locale.formattedDataSize(bytesTotal)));
+    const qint64 elapsed = m_clock.elapsed();
+    const double rate = elapsed > 0 ? double(bytes) * 1000.0 / double(elapsed) : 0.0;
+    FolderLabel->setText(tr("Rate: %1/s").arg(locale.formattedDataSize(qint64(rate))));
+    FolderLabel->setToolTip({});
+    QString time = tr("Elapsed: %1").arg(Elapsed(elapsed));
+    if (rate > 0 && bytesTotal > bytes)
+        time +=
+            tr(", time left: %1").arg(Elapsed(qint64(double(bytesTotal - bytes) / rate * 1000.0)));
+    ElapsedLabel->setText(time);
+    if (m_progress.Cancelled()) {
+        CancelButton->setEnabled(false);
+        CancelButton->setText(tr("Stopping after the current file…"));
+    }
+}
+
 void RunProgressDialog::Update() {
+    if (m_copy) {
+        UpdateCopy();
+        return;
+    }
     const qint64 done = m_progress.EntriesDone.load();
     const qint64 total = m_progress.EntriesTotal.load();
     const int pass = m_progress.Pass.load();

@@ -8,6 +8,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class RunProgress;
+struct CopyProgress;
 
 // The modal dialog a long run shows: the pass (or the record of a restore run), the entries
 // done, the folder being worked on and the time gone by, read from the run's progress ten
@@ -29,6 +30,9 @@ public:
 
     // Reads the progress into the controls.
     void Update();
+    // For a copy run: the files and bytes done of all, the rate and the time left, read from
+    // copy in place of the entries and the folder.
+    void ShowCopy(const CopyProgress* copy);
 
     void reject() override;
 
@@ -40,4 +44,7 @@ private:
     RunProgress& m_progress;
     const QElapsedTimer& m_clock;
     QTimer m_poll;
+    const CopyProgress* m_copy = nullptr;
+
+    void UpdateCopy();
 };

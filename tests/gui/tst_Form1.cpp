@@ -876,6 +876,10 @@ void TestForm1::EveryControlStandsAtItsDesignedPlaceInTabOrder() {
          2760, 5000, 975, 375},
         {u"MoreOptionsButton", u"&More Options\u2026", u"Further choices for fitting long names",
          3840, 5000, 1335, 375},
+        {u"CopyButton", u"&Copy to\u2026",
+         u"Copy everything below the chosen folder into another folder (a USB stick, a card) "
+         u"with fitted names; the chosen folder stays as it is",
+         120, 5000, 1335, 375},
     };
     const QStringList endItemTips = {endItem.arg(u"[]"_s), endItem.arg(u"{}"_s),
                                      endItem.arg(u"()"_s)};
