@@ -333,6 +333,102 @@ umbenennen?
 
 %2 Einträge würden umbenannt.</translation>
     </message>
+    <message>
+        <source>&amp;Copy to…</source>
+        <translation>&amp;Kopieren nach…</translation>
+    </message>
+    <message>
+        <source>Copy everything below the chosen folder into another folder (a USB stick, a card) with fitted names; the chosen folder stays as it is</source>
+        <translation>Alles unterhalb des gewählten Ordners mit passenden Namen in einen anderen Ordner kopieren (einen USB-Stick, eine Speicherkarte); der gewählte Ordner bleibt, wie er ist</translation>
+    </message>
+    <message>
+        <source>Files copied: %1 (%2)</source>
+        <translation>Kopierte Dateien: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Files updated: %1</source>
+        <translation>Aktualisierte Dateien: %1</translation>
+    </message>
+    <message>
+        <source>Unchanged: %1</source>
+        <translation>Unverändert: %1</translation>
+    </message>
+    <message>
+        <source>Deleted: %1</source>
+        <translation>Gelöscht: %1</translation>
+    </message>
+    <message>
+        <source>Folders made: %1</source>
+        <translation>Angelegte Ordner: %1</translation>
+    </message>
+    <message>
+        <source>Left because an entry on the destination was in the way: %1</source>
+        <translation>Ausgelassen, weil ein Eintrag im Ziel im Weg war: %1</translation>
+    </message>
+    <message>
+        <source>Skipped: %1 (%2 unreadable, %3 too large for the target)</source>
+        <translation>Übersprungen: %1 (%2 nicht lesbar, %3 zu groß für das Ziel)</translation>
+    </message>
+    <message>
+        <source>Not copied: %1 symbolic links, %2 devices, sockets or FIFOs, %3 hidden entries</source>
+        <translation>Nicht kopiert: %1 symbolische Links, %2 Geräte, Sockets oder FIFOs, %3 versteckte Einträge</translation>
+    </message>
+    <message>
+        <source>Skipped %1: %2</source>
+        <translation>Übersprungen %1: %2</translation>
+    </message>
+    <message>
+        <source>Skipped %1: larger than the target takes</source>
+        <translation>Übersprungen %1: größer, als das Ziel aufnimmt</translation>
+    </message>
+    <message>
+        <source>Left %1: %2</source>
+        <translation>Ausgelassen %1: %2</translation>
+    </message>
+    <message>
+        <source>Preview of the copy</source>
+        <translation>Vorschau der Kopie</translation>
+    </message>
+    <message>
+        <source>Copying</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>No folder is chosen: there is nothing to copy.</source>
+        <translation>Kein Ordner ist gewählt: Es gibt nichts zu kopieren.</translation>
+    </message>
+    <message>
+        <source>Copy to which folder?</source>
+        <translation>In welchen Ordner kopieren?</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder: nothing was copied.</source>
+        <translation>%1 ist kein Ordner: Nichts wurde kopiert.</translation>
+    </message>
+    <message>
+        <source>%1 lies in the folder copied, %2: choose a folder outside it.</source>
+        <translation>%1 liegt im kopierten Ordner %2: Wählen Sie einen Ordner außerhalb.</translation>
+    </message>
+    <message>
+        <source>%1; every entry on the destination is taken as the user&apos;s own and left as it is.</source>
+        <translation>%1; jeder Eintrag im Ziel gilt als eigener des Benutzers und bleibt, wie er ist.</translation>
+    </message>
+    <message>
+        <source>The copy needs %1, %2 has %3 free: nothing was copied.</source>
+        <translation>Die Kopie braucht %1, %2 hat %3 frei: Nichts wurde kopiert.</translation>
+    </message>
+    <message>
+        <source>The copy did not end; every file copied is complete and recorded, no partial file is left.</source>
+        <translation>Die Kopie wurde nicht beendet; jede kopierte Datei ist vollständig und verzeichnet, keine halbe Datei bleibt zurück.</translation>
+    </message>
+    <message>
+        <source>The copy was cancelled; every file copied is complete and recorded, no partial file is left.</source>
+        <translation>Die Kopie wurde abgebrochen; jede kopierte Datei ist vollständig und verzeichnet, keine halbe Datei bleibt zurück.</translation>
+    </message>
+    <message>
+        <source>The copy is complete: everything is written to %1.</source>
+        <translation>Die Kopie ist vollständig: Alles ist nach %1 geschrieben.</translation>
+    </message>
 </context>
 <context>
     <name>Form2</name>
@@ -371,6 +467,67 @@ umbenennen?
     <message>
         <source>Before the filter: é to e, ß to ss, Мир to Mir</source>
         <translation>Vor dem Filter: é zu e, ß zu ss, Мир zu Mir</translation>
+    </message>
+</context>
+<context>
+    <name>FormCopyPreview</name>
+    <message>
+        <source>copy</source>
+        <translation>kopieren</translation>
+    </message>
+    <message>
+        <source>update</source>
+        <translation>aktualisieren</translation>
+    </message>
+    <message>
+        <source>keep</source>
+        <translation>behalten</translation>
+    </message>
+    <message>
+        <source>delete</source>
+        <translation>löschen</translation>
+    </message>
+    <message>
+        <source>Copy to</source>
+        <translation>Kopieren nach</translation>
+    </message>
+    <message>
+        <source>From: %1
+To: %2</source>
+        <translation>Von: %1
+Nach: %2</translation>
+    </message>
+    <message>
+        <source>Action</source>
+        <translation>Aktion</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Quelle</translation>
+    </message>
+    <message>
+        <source>On the device</source>
+        <translation>Auf dem Gerät</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>1 file to write, %1; %2 free on the destination.</source>
+        <translation>1 Datei zu schreiben, %1; %2 frei im Ziel.</translation>
+    </message>
+    <message>
+        <source>%1 files to write, %2; %3 free on the destination.</source>
+        <translation>%1 Dateien zu schreiben, %2; %3 frei im Ziel.</translation>
+    </message>
+    <message>
+        <source>The copy does not fit: nothing would be copied.</source>
+        <translation>Die Kopie passt nicht: Nichts würde kopiert.</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
     </message>
 </context>
 <context>
@@ -596,6 +753,30 @@ umbenennen?
         <source>Stopping after the current entry…</source>
         <translation>Hält nach dem aktuellen Eintrag an…</translation>
     </message>
+    <message>
+        <source>Files copied: %1 of %2</source>
+        <translation>Kopierte Dateien: %1 von %2</translation>
+    </message>
+    <message>
+        <source>Looking at what to copy</source>
+        <translation>Ermittle, was zu kopieren ist</translation>
+    </message>
+    <message>
+        <source>Bytes copied: %1 of %2</source>
+        <translation>Kopierte Bytes: %1 von %2</translation>
+    </message>
+    <message>
+        <source>Rate: %1/s</source>
+        <translation>Rate: %1/s</translation>
+    </message>
+    <message>
+        <source>, time left: %1</source>
+        <translation>, verbleibend: %1</translation>
+    </message>
+    <message>
+        <source>Stopping after the current file…</source>
+        <translation>Hält nach der aktuellen Datei an…</translation>
+    </message>
 </context>
 <context>
     <name>RunSummary</name>
@@ -714,6 +895,14 @@ umbenennen?
     <message>
         <source>%1 entries could not be restored; they are listed in %2.</source>
         <translation>%1 Einträge konnten nicht wiederhergestellt werden; sie stehen in %2.</translation>
+    </message>
+    <message>
+        <source>1 entry left alone: a file system or an operating system owns it.</source>
+        <translation>1 Eintrag unberührt gelassen: Er gehört einem Dateisystem oder einem Betriebssystem.</translation>
+    </message>
+    <message>
+        <source>%1 entries left alone: a file system or an operating system owns them.</source>
+        <translation>%1 Einträge unberührt gelassen: Sie gehören einem Dateisystem oder einem Betriebssystem.</translation>
     </message>
 </context>
 <context>

@@ -138,21 +138,21 @@ QList<Form1::DesignedControl> Form1::MakeControls(const std::shared_ptr<const Dr
          CheckBox13 = new QCheckBox(tr("Case-insensitive names"), this),
          tr("Names that differ only in case count as the same name")},
         // The band below the design: "&Preview" and "More Options…" in the right column,
-        // above them the chosen folder's path. The path is made last, so that the focus chain,
-        // which starts in the order the controls were made, runs from CheckBox13 straight on to
-        // "&Preview".
+        // above them the chosen folder's path. The path is made after them, so that the focus
+        // chain, which starts in the order the controls were made, runs from CheckBox13
+        // straight on to "&Preview".
         {"PreviewButton", 2760, 5000, 975, 375,
          PreviewButton = new QPushButton(tr("&Preview"), this),
          tr("List what Start would do, without touching anything")},
         {"MoreOptionsButton", 3840, 5000, 1335, 375,
          MoreOptionsButton = new QPushButton(tr("&More Options…"), this),
          tr("Further choices for fitting long names")},
-        // "Copy to…" in the band's free left part, below Start and Default Config.
+        {"ChosenFolderLabel", 120, 4680, 5775, 255,
+         ChosenFolderLabel = new ElidedPathLabel(tr("Chosen folder: "), this)},
+        // "Copy to…" in the band's free left part, below the path; last in the focus chain.
         {"CopyButton", 120, 5000, 1335, 375, CopyButton = new QPushButton(tr("&Copy to…"), this),
          tr("Copy everything below the chosen folder into another folder (a USB stick, a card) "
             "with fitted names; the chosen folder stays as it is")},
-        {"ChosenFolderLabel", 120, 4680, 5775, 255,
-         ChosenFolderLabel = new ElidedPathLabel(tr("Chosen folder: "), this)},
     };
 }
 

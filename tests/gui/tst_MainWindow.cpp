@@ -78,9 +78,9 @@ void TestMainWindow::ResizedTheFolderListAndTheBandBelowGrow() {
     Shell shell(tree.Root().chopped(1));
     Form1& form = *shell.Form;
     const QList<std::pair<QWidget*, QRect>> designed = Places(form);
-    const QList<QWidget*> movingDown = {form.Label2,           form.TextBox1,   form.Button1,
-                                        form.Button3,          form.CheckBox11, form.PreviewButton,
-                                        form.MoreOptionsButton};
+    const QList<QWidget*> movingDown = {form.Label2,        form.TextBox1,         form.Button1,
+                                        form.CopyButton,    form.Button3,          form.CheckBox11,
+                                        form.PreviewButton, form.MoreOptionsButton};
 
     for (const bool maximised : {false, true}) {
         const QSize before = shell.Window->size();
