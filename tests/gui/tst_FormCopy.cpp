@@ -94,6 +94,8 @@ private Q_SLOTS:
     void ClosingThePreviewCopiesNothing();
     void CancelStopsAfterTheCurrentFileAndLeavesNothingPartial();
     void ADestinationInsideTheChosenFolderIsRefused();
+    void ThePreviewOffersTheCopyOnlyWhenItFits_data();
+    void ThePreviewOffersTheCopyOnlyWhenItFits();
 };
 
 void TestFormCopy::CopyToShowsThePreviewThenCopiesTheTree() {
@@ -240,6 +242,35 @@ void TestFormCopy::ADestinationInsideTheChosenFolderIsRefused() {
     QVERIFY2(session.Messages[0].contains(u"choose a folder outside it"_s),
              qPrintable(session.Messages[0]));
     QCOMPARE(tree.Snapshot(), before);
+}
+
+void TestFormCopy::ThePreviewOffersTheCopyOnlyWhenItFits_data() {
+    QTest::addColumn<qint64>("needed");
+    QTest::addColumn<qint64>("free");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("room to spare") << qint64(4000) << qint64(1000000) << true;
+    QTest::newRow("exactly the room") << qint64(4000) << qint64(4000) << true;
+    QTest::newRow("a byte short") << qint64(4001) << qint64(4000) << false;
+}
+
+void TestFormCopy::ThePreviewOffersTheCopyOnlyWhenItFits() {
+    QFETCH(qint64, needed);
+    QFETCH(qint64, free);
+    QFETCH(bool, fits);
+    const QList<FormCopyPreview::Row> rows = {
+        {u"copy"_s, u"/m/a_b.mp3"_s, u"/s/A B.mp3"_s, 4000},
+        {u"keep"_s, u"/m/c.mp3"_s, u"/s/C.mp3"_s, 10},
+    };
+    FormCopyPreview preview(rows, u"/m"_s, u"/s"_s, needed, free);
+    QCOMPARE(preview.CopyButton->isEnabled(), fits);
+    // Only the copies and updates are written.
+    QVERIFY2(preview.SpaceLabel->text().startsWith(u"1 file to write, "_s + Size(needed) + u"; "_s +
+                                                   Size(free) + u" free"_s),
+             qPrintable(preview.SpaceLabel->text()));
+    QCOMPARE(preview.SpaceLabel->text().contains(u"does not fit"_s), !fits);
+    // Escape closes it, whether the copy fits or not.
+    QTest::keyClick(&preview, Qt::Key_Escape);
+    QCOMPARE(preview.result(), int(QDialog::Rejected));
 }
 
 QTEST_MAIN(TestFormCopy)
