@@ -233,6 +233,10 @@ void Journal::Hold(const QString& oldPath, const QString& newPath) {
     AppendLine({u"H", oldPath, QStringView(newPath).sliced(folder)});
 }
 
+void Journal::Unmade(const QString& oldPath, const QString& newPath) {
+    AppendLine({u"U", oldPath, QStringView(newPath).sliced(Paths::LastSlash(oldPath) + 1)});
+}
+
 void Journal::IntendTemporary(const QString& oldPath, const QString& tempPath,
                               const QString& newPath) {
     m_pendingOld = oldPath;
@@ -304,14 +308,20 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
     // The rename announced last whose fate no later line tells: { old, temporary, new }.
     std::optional<QStringList> pending;
     qsizetype pendingLine = 0;
-    // The renames of the last batch, { old, new } each, which a later line tells were made.
+    // The renames of the last batch, { old, new } each, which a later line tells were made;
+    // the ones found refused are emptied.
     std::vector<OriginalFile> batch;
+    // Where each of the batch's renames stands in it, by its old path.
+    QHash<QString, size_t> batchAt;
     // The line that started it.
     qsizetype batchLine = 0;
     const auto batchMade = [&] {
-        for (OriginalFile& rename : batch)
-            made.push_back(std::move(rename));
+        for (OriginalFile& rename : batch) {
+            if (!rename.OriginalFileName.isEmpty())
+                made.push_back(std::move(rename));
+        }
         batch.clear();
+        batchAt.clear();
     };
     bool header = true;
     // A journal whose run was killed while its appends went to a mapping ends in the space
@@ -355,8 +365,8 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
             }
         }
         auto map = [&](const QString& path) { return MapFolder(path, writtenIn, folder); };
-        // Any line after a batch tells that all its renames were made.
-        if (!batch.empty() && kind != u"H")
+        // Any line after a batch but its refusals tells that all its renames were made.
+        if (!batch.empty() && kind != u"H" && kind != u"U")
             batchMade();
         if (kind == u"B" && fields->size() == 1) {
             if (pending)
@@ -378,7 +388,17 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
                 PathsProblem({&held.OriginalFileName, &held.CurrentFileName}, folder);
             if (!problem.isEmpty())
                 return refuse(lineNumber, problem);
+            batchAt.insert(held.OriginalFileName, batch.size());
             batch.push_back(std::move(held));
+            lastSoundLine = lineNumber;
+            continue;
+        }
+        if (kind == u"U" && fields->size() == 3) {
+            const qsizetype nameAt = Paths::LastSlash(fields->at(1)) + 1;
+            const auto at = batchAt.constFind(map(fields->at(1)));
+            if (nameAt > 0 && at != batchAt.cend() &&
+                batch[*at].CurrentFileName == map(fields->at(1).first(nameAt) + fields->at(2)))
+                batch[*at] = OriginalFile{};
             lastSoundLine = lineNumber;
             continue;
         }
@@ -452,10 +472,36 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
         }
         return it->has_value() && (*it)->contains(EncodeName(path.sliced(slash + 1)));
     };
+    // A rename of the batch may have moved the folder an earlier one's entry lies in (a
+    // restore gives files their names back before their folder's): the earlier one is looked
+    // for where the later ones made took it, the batch worked through from its end.
+    const auto movedBy = [](const QString& path, const OriginalFile& rename) {
+        const QString& from = rename.OriginalFileName;
+        if (path.size() <= from.size() || !path.startsWith(from) || path.at(from.size()) != u'/')
+            return path;
+        QString moved = rename.CurrentFileName;
+        moved += QStringView(path).sliced(from.size());
+        return moved;
+    };
     try {
-        for (const OriginalFile& rename : batch) {
-            if (!holdsInBatch(rename.OriginalFileName) && holdsInBatch(rename.CurrentFileName))
-                made.push_back(rename);
+        std::vector<bool> batchMadeAt(batch.size(), false);
+        for (size_t k = batch.size(); k-- > 0;) {
+            const OriginalFile& rename = batch[k];
+            if (rename.OriginalFileName.isEmpty())
+                continue;
+            QString oldPath = rename.OriginalFileName;
+            QString newPath = rename.CurrentFileName;
+            for (size_t j = k + 1; j < batch.size(); ++j) {
+                if (batchMadeAt[j]) {
+                    oldPath = movedBy(oldPath, batch[j]);
+                    newPath = movedBy(newPath, batch[j]);
+                }
+            }
+            batchMadeAt[k] = !holdsInBatch(oldPath) && holdsInBatch(newPath);
+        }
+        for (size_t k = 0; k < batch.size(); ++k) {
+            if (batchMadeAt[k])
+                made.push_back(batch[k]);
         }
     } catch (const Failure& failure) {
         return refuse(batchLine,

@@ -30,6 +30,9 @@ class FileSystem;
 //                                          and a later line tells that all were made
 //   H TAB old TAB name                     old is about to be renamed to name in its folder,
 //                                          one of the batch; no two of a batch share a path
+//                                          (a folder's may come after renames inside it)
+//   U TAB old TAB name                     that rename of the batch before was refused (the
+//                                          lines come after the batch, before any other)
 //   X                                      the rename announced last was refused
 //   D TAB old TAB new                      old was renamed to new (a refused case-only
 //                                          rename that left the entry at its temporary name)
@@ -58,6 +61,9 @@ public:
     void Hold(const QString& oldPath, const QString& newPath);
     // Everything announced is on stable storage; the batch, if one was open, is closed.
     void MakeDurable();
+    // The held rename old -> new of the batch just made was refused; MakeDurable then puts
+    // these lines on stable storage before the next batch.
+    void Unmade(const QString& oldPath, const QString& newPath);
     // The rename announced last was refused. When it left the entry at its temporary name,
     // that rename is journaled as made and answered, so that the caller records it too.
     std::optional<OriginalFile> Refused();

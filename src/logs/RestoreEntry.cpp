@@ -110,45 +110,61 @@ std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
     return TryRestore(fs, rec, RestoreFolderOf(fs, chosenFolder), beforeRename, journal);
 }
 
+std::optional<RestoreStep> CheckedRestore(const OriginalFile& rec, const RestoreFolder& chosen) {
+    if (rec.CurrentFileName == rec.OriginalFileName)
+        return std::nullopt;
+    const std::optional<Inside> from = RelativeInside(rec.CurrentFileName, chosen);
+    const std::optional<Inside> to = RelativeInside(rec.OriginalFileName, chosen);
+    if (!from || !to)
+        throw Failure(FailureNumber::PathFileAccess, OutsideText);
+    if (IsRunFile(from->Relative()) || IsRunFile(to->Relative()))
+        throw Failure(FailureNumber::PathFileAccess, RunFileText);
+    if (from->Relative() == to->Relative())
+        return std::nullopt;
+    return RestoreStep{from->Path, from->Start, to->Path, to->Start};
+}
+
+void MakeRestore(FileSystem& fs, const RestoreFolder& chosen, const RestoreStep& step,
+                 const EntryIdentity* expected) {
+    if (chosen.Held)
+        chosen.Held->Rename(step.FromRelative(), step.ToRelative(), expected);
+    else
+        fs.RenameBeneath(chosen.Spelled, step.FromRelative().toString(),
+                         step.ToRelative().toString());
+}
+
+Failure JournalRefusal(const RestoreFolder& chosen, const Failure& failure) {
+    const QString path = chosen.Spelled + u'/' + kJournalName.toString();
+    Failure stopped(failure.Number,
+                    QStringLiteral("The journal %1 cannot take the next restore (%2), so the "
+                                   "restore stopped before it")
+                        .arg(path, failure.Number == FailureNumber::DiskFull
+                                       ? FailureText(failure.Number)
+                                       : failure.Text));
+    stopped.Path = path;
+    return stopped;
+}
+
 std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
                                   const RestoreFolder& chosen,
                                   const std::function<void()>& beforeRename, Journal* journal,
                                   const EntryIdentity* expected) {
     try {
-        if (rec.CurrentFileName == rec.OriginalFileName)
-            return std::nullopt;
-        const std::optional<Inside> from = RelativeInside(rec.CurrentFileName, chosen);
-        const std::optional<Inside> to = RelativeInside(rec.OriginalFileName, chosen);
-        if (!from || !to)
-            throw Failure(FailureNumber::PathFileAccess, OutsideText);
-        if (IsRunFile(from->Relative()) || IsRunFile(to->Relative()))
-            throw Failure(FailureNumber::PathFileAccess, RunFileText);
-        if (from->Relative() == to->Relative())
+        const std::optional<RestoreStep> step = CheckedRestore(rec, chosen);
+        if (!step)
             return std::nullopt;
         if (beforeRename)
             beforeRename();
         // A journal that cannot take the line (a full disk) ends the run, not this record.
         if (journal) {
             try {
-                journal->Intend(from->Path, to->Path);
+                journal->Intend(step->From, step->To);
             } catch (const Failure& failure) {
-                const QString path = chosen.Spelled + u'/' + kJournalName.toString();
-                Failure stopped(failure.Number,
-                                QStringLiteral("The journal %1 cannot take the next restore "
-                                               "(%2), so the restore stopped before it")
-                                    .arg(path, failure.Number == FailureNumber::DiskFull
-                                                   ? FailureText(failure.Number)
-                                                   : failure.Text));
-                stopped.Path = path;
-                throw JournalFailure{stopped};
+                throw JournalFailure{JournalRefusal(chosen, failure)};
             }
         }
         try {
-            if (chosen.Held)
-                chosen.Held->Rename(from->Relative(), to->Relative(), expected);
-            else
-                fs.RenameBeneath(chosen.Spelled, from->Relative().toString(),
-                                 to->Relative().toString());
+            MakeRestore(fs, chosen, *step, expected);
         } catch (...) {
             if (journal)
                 journal->Refused();

@@ -54,6 +54,26 @@ std::optional<Failure> TryRestore(FileSystem& fs, const OriginalFile& rec,
                                   const std::function<void()>& beforeRename, Journal* journal,
                                   const EntryIdentity* expected = nullptr);
 
+// A restore's rename as TryRestore checks it: From is renamed to To, both spelled from the
+// chosen folder as spelled, the parts below it starting at FromStart and ToStart.
+struct RestoreStep {
+    QString From;
+    qsizetype FromStart = 0;
+    QString To;
+    qsizetype ToStart = 0;
+    QStringView FromRelative() const { return QStringView(From).mid(FromStart); }
+    QStringView ToRelative() const { return QStringView(To).mid(ToStart); }
+};
+// The rename that gives rec its earlier name back, checked by the paths' text as TryRestore
+// checks it; nothing when there is nothing to undo. A record refused throws its Failure.
+std::optional<RestoreStep> CheckedRestore(const OriginalFile& rec, const RestoreFolder& chosen);
+// Makes a checked rename beneath the chosen folder, as TryRestore does (expected, when set,
+// the identity the entry must have); a refusal throws.
+void MakeRestore(FileSystem& fs, const RestoreFolder& chosen, const RestoreStep& step,
+                 const EntryIdentity* expected);
+// A journal's refusal to take a restore's line (a full disk) as the failure that ends the run.
+Failure JournalRefusal(const RestoreFolder& chosen, const Failure& failure);
+
 // TryRestore, a refusal becoming an error record under the earlier name as its key (only the
 // first error for an earlier name is kept). Answers whether the entry got its earlier name
 // back.

@@ -12,11 +12,13 @@
 #include "run/PathCaps.h"
 #include "run/ProposalWorker.h"
 #include "run/RenameRun.h"
+#include "run/RestoreBatch.h"
 #include "run/RunHost.h"
 #include "run/RunProgress.h"
 #include "settings/CharSetSnapshot.h"
 #include "settings/RenameSettings.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -535,28 +537,28 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
                     return std::nullopt;
             }
         };
+        // Restores are announced and made in batches, one journal sync a batch. A record is
+        // looked at for its chain once every record before it that names its path is made.
+        RestoreBatch batch(m_files, chosen, journal.get(), BeforeRestoreRename);
+        // The records failed for their chain, and whether a later pass may retry them.
+        QHash<size_t, bool> chained;
+        batch.Blocked = [&](size_t i, const OriginalFile& record) -> std::optional<Failure> {
+            const std::optional<QString> at = blocker(record.CurrentFileName);
+            if (!at)
+                return std::nullopt;
+            chained.insert(i, !blockedForGood.contains(*at));
+            return ChainFailure(*at);
+        };
         for (bool firstPass = true; !pending.empty() && !stopped && !cancelled; firstPass = false) {
             std::vector<size_t> taken;
             bool progress = false;
             blockedThisPass.clear();
-            for (const size_t i : pending) {
-                if (StopRequested && StopRequested()) {
-                    stopped = true;
-                    break;
-                }
-                read(i);
-                if (Progress)
-                    Progress->SetFolder(record.CurrentFileName);
-                std::optional<Failure> failure;
-                bool retried = false;
-                if (const std::optional<QString> at = blocker(record.CurrentFileName)) {
-                    failure = ChainFailure(*at);
-                    retried = !blockedForGood.contains(*at);
-                } else {
-                    const EntryIdentity identity = RenamedFiles.IdentityAt(int(i) + 1);
-                    failure = TryRestore(m_files, record, chosen, BeforeRestoreRename,
-                                         journal.get(), &identity);
-                    retried = failure && failure->Number == FailureNumber::FileExists;
+            batch.Told = [&](size_t i, const OriginalFile& record,
+                             const std::optional<Failure>& failure) {
+                bool retried = failure && failure->Number == FailureNumber::FileExists;
+                if (const auto chain = chained.constFind(i); chain != chained.cend()) {
+                    retried = *chain;
+                    chained.erase(chain);
                 }
                 // A name taken, in a file of merged records, may be held by the very entry of
                 // an older record, which frees it when restored: only a record of one rename as
@@ -594,9 +596,23 @@ void RunDriver::RestoreRun(RunOutcome& outcome) {
                     Restored(record.CurrentFileName, record.OriginalFileName, restored);
                 if (Progress && Progress->EntryDone()) {
                     cancelled = true;
+                    return false;
+                }
+                return true;
+            };
+            for (const size_t i : pending) {
+                if (StopRequested && StopRequested()) {
+                    stopped = true;
                     break;
                 }
+                read(i);
+                if (Progress)
+                    Progress->SetFolder(record.CurrentFileName);
+                if (!batch.Add(i, record, RenamedFiles.IdentityAt(int(i) + 1)))
+                    break;
             }
+            // The records taken before a stop are made too, as each was before.
+            batch.Make();
             if (!progress)
                 break;
             pending = std::move(taken);
