@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
@@ -118,6 +119,91 @@ TEST_F(JournalTest, EachRenameOfTheLastBatchIsLookedUpOnTheDisk) {
             }
         }
         EXPECT_EQ(Pairs(MadeRenames(fs, disk.Read(".dorvane-journal"), folder)), expected);
+    }
+}
+
+// A restore run's batch as a kill can leave it: any part of it made, a refusal marked or not
+// yet, a batch after it. A folder given its name back after a file inside it is in the same
+// batch: the file is looked for where the folder went. Recovery takes out of the restore file
+// exactly the records whose entries bear their earlier names.
+TEST_F(JournalTest, EveryPartOfARestoreBatchLeftByAKillIsTakenOutOfTheRestoreFileRight) {
+    // The rename run's renames, oldest first; the restore undoes them newest first.
+    struct Step {
+        const char* Earlier;
+        const char* Current;
+    };
+    const Step renamed[] = {{"b", "b_new"}, {"d", "D"}, {"D/x", "D/x_new"}, {"c", "c_new"}};
+    // The restores in the order made: c_new, D/x_new, D, b_new.
+    const int records[] = {3, 2, 1, 0};
+    const struct {
+        const char* Name;
+        // What stands at an earlier name before the restore (the user's entry).
+        std::vector<const char*> Taken;
+        // The restores made (positions in the batch) and those marked refused.
+        std::vector<int> Made;
+        std::vector<int> Refused;
+        bool BatchAfter;
+    } cases[] = {
+        {"none made", {}, {}, {}, false},
+        {"the first", {}, {0}, {}, false},
+        {"the file in the folder, not the folder", {}, {0, 1}, {}, false},
+        {"the folder after the file in it", {}, {0, 1, 2}, {}, false},
+        {"all", {}, {0, 1, 2, 3}, {}, false},
+        {"all, a batch after it", {}, {0, 1, 2, 3}, {}, true},
+        {"a subset", {}, {0, 3}, {}, false},
+        {"the first refused, not marked yet", {"c"}, {1, 2, 3}, {}, false},
+        {"the first refused and marked", {"c"}, {1, 2, 3}, {0}, false},
+        {"the first refused, marked, a batch after it", {"c"}, {1, 2, 3}, {0}, true},
+        {"the folder refused, marked, a batch after it", {"d"}, {0, 1, 3}, {2}, true},
+        {"two refused, marked, a batch after it", {"c", "d"}, {1, 3}, {0, 2}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempTree disk;
+        disk.Make({"b_new", "D/", "D/x_new", "c_new", "g_new"});
+        for (const char* taken : c.Taken)
+            disk.Make({taken});
+        const QString folder = disk.Root().chopped(1);
+        FileCollection written;
+        written.Append(OriginalFile{disk.Path("g"), disk.Path("g_new")});
+        for (const Step& step : renamed)
+            written.Append(OriginalFile{disk.Path(step.Earlier), disk.Path(step.Current)});
+        WriteRestoreFile(fs, written, disk.Path("restore.ini"));
+        QByteArray expected;
+        {
+            Journal journal(folder, Journal::Purpose::Restores);
+            for (const int r : records)
+                journal.Hold(disk.Path(renamed[r].Current), disk.Path(renamed[r].Earlier));
+            journal.MakeDurable();
+            for (const int i : c.Made) {
+                const Step& step = renamed[records[i]];
+                ASSERT_EQ(::rename(disk.Bytes(step.Current).constData(),
+                                   disk.Bytes(step.Earlier).constData()),
+                          0);
+            }
+            for (const int i : c.Refused) {
+                const Step& step = renamed[records[i]];
+                journal.Unmade(disk.Path(step.Current), disk.Path(step.Earlier));
+            }
+            if (c.BatchAfter) {
+                // Announced only: g_new keeps its record.
+                journal.Hold(disk.Path("g_new"), disk.Path("g"));
+                journal.MakeDurable();
+            }
+        }
+        for (const int r : records) {
+            const auto made = std::find_if(std::begin(c.Made), std::end(c.Made),
+                                           [&](int i) { return records[i] == r; });
+            if (made == c.Made.end())
+                expected +=
+                    disk.Bytes(renamed[r].Earlier) + '\t' + disk.Bytes(renamed[r].Current) + "\r\n";
+        }
+        expected += disk.Bytes("g") + '\t' + disk.Bytes("g_new") + "\r\n";
+        const JournalRecovery recovery = RecoverJournal(fs, folder);
+        EXPECT_EQ(recovery.Purpose, Journal::Purpose::Restores);
+        EXPECT_EQ(recovery.Recovered, int(c.Made.size()));
+        EXPECT_EQ(disk.Read("restore.ini"), expected);
+        EXPECT_FALSE(disk.Exists(".dorvane-journal"));
     }
 }
 
