@@ -395,6 +395,27 @@ TEST_F(UndoTest, ALinkSwappedInBeforeTheRenameLeadsNowhere) {
     EXPECT_TRUE(tree.Exists("D.moved/y"));
 }
 
+// The restores go to the journal as one batch, all on the disk before the first is made: one
+// sync for them all. A file given its name back before its folder's shares the batch.
+TEST_F(UndoTest, TheRestoresAreAnnouncedTogetherBeforeTheFirstIsMade) {
+    tree.Make({"a_a/", "a_a/b_b.txt", "c_c.txt", "d_d.txt"});
+    const auto before = tree.Snapshot();
+    ASSERT_FALSE(Run().Error);
+    std::vector<qsizetype> announced;
+    const RunOutcome restored = Restore([&](RunDriver& driver) {
+        driver.BeforeRestoreRename = [&] {
+            qsizetype held = 0;
+            for (const QByteArray& line : tree.Read(".dorvane-journal").split('\n'))
+                held += line.startsWith("H\t") ? 1 : 0;
+            announced.push_back(held);
+        };
+    });
+    ASSERT_FALSE(restored.Error) << restored.Error->what();
+    EXPECT_EQ(restored.RestoredCount, 4);
+    EXPECT_EQ(announced, (std::vector<qsizetype>{4, 4, 4, 4}));
+    EXPECT_EQ(tree.Snapshot(), before);
+}
+
 TEST_F(UndoTest, TheSystemsRootIsRefused) {
     host.Folder = u"/"_s;
     const RunOutcome outcome = Run();
