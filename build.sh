@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Dorvane's entry points on Debian 12:
 #   ./build.sh run      install what building and running need, build, start the program
 #   ./build.sh test     install everything, build with sanitizers, check the package, run every test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Builds the benchmark trees with plain POSIX calls, so the bare reference program and the

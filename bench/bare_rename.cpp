@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reference for the whole-run benchmarks: the least any renamer has to do. It builds the
 // tree, then lists it once and renames every entry once with renameat2 (underscores to
 // spaces), folders after their contents, and prints the time the listing and renaming took.

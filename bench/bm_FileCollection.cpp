@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rename records of a large run: one million entries renamed and recorded, each of them
 // renamed and recorded once more, the restore file written, loaded and read for a restore. The heap
 // the records take is reported per record (heap_per_record, in bytes). The renames themselves go to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal's cost per rename: 100,000 renames announced to a journal in a temporary folder
 // (the renames themselves are not made), its appends stored into the file's mapping, or
 // written one write() each as on a file system that refuses the mapping.

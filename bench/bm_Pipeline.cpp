@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name pipeline alone, without the disk: how many names a second the rules work out.
 
 #include "run/ProposeName.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost per unit of the codec's steps on paths as long as a music library's (three names of
 // 30 to 90 characters below a folder, about 250 units): a path to UTF-8 for the disk or the
 // journal, to the packed records' byte form and back, and escaped for a restore file's line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How well fitted names keep their meaning over a corpus of real names: cuts inside a word,
 // dangling ends, open brackets, spaces before the extension, entries left with a long name
 // after a whole run, dotted folders and compound extensions, and titles whose

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs whole-run benchmarks side by side: round after round, each program once on a fresh tree,
 # so that a busy moment of a shared machine falls on all of them alike. Prints every run, then
 # the median time and peak memory of each program.
@@ -14,7 +15,7 @@
 set -euo pipefail
 
 if [ $# -lt 4 ]; then
-    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '3,13p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 fi
 rounds=$1 kind=$2 work=$3

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Profiles the run of one whole-run benchmark alone, without the building of its tree: the
 # program stops itself once the tree is built, perf attaches, and the run goes on.
 #
@@ -10,7 +11,7 @@
 set -euo pipefail
 
 if [ $# -lt 4 ]; then
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '3,10p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 fi
 output=$1 kind=$2 work=$3 program=$4

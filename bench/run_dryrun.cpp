@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole dry run as `dorvane-cli --dry-run` makes it (three passes over the planned file
 // system, the restore file written into the plan), over the same trees as run_rename, so the
 // two can be run in turn and compared. Reports the time and the peak memory; the tree is left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole rename run as the window's "Start" makes it (three passes, restore file written),
 // over the same trees as bare_rename, reporting the time and the peak memory.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes dorvane-cli's manual page and its bash completion from what `dorvane-cli --help`
 # prints, so that an option added to the program's table appears in both without anyone
 # editing them. Run in script mode by the build:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks a built Dorvane package: it holds both programs, the menu entry, the icons, the
 # manual pages, the metainfo, the completion, the copyright file and the changelog; the
 # desktop entry and the metainfo pass their validators as installed; lintian finds no error
@@ -81,14 +82,8 @@ if grep -qE 'unused-override|mismatched-override' "$root/lintian.log"; then
     status=1
 fi
 
-# Every source and build file carries the licence line. Not required until the lines are
-# put in across the tree: DORVANE_REQUIRE_SPDX=1 (or 1 as the default here) makes a file
-# without it fail the check; until then only their count is printed.
-if [ "${DORVANE_REQUIRE_SPDX:-0}" = 1 ]; then
-    "$here/check-spdx.sh" "$here/.." >&2 || status=1
-else
-    "$here/check-spdx.sh" --quiet "$here/.." || echo "check-spdx: not required yet"
-fi
+# Every source and build file carries the licence line.
+"$here/check-spdx.sh" "$here/.." >&2 || status=1
 
 [ $status -eq 0 ] && echo "$(basename "$deb"): ${#expected[@]} files present, desktop entry and metainfo valid, lintian clean"
 exit $status

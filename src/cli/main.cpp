@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dorvane-cli: one rename run or one restore run over a folder, from scripts and terminals.
 // The same settings record, defaults, run driver and restore file as the window program.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/FormMoreOptions.h"
 #include "settings/RenameSettings.h"
 #include "gui/WidgetTwips.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logs/FindRestoreIni.h"
 #include "logs/RunFiles.h"
 #include "platform/FileSystem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logs/Journal.h"
 #include "logs/FileCollection.h"
 #include "logs/FindRestoreIni.h"

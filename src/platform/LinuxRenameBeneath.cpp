@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LinuxFileSystem::RenameBeneath: the renames of a restore, whose paths come from a file
 // anyone may have left in the chosen folder. Each folder on the way is opened beneath a
 // descriptor of the chosen folder without following a symbolic link, and the rename is made

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/DiskFolder.h"
 #include "platform/LinuxFileSystemParts.h"
 #include "platform/NameCodec.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/PlannedFileSystem.h"
 #include "platform/Failure.h"
 #include "platform/Paths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/FolderWalk.h"
 #include "logs/RunFiles.h"
 #include "platform/FileSystem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/LengthFitting.h"
 #include "settings/RenameSettings.h"
 #include "names/CaseConversion.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/RestoreBatch.h"
 #include "logs/Journal.h"
 #include "platform/FileSystem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/RunDriver.h"
 #include "logs/ErrorLog.h"
 #include "logs/FindRestoreIni.h"

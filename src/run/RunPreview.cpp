@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/RunPreview.h"
 #include "settings/CharSetSnapshot.h"
 #include "settings/RenameSettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/TargetRules.h"
 #include "charset/FormatCharacters.h"
 #include "run/LengthFitting.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Letters brought to ASCII by ICU before the character filter sees them.
 
 #include "charset/Transliteration.h"

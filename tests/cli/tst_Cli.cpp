@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dorvane-cli as a user runs it: the built program on fixture trees, its output and its exit
 // statuses, and a dry run that must foresee exactly what the real run then does.
 

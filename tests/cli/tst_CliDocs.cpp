@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dorvane-cli's manual page and bash completion, which the build writes from its --help: both
 // must name every option the program prints, and the completion must offer exactly the
 // values the program itself accepts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dry run on a file system that ignores case: a small exFAT image over a loop device,
 // mounted through FUSE (exfat-fuse). A name that differs from a kept one only in case is
 // taken there, and the plan must see that as the disk does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // dorvane-cli stopped at any moment: killed outright (SIGKILL) at several points of a run, or
 // asked to stop (SIGTERM). One restore run afterwards must give every entry back, byte for
 // byte. The moments are chosen by how far the run's journal has grown, never by the clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a power cut or a pulled stick leaves in the middle of a run: the device's content at
 // one instant. The images of an ext4 and an exFAT file system (through FUSE) sit on loop
 // devices; while dorvane-cli renames a tree on one of them, its image file is copied at a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer harness: every byte string is a name that survives the codec, byte for byte.
 
 #include "platform/NameCodec.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer harness for the name pipeline: the first bytes choose the settings, the rest is a
 // name as the disk gives it. Whatever the rules and the collision candidates make of it, the
 // name the run would give is a name: writable, not split inside a character, within the

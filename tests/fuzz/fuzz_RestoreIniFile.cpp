@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer harness for the restore-file reader: any file either comes back as records, which
 // are written and read back unchanged, or is refused with a failure that names its line.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window driven as a user drives it: clicks, typed keys, pasted text and chosen list
 // entries, on the offscreen platform, with whole runs over small trees built for each test.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Copy to…" driven as a user drives it, on the offscreen platform: the destination given
 // through the window's folder seam, the preview and the progress dialog answered with clicks.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "More Options" dialog driven as a user drives it: clicks on its boxes and buttons, the
 // Escape key and the close box, on the offscreen platform.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Preview" over previews worked out on small trees: what it lists, how its filter narrows
 // the lists, and that only its Rename button accepts it.
 

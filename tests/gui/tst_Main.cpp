@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window program as a terminal starts it: --help and --version answer without a
 // display, and without one the program says so in a line and fails, never aborting.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts a run ends with, for the ends the window tests do not reach easily: a cancelled
 // restore, failures part way, nothing done.
 

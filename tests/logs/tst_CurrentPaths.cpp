@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FirstCurrentPathTakenTwice, the check that a restore file never puts two entries under one
 // path at once: a table of the cases that decide a verdict, and random record lists (as text
 // and packed in a FileCollection) judged against the rule as an ordered map of taken paths

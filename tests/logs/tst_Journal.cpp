@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The write-ahead journal: what it holds after a run stopped at any point, how a line cut
 // short is told from a whole one, and how a journal left behind reaches the restore file.
 

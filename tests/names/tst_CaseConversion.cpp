@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/RenameSettings.h"
 #include "names/CaseConversion.h"
 #include "names/EntryContext.h"

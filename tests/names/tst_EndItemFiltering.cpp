@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "charset/CharSet.h"
 #include "charset/FunnyFilter.h"
 #include "names/CaseConversion.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "names/EndItemsContainer.h"
 #include "names/EntryContext.h"
 #include "support/QtPrinters.h"

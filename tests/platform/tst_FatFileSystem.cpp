@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renames and text files on a real FAT file system: a small image made with mkfs.fat and
 // mounted through FUSE with fusefat. FAT compares names without regard to case and cannot
 // refuse a replace by itself, which is what these tests are about.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The planned view: every change stays in memory, the disk is only read, and what the plan
 // shows after a change is what the disk would show after the same change.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renames beneath the chosen folder, as a restore makes them: every folder on the way opened
 // beneath the chosen folder's descriptor and never through a symbolic link, with openat2 and
 // with the walk one component at a time that older kernels get.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The escapes of the restore and error files: every one of the four characters wherever it
 // stands (the search looks at several units at a time), units that look like them in part,
 // and the way back.

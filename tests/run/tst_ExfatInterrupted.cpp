@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A case-only rename on a real case-insensitive file system (exFAT through FUSE over a loop
 // device) goes through a temporary name. A run killed between the two steps leaves the entry
 // under that hidden name; the next start finishes the rename from the journal, and one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Properties of taking a name apart, filtering, fitting and putting it together, checked over
 // a few thousand generated names. The generator is seeded, so a failure repeats exactly; the
 // failing name and its settings are printed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A rename run on a disk that fills up under it: the journal cannot take the next line, and
 // the run stops with an error that names the journal before it makes that rename. Nothing is
 // lost: once there is room again, one restore run gives every name back. The disk is a small

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the target presets make of names: a table a rule, each case a line, through the whole
 // name pipeline with the preset's settings.
 

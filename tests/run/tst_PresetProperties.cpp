@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A seeded property test of the target presets over generated names: whatever the name, what
 // each preset makes of it fits the target and keeps what the name had.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // New names worked out ahead on the helper thread must be the names the rules give, however
 // the walk and the helper meet: folders inside folders, names passed over or asked for
 // without being offered, a walk quicker or slower than the helper.

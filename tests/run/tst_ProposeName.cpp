@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names the whole pipeline works out, without the disk: every rule in its place and order.
 
 #include "run/ProposeName.h"

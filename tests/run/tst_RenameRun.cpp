@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole rename runs on small fixture trees: the pipeline's steps as they meet on disk, the
 // walk's visits, the records kept, and what must never be touched.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The promise as a property: whatever the tree and whatever the settings of two rename runs,
 // one restore gives the tree back exactly (names as bytes, contents, link targets) and
 // nothing outside it changes. Random trees from a fixed seed, so a failure repeats.

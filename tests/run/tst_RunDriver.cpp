@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run driver on fixture trees: restore runs, the character set around a run, and the
 // failures that end a run without losing a record.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One restore gives every name back: the cases where it once did not, each as a small tree
 // put through rename runs and a restore by the run driver.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preview of a run: worked out on a planned view, it lists the renames the real run then
 // makes, and touches neither the disk nor the settings.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pass that meets a folder an earlier pass found settled goes through it without working its
 // entries out again. Every case here is run twice on copies of one fixture tree, once so and
 // once with every entry worked out in every pass, and the two must not differ in anything a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The target presets end to end on the file systems they are for: exFAT (exfat-fuse) and NTFS
 // as Windows sees it (ntfs-3g with windows_names, which refuses every name Windows cannot
 // use), each on an image over a loop device. A tree of accented, Cyrillic, CJK, reserved and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The final validity check of the targets and its mender, as tables of names.
 
 #include "run/TargetRules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole runs for a target on fixture trees: the validity check with its candidates passed
 // over, case twins among siblings, the whole-path limit, transliteration and the summary.
 

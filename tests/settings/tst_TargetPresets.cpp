@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The target presets: what each sets, and when the settings stop matching it.
 
 #include "settings/RenameSettings.h"

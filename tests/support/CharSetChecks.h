@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Field-by-field comparisons of character sets and of the dialog that shows one, so that a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A small folder tree built at run time in a temporary folder, for tests that work on the
