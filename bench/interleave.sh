@@ -15,7 +15,7 @@
 set -euo pipefail
 
 if [ $# -lt 4 ]; then
-    sed -n '3,13p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '3,14p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 fi
 rounds=$1 kind=$2 work=$3
