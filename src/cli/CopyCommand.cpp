@@ -40,7 +40,7 @@ void PrintFailure(const Failure& failure) {
 }
 
 // The entries left out are named on stderr, and with --json listed on stdout too; the counts
-// in words go to stdout, or to stderr where stdout holds JSON.
+// in words go to stderr, so that stdout holds the entries' lines alone.
 void PrintSummary(const CopyOutcome& o, bool dry, bool quiet, CliOutput& output) {
     const QString would = dry ? QStringLiteral("would be ") : QString();
     for (const PlanSkip& skip : o.Unreadable)
@@ -55,7 +55,7 @@ void PrintSummary(const CopyOutcome& o, bool dry, bool quiet, CliOutput& output)
     output.CopyLeftOut(o);
     if (quiet)
         return;
-    FILE* const to = output.Json() ? stderr : stdout;
+    FILE* const to = stderr;
     Print(to, Count(o.Copied, "file ", "files ") + would + QStringLiteral("copied (") +
                   QString::number(o.BytesCopied) + QStringLiteral(" bytes), ") +
                   QString::number(o.Updated) + u' ' + would + QStringLiteral("updated, ") +
@@ -219,8 +219,7 @@ int RunCopyCommand(const RenameSettings& settings, const CopyOptions& given, boo
     }
     PrintSummary(outcome, options.DryRun, quiet, output);
     if (!options.DryRun && !quiet)
-        Print(json ? stderr : stdout,
-              QStringLiteral("copy complete: everything is written to ") + options.Dest);
+        Print(stderr, QStringLiteral("copy complete: everything is written to ") + options.Dest);
     if (stopSignal() != 0)
         return counted(128 + stopSignal(), true);
     return counted(outcome.SomethingSkipped() ? 1 : 0);

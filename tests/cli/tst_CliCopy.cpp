@@ -433,10 +433,14 @@ TEST_F(CopyExfatTest, AwkwardNamesArriveWholeAndASecondRunWritesNothing) {
     ASSERT_EQ(first.Status, 0) << first.Err.toStdString() << first.Out.toStdString();
     EXPECT_EQ(ToldLines(first.Out), ToldLines(dry.Out)) << "the dry run told what the run did";
     ExpectWholeCopy(copied, DestOf(first.Out));
-    EXPECT_TRUE(first.Out.contains(u"not copied: 1 symbolic link, 1 devices, sockets or FIFOs, "
+    EXPECT_TRUE(first.Err.contains(u"not copied: 1 symbolic link, 1 devices, sockets or FIFOs, "
                                    u"1 hidden entry"_s))
         << first.Out.toStdString();
-    EXPECT_TRUE(first.Out.contains(u"copy complete"_s));
+    EXPECT_TRUE(first.Err.contains(u"copy complete"_s));
+    for (const QString& line : first.Out.split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.startsWith(u"copy\t"_s) || line.startsWith(u"update\t"_s) ||
+                    line.startsWith(u"delete\t"_s) || line.startsWith(u"keep\t"_s))
+            << "only the entries' lines go to stdout: " << line.toStdString();
     EXPECT_TRUE(TreeOf(Dest()).count("Empty Folder/")) << "empty folders are made too";
     EXPECT_EQ(TreeOf(m_source.Bytes("")), sourceBefore) << "the source is never written";
 
@@ -445,7 +449,7 @@ TEST_F(CopyExfatTest, AwkwardNamesArriveWholeAndASecondRunWritesNothing) {
     Attach();
     const ToolRun second = Copy();
     ASSERT_EQ(second.Status, 0) << second.Err.toStdString();
-    EXPECT_TRUE(second.Out.contains(u"0 files copied (0 bytes), 0 updated, 0 deleted"_s))
+    EXPECT_TRUE(second.Err.contains(u"0 files copied (0 bytes), 0 updated, 0 deleted"_s))
         << second.Out.toStdString();
     Unmount();
     EXPECT_EQ(RunTool(u"sha256sum"_s, {m_image}).Out, image1.Out)
@@ -782,7 +786,7 @@ TEST_F(CopyExfatTest, AnUnreadableSourceFileIsSkippedAndNamed) {
     EXPECT_EQ(run.Status, 1) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains(u"skipped "_s + Source() + u"/secret.txt: Permission denied"_s))
         << run.Err.toStdString();
-    EXPECT_TRUE(run.Out.contains(u"1 skipped (1 unreadable"_s)) << run.Out.toStdString();
+    EXPECT_TRUE(run.Err.contains(u"1 skipped (1 unreadable"_s)) << run.Err.toStdString();
     const Tree copied = TreeOf(dest.toUtf8());
     EXPECT_EQ(copied.at("Readable.txt").Content, "readable.txt");
     EXPECT_FALSE(copied.count("Secret.txt"));
