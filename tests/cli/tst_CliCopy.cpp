@@ -6,6 +6,7 @@
 #include "platform/NameCodec.h"
 #include "platform/TextEscapes.h"
 #include "support/QtPrinters.h"
+#include "support/ChildProcess.h"
 #include "support/TempTree.h"
 #include "support/Tools.h"
 
@@ -19,7 +20,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -88,37 +88,11 @@ Tree TreeOf(const QByteArray& root, bool own = false) {
     return tree;
 }
 
-struct Child {
-    pid_t Pid = -1;
-    int Wait() const {
-        int status = 0;
-        while (::waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    bool Running() const {
-        int status = 0;
-        return ::waitpid(Pid, &status, WNOHANG) == 0;
-    }
-};
-
 Child Spawn(const QStringList& args) {
-    QList<QByteArray> bytes{QByteArray(DORVANE_CLI_PATH)};
+    QList<QByteArray> bytes;
     for (const QString& arg : args)
         bytes << arg.toUtf8();
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Child child;
-    if (posix_spawn(&child.Pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        child.Pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
+    return SpawnQuiet(DORVANE_CLI_PATH, bytes);
 }
 
 void WriteAt(const QByteArray& path, const QByteArray& content) {
@@ -298,14 +272,7 @@ protected:
     void Unmount() {
         if (m_mounted) {
             m_mounted = false;
-            bool done = false;
-            for (int attempt = 0; attempt < 50 && !done; ++attempt) {
-                done = RunTool(m_fusermount, {u"-u"_s, m_mount}).Status == 0;
-                if (!done)
-                    QThread::msleep(100);
-            }
-            if (!done)
-                RunTool(m_fusermount, {u"-uz"_s, m_mount});
+            UnmountFuse(m_fusermount, m_mount);
         }
         if (!m_device.isEmpty())
             RunTool(m_losetup, {u"-d"_s, m_device});

@@ -4,13 +4,13 @@
 // byte. The moments are chosen by how far the run's journal has grown, never by the clock.
 
 #include "support/QtPrinters.h"
+#include "support/ChildProcess.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,37 +53,8 @@ void BuildTree(TempTree& tree) {
     }
 }
 
-struct Child {
-    pid_t Pid = -1;
-    // The exit status, or 128 + the signal that ended it.
-    int Wait() const {
-        int status = 0;
-        while (::waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    bool Running() const {
-        int status = 0;
-        return ::waitpid(Pid, &status, WNOHANG) == 0;
-    }
-};
-
 Child Spawn(const QList<QByteArray>& args) {
-    QList<QByteArray> bytes{QByteArray(DORVANE_CLI_PATH)};
-    bytes << args;
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Child child;
-    if (posix_spawn(&child.Pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        child.Pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
+    return SpawnQuiet(DORVANE_CLI_PATH, args);
 }
 
 off_t SizeOf(const QByteArray& path) {

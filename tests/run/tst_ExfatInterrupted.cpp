@@ -59,14 +59,7 @@ protected:
 
     void TearDown() override {
         if (m_mounted) {
-            bool done = false;
-            for (int attempt = 0; attempt < 50 && !done; ++attempt) {
-                done = RunTool(m_fusermount, {u"-u"_s, m_mount}).Ok();
-                if (!done)
-                    QThread::msleep(100);
-            }
-            if (!done)
-                RunTool(m_fusermount, {u"-u"_s, u"-z"_s, m_mount});
+            UnmountFuse(m_fusermount, m_mount);
         }
         if (!m_device.isEmpty())
             RunTool(m_losetup, {u"-d"_s, m_device});

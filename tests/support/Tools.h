@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 // The system's own tools that tests use to make and mount file-system images.
 
@@ -39,4 +40,15 @@ inline ToolRun RunTool(const QString& program, const QStringList& arguments) {
     run.Out = QString::fromUtf8(process.readAllStandardOutput());
     run.Err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+// Unmounts a FUSE mount, trying again while it is still busy (a file system process that
+// has not let go of it yet), and lazily at the last, so that its loop device can go.
+inline void UnmountFuse(const QString& fusermount, const QString& mount) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (RunTool(fusermount, {QStringLiteral("-u"), mount}).Status == 0)
+            return;
+        QThread::msleep(100);
+    }
+    RunTool(fusermount, {QStringLiteral("-uz"), mount});
 }
