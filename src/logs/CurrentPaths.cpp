@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logs/CurrentPaths.h"
 #include "logs/FileCollection.h"
+#include "logs/WordHash.h"
 #include "platform/NameCodec.h"
 
 #include <QByteArray>
@@ -17,26 +18,11 @@ namespace {
 // leads the other up to a '/', exactly when their byte forms are or do. A packed record is so
 // looked at where it lies, its folder's hash kept once for all the records in it.
 
-// A path's hash is made from its components' hashes, each component eight bytes at a step,
-// so that the hash of every leading part of a path that ends before a "/" comes on the way to
-// the hash of the whole. The process's hash seed goes in first.
-quint64 PartHash(const char* data, qsizetype size) {
-    quint64 hash = 0x9E3779B97F4A7C15ull ^ quint64(size);
-    qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
-        quint64 word;
-        std::memcpy(&word, data + i, 8);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
-    }
-    quint64 tail = 0;
-    if (i < size)
-        std::memcpy(&tail, data + i, size_t(size - i));
-    return (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
-}
-
+// A path's hash is made from its components' hashes (WordHash), so that the hash of every
+// leading part of a path that ends before a "/" comes on the way to the hash of the whole. The
+// process's hash seed goes in first.
 quint64 Joined(quint64 hash, const char* part, qsizetype size) {
-    hash = (hash ^ PartHash(part, size)) * 0x9E3779B97F4A7C15ull;
+    hash = (hash ^ WordHash(part, size)) * 0x9E3779B97F4A7C15ull;
     return hash ^ (hash >> 29);
 }
 

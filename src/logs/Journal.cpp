@@ -5,6 +5,7 @@
 #include "logs/RestoreEntry.h"
 #include "logs/RestoreIniFile.h"
 #include "logs/RunFiles.h"
+#include "logs/WordHash.h"
 #include "platform/DiskFolder.h"
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"
@@ -30,39 +31,10 @@ constexpr QStringView kMagic = u"dorvane-journal";
 constexpr QStringView kVersion = u"1";
 constexpr QStringView kRestorePurpose = u"restore";
 
-quint32 Checksum(const char* data, qsizetype size) {
-    // Enough to tell a line cut short or overwritten from one written whole, eight bytes a
-    // step (a line is written before every rename): each word mixed in by a multiply, the
-    // length and the tail bytes too, folded to 32 bits at the end.
-    quint64 hash = 0x9E3779B97F4A7C15ull ^ quint64(size);
-    const auto mix = [&hash](const char* at) {
-        quint64 word;
-        std::memcpy(&word, at, 8);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
-    };
-    qsizetype i = 0;
-    // Four words a round, the same steps in the same order: a path's line is some hundreds of
-    // bytes, and the loop's own count and jump were a quarter of the work.
-    for (; i + 32 <= size; i += 32) {
-        mix(data + i);
-        mix(data + i + 8);
-        mix(data + i + 16);
-        mix(data + i + 24);
-    }
-    for (; i + 8 <= size; i += 8)
-        mix(data + i);
-    quint64 tail = 0;
-    std::memcpy(&tail, data + i, size_t(size - i));
-    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
-    hash ^= hash >> 29;
-    return quint32(hash ^ (hash >> 32));
-}
-
 // Writes TAB, the checksum of line[0..end) in hex and LF at end, answering where they end.
 char* PutChecksum(const char* line, char* end) {
     static const char digits[] = "0123456789abcdef";
-    const quint32 hash = Checksum(line, end - line);
+    const quint32 hash = WordChecksum(line, end - line);
     *end++ = '\t';
     for (int shift = 28; shift >= 0; shift -= 4)
         *end++ = digits[(hash >> shift) & 0xf];
@@ -107,7 +79,7 @@ std::optional<QStringList> Fields(const QByteArray& line) {
         return std::nullopt;
     bool ok = false;
     const quint32 written = line.mid(tab + 1).toUInt(&ok, 16);
-    if (!ok || written != Checksum(line.constData(), tab))
+    if (!ok || written != WordChecksum(line.constData(), tab))
         return std::nullopt;
     QStringList fields;
     for (const QString& field : DecodeName(line.left(tab)).split(u'\t')) {
