@@ -16,14 +16,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -40,36 +36,6 @@ char* PutChecksum(const char* line, char* end) {
         *end++ = digits[(hash >> shift) & 0xf];
     *end++ = '\n';
     return end;
-}
-
-bool IsSpecial(char c) {
-    return c == '\t' || c == '\r' || c == '\n' || c == '\\';
-}
-
-// Whether bytes[0..size) hold a tab, CR, LF or backslash: sixteen bytes at a time where SSE2
-// is there, as nearly every line holds none and each of its bytes is looked at.
-bool HoldsSpecial(const char* bytes, qsizetype size) {
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const auto hits = [&](const char* at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return _mm_movemask_epi8(
-                   _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, tab)),
-                                _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))) != 0;
-    };
-    for (; i + 16 <= size; i += 16) {
-        if (hits(bytes + i))
-            return true;
-    }
-    // The last bytes of a longer field as the last sixteen, some of them looked at again.
-    if (i < size && size >= 16)
-        return hits(bytes + size - 16);
-#endif
-    return std::any_of(bytes + i, bytes + size, IsSpecial);
 }
 
 // The fields of one whole line (without its LF), or nothing when its checksum fails.
@@ -114,42 +80,25 @@ Journal::Journal(const QString& folder, Purpose purpose)
 }
 
 void Journal::AppendLine(std::initializer_list<QStringView> fields) {
-    // Straight to bytes: a tab, CR, LF or backslash is one byte of its own in UTF-8 and never
-    // part of a longer sequence, so escaping the bytes is escaping the text. The line is
-    // written into room made once for its longest form (three bytes a unit, the tabs, the
-    // checksum); nearly no path holds one of the four, so the field is encoded first and
-    // escaped only when it needs it.
+    // Straight to bytes, each field encoded and then escaped (see EscapeBytesAt), into room
+    // made once for its longest form (three bytes a unit, each escaped to two, the tabs, the
+    // checksum).
     qsizetype room = qsizetype(fields.size()) + 9;
     for (const QStringView field : fields)
-        room += 3 * field.size();
+        room += 6 * field.size();
     m_bytes.resize(room);
     char* out = m_bytes.data();
+    QVarLengthArray<char, 1024> plain;
     bool first = true;
     for (const QStringView field : fields) {
         if (!first)
             *out++ = '\t';
         first = false;
-        char* const start = out;
-        out = EncodeNameAt(field, start);
-        if (!out)
+        plain.resize(3 * field.size());
+        const char* const end = EncodeNameAt(field, plain.data());
+        if (!end)
             throw Failure(FailureNumber::BadFileName, FailureText(FailureNumber::BadFileName));
-        if (!HoldsSpecial(start, out - start))
-            continue;
-        // Each of the four takes two bytes: the line grows past the room made for it.
-        const qsizetype done = start - m_bytes.constData();
-        const QByteArray plain(start, out - start);
-        m_bytes.truncate(done);
-        for (const char c : plain) {
-            if (!IsSpecial(c)) {
-                m_bytes += c;
-                continue;
-            }
-            m_bytes += '\\';
-            m_bytes += c == '\t' ? 't' : c == '\r' ? 'r' : c == '\n' ? 'n' : '\\';
-        }
-        const qsizetype written = m_bytes.size();
-        m_bytes.resize(room + written - done);
-        out = m_bytes.data() + written;
+        out = EscapeBytesAt(plain.data(), end - plain.data(), out);
     }
     out = PutChecksum(m_bytes.constData(), out);
     m_bytes.truncate(out - m_bytes.constData());

@@ -12,16 +12,11 @@
 #include <QSet>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <optional>
 
 #include <utility>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -55,95 +50,6 @@ void CheckCurrentPathsOnce(const FileCollection& records, const QString& fileNam
                                      .arg(lines->second));
 }
 
-// The place of the first byte at or past i that is below 0x0E (a tab, CR, LF or NUL among
-// them), a backslash or 0xED (which leads the three bytes of a lone surrogate); size where
-// there is none. Sixteen bytes at a time where the processor can, as nearly all of a path holds
-// none of them.
-qsizetype NextSpecial(const unsigned char* p, qsizetype i, qsizetype size) {
-#if defined(__SSE2__)
-    auto found = [](const unsigned char* at) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(0x0D)), x);
-        const __m128i slash = _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'));
-        const __m128i lead = _mm_cmpeq_epi8(x, _mm_set1_epi8(char(0xED)));
-        return unsigned(_mm_movemask_epi8(_mm_or_si128(low, _mm_or_si128(slash, lead))));
-    };
-    for (; i + 16 <= size; i += 16) {
-        if (const unsigned bits = found(p + i))
-            return i + std::countr_zero(bits);
-    }
-    if (i == size)
-        return size;
-    // The last few bytes: the sixteen that end the bytes, the bits of those before i dropped,
-    // or the few alone, followed by bytes that are none of these.
-    unsigned bits;
-    if (size >= 16) {
-        bits = found(p + size - 16) >> (16 - (size - i));
-    } else {
-        unsigned char few[16];
-        std::memset(few, 'x', sizeof few);
-        std::memcpy(few, p + i, size_t(size - i));
-        bits = found(few);
-    }
-    return bits ? i + std::countr_zero(bits) : size;
-#else
-    while (i < size && !(p[i] < 0x0E || p[i] == '\\' || p[i] == 0xED))
-        ++i;
-    return i;
-#endif
-}
-
-// Escapes bytes of a packed record at out (which has room for two bytes each) as
-// AppendEscapedField escapes its text: a tab, CR, LF or backslash is a byte of its own in
-// UTF-8, never part of a longer sequence. Answers where the bytes end, or null where they hold
-// a unit whose packed bytes are not the ones its line takes on disk: a lone surrogate (three
-// bytes led by 0xED 0xA0..0xBF; a line takes an escaped byte's unit as that byte, and refuses
-// any other) or a NUL (which a line refuses). Such a record is written from its text instead.
-char* EscapedPackedBytes(const char* bytes, qsizetype size, char* out) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    qsizetype done = 0;
-    qsizetype i = 0;
-    for (;;) {
-        i = NextSpecial(p, i, size);
-        if (i >= size)
-            break;
-        const unsigned char b = p[i];
-        char escaped = 0;
-        switch (b) {
-        case '\\':
-            escaped = '\\';
-            break;
-        case '\t':
-            escaped = 't';
-            break;
-        case '\r':
-            escaped = 'r';
-            break;
-        case '\n':
-            escaped = 'n';
-            break;
-        case 0:
-            return nullptr;
-        case 0xED:
-            if (i + 1 < size && p[i + 1] >= 0xA0)
-                return nullptr;
-            break;
-        default:
-            break;
-        }
-        ++i;
-        if (escaped == 0)
-            continue;
-        std::memcpy(out, p + done, size_t(i - 1 - done));
-        out += i - 1 - done;
-        *out++ = '\\';
-        *out++ = escaped;
-        done = i;
-    }
-    std::memcpy(out, p + done, size_t(size - done));
-    return out + (size - done);
-}
-
 // The escaped path of the folder of the packed records being written, kept as the chain of
 // its folders from the top: the records of a folder stand together, and a folder met after
 // its parent, a sibling or a folder inside it escapes its own names only.
@@ -154,7 +60,7 @@ public:
     }
 
     // Makes folder's path the one held. Answers false where its bytes are not a line's bytes
-    // (see EscapedPackedBytes).
+    // (see EscapeWholeUnitsAt).
     bool Hold(quint32 folder) {
         if (m_chain.back().Folder == folder)
             return m_chain.back().AsBytes;
@@ -177,7 +83,7 @@ public:
                 const PackedPaths::FolderBytes name = m_files.FolderBytesOf(*f);
                 m_escaped.resize(parent.End + 2 * name.NameSize + 1);
                 char* out =
-                    EscapedPackedBytes(name.Name, name.NameSize, m_escaped.data() + parent.End);
+                    EscapeWholeUnitsAt(name.Name, name.NameSize, m_escaped.data() + parent.End);
                 if (out) {
                     *out++ = '/';
                     link.End = out - m_escaped.constData();
@@ -495,11 +401,11 @@ bool WriteRestoreFile(FileSystem& fs, const FileCollection& renamedFiles, const 
         bytes.resize(start + 2 * prefix + 2 * (packed.OriginalSize + packed.CurrentSize) + 1);
         char* out = bytes.data() + start;
         std::memcpy(out, folder.Bytes(), size_t(prefix));
-        out = EscapedPackedBytes(packed.Original, packed.OriginalSize, out + prefix);
+        out = EscapeWholeUnitsAt(packed.Original, packed.OriginalSize, out + prefix);
         if (out) {
             *out++ = '\t';
             std::memcpy(out, folder.Bytes(), size_t(prefix));
-            out = EscapedPackedBytes(packed.Current, packed.CurrentSize, out + prefix);
+            out = EscapeWholeUnitsAt(packed.Current, packed.CurrentSize, out + prefix);
         }
         if (!out) {
             bytes.resize(start);

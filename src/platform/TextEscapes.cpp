@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/TextEscapes.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -11,115 +13,154 @@ bool IsEscaped(char16_t unit) {
     return unit == u'\\' || unit == u'\t' || unit == u'\r' || unit == u'\n';
 }
 
-// The place of the first unit at or after from that is escaped, -1 when there is none.
-// Sixteen units at a time where SSE2 is there, packed to bytes with saturation first (a unit
-// above U+00FF becomes 0 or 0xFF, neither escaped): a path seldom holds one, so nearly every
-// unit is looked at, and four compares a unit were most of the cost of a restore file's line.
-qsizetype NextEscaped(const char16_t* units, qsizetype from, qsizetype n) {
+// The letter that follows the backslash for an escaped unit.
+char EscapeLetter(char16_t unit) {
+    switch (unit) {
+    case u'\t':
+        return 't';
+    case u'\r':
+        return 'r';
+    case u'\n':
+        return 'n';
+    default:
+        return '\\';
+    }
+}
+
+// The searches below look at sixteen units or bytes at a time where SSE2 is there: a path
+// seldom holds an escaped one, so nearly every unit is looked at, and four compares a unit
+// were most of the cost of a line.
 #if defined(__SSE2__)
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const auto hits = [&](__m128i low, __m128i high) {
-        const __m128i bytes = _mm_packus_epi16(low, high);
-        return _mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, tab)),
-                         _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+// The bits of the bytes that are escaped; with Whole, also of NUL and 0xED, which a packed
+// field's bytes must be looked at for (see EscapeWholeUnitsAt).
+template <bool Whole> unsigned Hits(__m128i bytes) {
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')),
+                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))),
+                               _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+    if constexpr (Whole)
+        hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
+                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xED)))));
+    return unsigned(_mm_movemask_epi8(hit));
+}
+
+__m128i Load(const void* at) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(at));
+}
+#endif
+
+// The place of the first unit at or after from that is escaped, n when there is none. Units
+// are packed to bytes with saturation first: a unit above U+00FF becomes 0 or 0xFF, neither
+// escaped.
+qsizetype NextEscapedUnit(const char16_t* units, qsizetype from, qsizetype n) {
+#if defined(__SSE2__)
+    const auto hits = [](const char16_t* at) {
+        return Hits<false>(_mm_packus_epi16(Load(at), Load(at + 8)));
     };
     for (; from + 16 <= n; from += 16) {
-        const int mask = hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from)),
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from + 8)));
-        if (mask != 0)
-            return from + __builtin_ctz(unsigned(mask));
+        if (const unsigned mask = hits(units + from))
+            return from + __builtin_ctz(mask);
     }
     // The units left, fewer than sixteen, as the last sixteen, those before from left out.
     if (from < n && n >= 16) {
-        const qsizetype last = n - 16;
-        const unsigned mask =
-            unsigned(hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + last)),
-                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + last + 8)))) >>
-            (from - last);
-        return mask != 0 ? from + __builtin_ctz(mask) : -1;
+        const unsigned mask = hits(units + n - 16) >> (16 - (n - from));
+        return mask != 0 ? from + __builtin_ctz(mask) : n;
     }
     if (from + 8 <= n) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + from));
-        const int mask = hits(v, v) & 0xFF;
-        if (mask != 0)
-            return from + __builtin_ctz(unsigned(mask));
+        const __m128i v = Load(units + from);
+        if (const unsigned mask = Hits<false>(_mm_packus_epi16(v, v)) & 0xFF)
+            return from + __builtin_ctz(mask);
         from += 8;
     }
 #endif
-    for (; from < n; ++from) {
-        if (IsEscaped(units[from]))
-            return from;
-    }
-    return -1;
+    while (from < n && !IsEscaped(units[from]))
+        ++from;
+    return from;
 }
 
-qsizetype FirstEscaped(QStringView field) {
-    return NextEscaped(field.utf16(), 0, field.size());
+// The same over bytes, with Whole for a packed field's bytes (see Hits).
+template <bool Whole> qsizetype NextHitByte(const unsigned char* p, qsizetype i, qsizetype size) {
+#if defined(__SSE2__)
+    for (; i + 16 <= size; i += 16) {
+        if (const unsigned bits = Hits<Whole>(Load(p + i)))
+            return i + __builtin_ctz(bits);
+    }
+    if (i == size)
+        return size;
+    // The last few bytes: the sixteen that end the bytes, the bits of those before i dropped,
+    // or the few alone, followed by bytes that are none of these.
+    unsigned bits;
+    if (size >= 16) {
+        bits = Hits<Whole>(Load(p + size - 16)) >> (16 - (size - i));
+    } else {
+        unsigned char few[16];
+        std::memset(few, 'x', sizeof few);
+        std::memcpy(few, p + i, size_t(size - i));
+        bits = Hits<Whole>(Load(few));
+    }
+    return bits ? i + __builtin_ctz(bits) : size;
+#else
+    while (i < size && !IsEscaped(p[i]) && !(Whole && (p[i] == 0 || p[i] == 0xED)))
+        ++i;
+    return i;
+#endif
 }
 
-char16_t EscapeLetter(char16_t unit) {
-    switch (unit) {
-    case u'\t':
-        return u't';
-    case u'\r':
-        return u'r';
-    case u'\n':
-        return u'n';
-    default:
-        return u'\\';
+template <bool Whole> char* EscapeAt(const char* bytes, qsizetype size, char* out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    qsizetype done = 0;
+    for (qsizetype i = NextHitByte<Whole>(p, 0, size); i < size;
+         i = NextHitByte<Whole>(p, i, size)) {
+        const unsigned char b = p[i++];
+        if constexpr (Whole) {
+            // A lone surrogate's three bytes are led by 0xED 0xA0..0xBF.
+            if (b == 0 || (b == 0xED && i < size && p[i] >= 0xA0))
+                return nullptr;
+            if (b == 0xED)
+                continue;
+        }
+        std::memcpy(out, p + done, size_t(i - 1 - done));
+        out += i - 1 - done;
+        *out++ = '\\';
+        *out++ = EscapeLetter(b);
+        done = i;
     }
+    std::memcpy(out, p + done, size_t(size - done));
+    return out + (size - done);
 }
 
 } // namespace
 
 QString EscapeField(const QString& field) {
-    if (FirstEscaped(field) < 0)
+    if (NextEscapedUnit(QStringView(field).utf16(), 0, field.size()) == field.size())
         return field;
     QString out;
-    out.reserve(field.size());
-    for (const QChar c : field) {
-        switch (c.unicode()) {
-        case u'\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case u'\t':
-            out += QStringLiteral("\\t");
-            break;
-        case u'\r':
-            out += QStringLiteral("\\r");
-            break;
-        case u'\n':
-            out += QStringLiteral("\\n");
-            break;
-        default:
-            out += c;
-        }
-    }
+    out.reserve(field.size() + 8);
+    AppendEscapedField(out, field);
     return out;
 }
 
 void AppendEscapedField(QString& out, QStringView field) {
     const char16_t* units = field.utf16();
     const qsizetype n = field.size();
-    qsizetype next = NextEscaped(units, 0, n);
-    if (next < 0) {
-        out += field;
-        return;
-    }
     // The runs between the escaped units are copied whole.
     qsizetype done = 0;
-    while (next >= 0) {
+    for (qsizetype next = NextEscapedUnit(units, 0, n); next < n;
+         next = NextEscapedUnit(units, done, n)) {
         out += field.sliced(done, next - done);
-        const QChar pair[2] = {QChar(u'\\'), QChar(EscapeLetter(units[next]))};
+        const QChar pair[2] = {QChar(u'\\'), QLatin1Char(EscapeLetter(units[next]))};
         out.append(pair, 2);
         done = next + 1;
-        next = NextEscaped(units, done, n);
     }
     out += field.sliced(done);
+}
+
+char* EscapeBytesAt(const char* bytes, qsizetype size, char* out) {
+    return EscapeAt<false>(bytes, size, out);
+}
+
+char* EscapeWholeUnitsAt(const char* bytes, qsizetype size, char* out) {
+    return EscapeAt<true>(bytes, size, out);
 }
 
 std::optional<QString> UnescapeField(const QString& text, qsizetype* errorPosition) {
