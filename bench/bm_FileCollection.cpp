@@ -8,6 +8,7 @@
 #include "logs/FileCollection.h"
 #include "logs/RestoreIniFile.h"
 #include "platform/LinuxFileSystem.h"
+#include "run/RecordRename.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

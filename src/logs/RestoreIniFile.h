@@ -9,7 +9,6 @@
 
 class FileCollection;
 class FileSystem;
-class Journal;
 
 // "restore.ini" holds one line per record, the most recent rename first: the earlier path, a
 // tab, the current path, CR LF. A tab, CR, LF or backslash inside a path is written as \t,
@@ -28,15 +27,6 @@ class Journal;
 // then one line per record in the restore file's order: device TAB inode, "-" for none, or "?"
 // for a record that may stand for several renames merged (FileCollection::MayBeMergedAt), as a
 // restore file without this file beside it was read.
-
-// Renames oldPath to newPath on disk and records it at the end of the list. With a journal,
-// the rename is appended to it before it is made. A refused rename is passed up with its
-// number and nothing is recorded (except a case-only rename that left the entry at its
-// temporary name, which is recorded as the rename it is).
-// With identityDevice set, the entry's identity is recorded with it when it lies on that device
-// (the chosen folder's: a drive mounted inside the tree may make its inodes up).
-void RecordRename(FileSystem& fs, FileCollection& renamedFiles, const QString& oldPath,
-                  const QString& newPath, Journal* journal = nullptr, quint64 identityDevice = 0);
 
 // Adds the records of a restore file to the end of renamedFiles, in the order of its lines.
 // A file that cannot have been written by WriteRestoreFile (an empty line, a line without a

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "run/ProposeName.h"
 #include "run/ProcessFile.h"
-#include "logs/RestoreIniFile.h"
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"
 #include "platform/ListingCache.h"
@@ -9,6 +8,7 @@
 #include "run/NameSummary.h"
 #include "run/PathCaps.h"
 #include "run/ProposalWorker.h"
+#include "run/RecordRename.h"
 #include "run/RenameRun.h"
 #include "run/TargetRules.h"
 #include "settings/RenameSettings.h"

@@ -8,6 +8,7 @@
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
 #include "platform/NameCodec.h"
+#include "run/RecordRename.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
 

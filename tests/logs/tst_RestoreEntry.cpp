@@ -5,6 +5,7 @@
 #include "logs/RestoreEntry.h"
 #include "logs/RestoreIniFile.h"
 #include "platform/LinuxFileSystem.h"
+#include "run/RecordRename.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
 

@@ -6,6 +6,7 @@
 #include "platform/NameCodec.h"
 #include "platform/PlannedFileSystem.h"
 #include "platform/TextEscapes.h"
+#include "run/RecordRename.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
 
