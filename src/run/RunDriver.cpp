@@ -3,6 +3,7 @@
 #include "logs/ErrorLog.h"
 #include "logs/FindRestoreIni.h"
 #include "logs/Journal.h"
+#include "logs/JournalRecovery.h"
 #include "logs/RestoreEntry.h"
 #include "logs/RestoreIniFile.h"
 #include "logs/RunFiles.h"

@@ -4,6 +4,7 @@
 
 #include "logs/FileCollection.h"
 #include "logs/Journal.h"
+#include "logs/JournalRecovery.h"
 #include "logs/RestoreIniFile.h"
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
