@@ -72,7 +72,6 @@ struct Verdicts {
 
     // Whether the text keeps every unit, known at a glance: it is made of common units alone,
     // and the set keeps them all. Most names are; the filter then has nothing to look up.
-    // BM_FilterFunnyChars (bench/bm_NameFitting): about 400 ns a name with it, 520 without.
     bool KeepsAtAGlance(const QChar* units, qsizetype n) const {
         if (!commonStay)
             return false;
@@ -84,9 +83,8 @@ struct Verdicts {
 };
 
 // A run filters thousands of names through the same list, so what it decides is worked out
-// once per list text, switch and case rule: BM_FilterFunnyChars takes about 400 ns a name
-// with the two kept, 2,650 ns when they are worked out for every name; BM_ProposeNameDefaults
-// (bench/bm_Pipeline) 630 ns against 1,590. The caller gets a copy: a report callback that
+// once per list text, switch and case rule, rather than for every name it filters (which
+// took most of the pipeline's time). The caller gets a copy: a report callback that
 // filters through another list cannot change the verdicts under a filter that is still
 // running.
 const Verdicts& CachedVerdicts(const QString& list, bool onlyInclude, bool ignoreCase) {
@@ -236,13 +234,11 @@ bool HoldsOnlyCommonUnits(QStringView text) {
     const qsizetype n = text.size();
 #ifdef __SSE2__
     // Eight units at a time. The last block ends at the text's end and may overlap the one
-    // before it; a text shorter than a block is tested in a block filled up with "a".
-    // BM_ProposeNameDefaults: about 490 instructions a name in this test unit by unit, 370 so
-    // (callgrind).
+    // before it; a text shorter than a block is tested in a block filled up with "a": every
+    // unit of every name is tested here.
     // From four units on, a short text (an end item, an extension) is one block made of its
     // first four units and its last four, which may overlap: nothing past its end is read and
-    // nothing need be copied. About 78 instructions a call on the wide tree when it was copied
-    // into a block filled up with "a", 66 so.
+    // nothing need be copied, as it would be into a block filled up with "a".
     if (n < 8) {
         if (n < 4) {
             unsigned char common = 1;

@@ -297,9 +297,8 @@ constexpr std::array<unsigned char, 256> kInitCapsSteps = [] {
 // units at a time (the last block ends at the text's end and may overlap the one before it).
 // The state before each unit then comes out of one addition: a space sets it, a letter
 // clears it, any other unit passes it on, which is how a carry runs through a sum whose
-// digits generate at a space and propagate at anything but a letter. About 500 instructions
-// a name of the wide tree with the table alone, 313 so (names past 64 units still take the
-// table).
+// digits generate at a space and propagate at anything but a letter: fewer steps a name than
+// the table below (names past 64 units still take the table).
 bool InitCapsAscii(QString& text) {
     const qsizetype n = text.size();
     QChar* units = text.data();
@@ -344,9 +343,9 @@ void InitCapsInPlace(QString& text) {
     if (text.size() >= 8 && text.size() <= 64 && InitCapsAscii(text))
         return;
 #endif
-    // Texts the bitmaps above do not take go unit by unit. The table for ASCII units takes
-    // InitCaps from about 1,320 instructions a name of BM_ProposeNameDefaults to 640
-    // (callgrind), the pipeline from 7,920 to 7,250.
+    // Texts the bitmaps above do not take go unit by unit, ASCII units through a table: a
+    // name's capitals are asked for on every name of a run, and QChar's questions cost far
+    // more than a look into it.
     // A unit outside ASCII is lowered by QChar, and may come out as an ASCII letter (the
     // Kelvin sign gives "k"); it is then raised as any letter would be.
     unsigned state = 0x80;

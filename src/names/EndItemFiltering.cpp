@@ -28,8 +28,8 @@ void ShiftEndItems(int pos, EndItemsContainer& nameEnds) {
 
 void EndItemsContainer::RemoveFunnyEnds(const CharSet& set) {
     // Most items are a few common units that the set keeps: those are known to stay whole
-    // without setting the filter up for each, and so is such a body below. Together about
-    // 7,250 instructions a name of BM_ProposeNameDefaults to 6,890 (callgrind).
+    // without setting the filter up for each, and so is such a body below: the filter is set
+    // up only for the rare item that needs it.
     const bool commonStay = KeepsCommonUnits(set);
     const auto staysWhole = [commonStay](const QString& text) {
         return commonStay && HoldsOnlyCommonUnits(text);

@@ -93,8 +93,8 @@ enum class Glance { No, Yes, Read };
 
 // The answer for a text of ASCII digits and spaces alone, which is what the lone-number scan
 // nearly always asks about ("07 ", " 1999"): nothing for any other text. Two plain loops, the
-// zeros and spaces in front, then the rest, cost a few instructions a unit where the roles'
-// table costs some twenty.
+// zeros and spaces in front, then the rest, cost a few instructions a unit, far fewer than a
+// look into the roles' table.
 std::optional<Glance> LookAtDigitsAndSpaces(QStringView text) {
     const char16_t* units = text.utf16();
     const qsizetype n = text.size();

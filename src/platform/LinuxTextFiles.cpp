@@ -163,8 +163,9 @@ template <typename Line> QByteArray ReadCheckedText(const QString& path, Line&& 
     if (!read)
         throw FailureFromErrno(err);
 
-    // Line by line, each searched with memchr (a restore file of 100,000 records is some 25 MB):
-    // the first stray line feed or NUL before the line's carriage return is the fault told.
+    // Line by line, each searched with memchr (a restore file of a large tree runs to tens of
+    // megabytes): the first stray line feed or NUL before the line's carriage return is the
+    // fault told.
     qsizetype lines = 0;
     qsizetype start = 0;
     const qsizetype size = data.size();

@@ -12,7 +12,7 @@ namespace Paths {
 qsizetype LastSlash(QStringView text) {
     // Every rename splits both its paths and every record is packed by its folder: the name is
     // searched from the end, eight units at a time, rather than by the general search for a
-    // text, which costs some 300 instructions a call before it looks at a unit.
+    // text, which does much work of its own a call before it looks at a unit.
     const char16_t* const units = text.utf16();
     qsizetype end = text.size();
 #ifdef __SSE2__
