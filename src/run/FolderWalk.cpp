@@ -57,8 +57,7 @@ bool IsLeftAlone(const QString& folderPath, const QString& name, RenameRun& run)
 }
 
 // The path of the subfolder `name` of folderPath, made at its size in one go: appended piece by
-// piece it took some 700 instructions (two blocks grown and one given back) for each of the
-// 20,000 subfolders of the wide tree in every pass.
+// piece it grew two blocks and gave one back for every subfolder in every pass.
 QString SubfolderPath(const QString& folderPath, const QString& name) {
     QString path(folderPath.size() + name.size() + 1, Qt::Uninitialized);
     QChar* out = std::copy(folderPath.cbegin(), folderPath.cend(), path.data());

@@ -243,8 +243,8 @@ QString ReinsertEndItemsAfterTail(QString body, const QString& tail,
 }
 
 void AppendExtensionInPlace(QString& body, const EndItemsContainer& nameEnds) {
-    // Put on by a resize and a copy: QString::append took about 115 instructions for the few
-    // units of an extension, this about 65 (callgrind).
+    // Put on by a resize and a copy: QString::append does more for the few units of an
+    // extension, and every name that keeps one has it put on.
     const QString& extension = nameEnds.Extension;
     if (extension.isEmpty())
         return;

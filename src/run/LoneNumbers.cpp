@@ -48,9 +48,9 @@ qsizetype FindTerminator(QStringView text, qsizetype from, QStringView terminato
 //
 // Eight units at a time, blocks that hold neither a digit nor an opening bracket are passed
 // over first; the unit-by-unit loop starts at the first block that holds one, with the last
-// space before it found by looking back. FindLoneNumbers took about 1,670 instructions a name
-// of BM_ProposeNameDefaults with the unit-by-unit loop alone, 1,380 with this (callgrind); the
-// same blocks tested by a plain loop came to 1,870.
+// space before it found by looking back: most names hold few digits and brackets, and the
+// blocks pass over the rest at once (the same blocks tested by a plain loop were slower than
+// the unit-by-unit loop alone).
 qsizetype NextWordThatMatters(QStringView text, qsizetype from, bool squareAndCurlyOpen) {
     const qsizetype n = text.size();
     qsizetype start = from;

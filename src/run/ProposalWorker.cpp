@@ -134,8 +134,8 @@ std::shared_ptr<FolderProposals> ProposalWorker::Offer(const QStringList& names,
     auto folder = std::make_shared<FolderProposals>(names, m_settings, tellSettled);
     // A folder of a few names is left to the walk, which reaches its first name at once: the
     // helper would win a name or two at the cost of being woken, or of spinning for the next
-    // folder (on 20,000 folders of two files it spun in 30 % of the run's samples for a gain
-    // within the noise).
+    // folder (on a tree of many two-file folders it spun for much of the run, for no gain that
+    // could be told from the noise).
     if (names.size() < kLeastOffered)
         return folder;
     folder->m_offered = true;

@@ -101,8 +101,8 @@ UnitGlance GlanceAt(const QString& text) {
 bool IsUsableName(const QString& candidate, const QString& oldName) {
     if (candidate.isEmpty() || candidate == u"." || candidate == u"..")
         return false;
-    // One pass answers "/", NUL and whether the codec need be asked at all: about 1,380
-    // instructions a name of the wide tree with the codec asked for every name, 205 so.
+    // One pass answers "/", NUL and whether the codec need be asked at all: asking the codec
+    // for every name of a run cost it many times this pass.
     const UnitGlance glance = GlanceAt(candidate);
     if (glance.slashOrNul)
         return false;
@@ -180,9 +180,7 @@ void WorkOutNewName(QString& w, const QString& name, const RenameSettings& s, En
         // Most names lose nothing to the filter. One look at the body and the extension,
         // before the end items are cut out of the body, tells for most; the rest have all
         // their parts looked at once the items are cut out, with the set looked up once rather
-        // than for each of the three. The three filters took about 680 instructions a name of
-        // the wide tree, the look at all the parts 510; on the library tree (helper off) that
-        // look took 457, the one before the cuts 356 (callgrind).
+        // than for each of the three, which the filters would each do.
         const bool keepsAll =
             s.RemoveFunnyChars > 0 && FilterKeepsAllBeforeCuts(w, ends.Extension, s.GoodCharSet());
         if (s.ChangeBracket > 0 ? s.EndParentheses > 0
@@ -273,9 +271,8 @@ QString ProposeNewName(const QString& name, const RenameSettings& s, EntryKind k
     // name, asked again in the next pass) then costs no block at all, and one they change one
     // block, of just its size, the copy handed back. Room for the name and what the steps may
     // add is made ahead, as QString::reserve makes a new block for a size that fills the one it
-    // has. The library tree's run, helper off, came to about 100 instructions a name less
-    // (callgrind), mostly blocks not got and given back, and new names compared with the old
-    // ones they share.
+    // has. What a name is spared is mostly blocks not got and given back, and new names
+    // compared with the old ones they share.
     thread_local QString work;
     const qsizetype n = name.size();
     if (!work.isDetached() || work.capacity() < 2 * n + 8) {

@@ -17,9 +17,8 @@ namespace {
 bool HoldsPair(const QChar* units, qsizetype n, char16_t unit) {
 #ifdef __SSE2__
     // Eight pairs at a time: the units at i and at i + 1 loaded side by side. The last block
-    // ends at the text's end and may overlap the one before it. CollapseRuns took about 425
-    // instructions a name of BM_ProposeNameDefaults (its two calls) with the loop below
-    // alone, 330 so (callgrind).
+    // ends at the text's end and may overlap the one before it: CollapseRuns asks for every
+    // name, twice, and the loop below alone came dearer.
     if (n >= 9) {
         const __m128i wanted = _mm_set1_epi16(static_cast<short>(unit));
         __m128i pairs = _mm_setzero_si128();
@@ -105,8 +104,8 @@ constexpr int BracketsToParenthesesBlock = 0;
 // MapUnits eight units at a time by `mapBlock`, for a mapping whose units, once mapped, map to
 // themselves: the last block ends at the text's end and may overlap the one before it. A block
 // that nothing changes is not written, so a text that nothing changes is handed back as it
-// came, still shared if it was. On the wide tree underscores to spaces took about 330
-// instructions a name unit by unit, brackets 260; 275 and 178 so.
+// came, still shared if it was. Underscores to spaces and the brackets each map every name,
+// and the blocks take fewer steps than the units one by one.
 template <typename MapBlock, typename MapUnit>
 void MapUnitsByBlocks(QString& text, [[maybe_unused]] MapBlock mapBlock, MapUnit mapUnit) {
 #ifdef __SSE2__
