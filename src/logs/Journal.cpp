@@ -102,8 +102,8 @@ void Journal::Intend(const QString& oldPath, const QString& newPath) {
     m_pendingOld = oldPath;
     m_pendingTemp.clear();
     // Nearly every rename keeps the entry in its folder: the line then gives the new name
-    // alone, which leaves a third to half of the bytes (and of the pages the kernel has to
-    // find for them) out of a run's journal.
+    // alone, which leaves much of the bytes (and of the pages the kernel has to find for
+    // them) out of a run's journal.
     const qsizetype folder = Paths::LastSlash(oldPath) + 1;
     if (folder > 0 && newPath.size() > folder && Paths::LastSlash(newPath) == folder - 1 &&
         QStringView(newPath).first(folder) == QStringView(oldPath).first(folder))

@@ -86,7 +86,7 @@ inline quint64 UnitsKey(const char16_t* units, qsizetype size, qsizetype from) {
 // An entry is its QString and its kind, and a QString may be moved to another address by
 // copying its bytes (Qt's own containers move it so): an entry comes into or goes out of the
 // middle of its run by one memmove of the entries after it, rather than by a move assignment
-// of each of them in turn (a QString's takes some ten instructions, its run up to 128).
+// of each of them in turn (a QString's is several steps, and a run holds many).
 static_assert(QTypeInfo<QString>::isRelocatable);
 
 // Moves the entry at index from to index to, the entries between them one place over.

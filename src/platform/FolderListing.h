@@ -89,8 +89,8 @@ private:
         qsizetype Size;
     };
     // Listing order upper-cases the units during each comparison rather than keeping an
-    // upper-cased copy of every name beside it: that copy was a third of what a kept listing
-    // took. The name is kept as the QString the cursor hands out, so the names the run holds
+    // upper-cased copy of every name beside it: that copy was a large part of what a kept
+    // listing took. The name is kept as the QString the cursor hands out, so the names the run holds
     // on to (the settled ones, the ones worked out ahead) share its text; a compact byte
     // form here would have halved the listing and cost the run a copy of each name instead.
     struct Entry {
