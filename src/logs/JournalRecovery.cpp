@@ -70,6 +70,19 @@ QString PathsProblem(std::initializer_list<const QString*> paths, const QString&
     return {};
 }
 
+// The new path of a line that gives the new name alone: name in oldPath's folder; nothing
+// when name is no name (empty, "." or "..", or holding a "/") or oldPath has no folder.
+std::optional<QString> InFolderOf(const QString& oldPath, const QString& name) {
+    const qsizetype nameAt = Paths::LastSlash(oldPath) + 1;
+    if (nameAt == 0 || name.isEmpty() || name.contains(u'/') || name == u"." || name == u"..")
+        return std::nullopt;
+    return oldPath.first(nameAt) + name;
+}
+
+QString NoName(const QString& name) {
+    return QStringLiteral("the new name \"%1\" is no name").arg(name);
+}
+
 // path below folder, as the held folder takes it.
 QStringView RelativeTo(const QString& path, const QString& folder) {
     return QStringView(path).sliced(folder.endsWith(u'/') ? folder.size() : folder.size() + 1);
@@ -159,13 +172,10 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
             continue;
         }
         if (kind == u"H" && fields->size() == 3) {
-            const QString& name = fields->at(2);
-            const qsizetype nameAt = Paths::LastSlash(fields->at(1)) + 1;
-            if (nameAt == 0 || name.isEmpty() || name.contains(u'/') || name == u"." ||
-                name == u"..")
-                return refuse(lineNumber,
-                              QStringLiteral("the new name \"%1\" is no name").arg(name));
-            OriginalFile held{map(fields->at(1)), map(fields->at(1).first(nameAt) + name)};
+            const std::optional<QString> newPath = InFolderOf(fields->at(1), fields->at(2));
+            if (!newPath)
+                return refuse(lineNumber, NoName(fields->at(2)));
+            OriginalFile held{map(fields->at(1)), map(*newPath)};
             const QString problem =
                 PathsProblem({&held.OriginalFileName, &held.CurrentFileName}, folder);
             if (!problem.isEmpty())
@@ -176,23 +186,19 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
             continue;
         }
         if (kind == u"U" && fields->size() == 3) {
-            const qsizetype nameAt = Paths::LastSlash(fields->at(1)) + 1;
+            const std::optional<QString> newPath = InFolderOf(fields->at(1), fields->at(2));
             const auto at = batchAt.constFind(map(fields->at(1)));
-            if (nameAt > 0 && at != batchAt.cend() &&
-                batch[*at].CurrentFileName == map(fields->at(1).first(nameAt) + fields->at(2)))
+            if (newPath && at != batchAt.cend() && batch[*at].CurrentFileName == map(*newPath))
                 batch[*at] = OriginalFile{};
             lastSoundLine = lineNumber;
             continue;
         }
         // A rename within the old path's folder gives the new name alone.
         if (kind == u"N" && fields->size() == 3) {
-            const QString& name = fields->at(2);
-            const qsizetype nameAt = Paths::LastSlash(fields->at(1)) + 1;
-            if (nameAt == 0 || name.isEmpty() || name.contains(u'/') || name == u"." ||
-                name == u"..")
-                return refuse(lineNumber,
-                              QStringLiteral("the new name \"%1\" is no name").arg(name));
-            (*fields)[2] = fields->at(1).first(nameAt) + name;
+            const std::optional<QString> newPath = InFolderOf(fields->at(1), fields->at(2));
+            if (!newPath)
+                return refuse(lineNumber, NoName(fields->at(2)));
+            (*fields)[2] = *newPath;
             kind = QStringLiteral("R");
         }
         if ((kind == u"R" && fields->size() == 3) || (kind == u"T" && fields->size() == 4)) {
