@@ -9,22 +9,37 @@
 
 namespace {
 
+// The four escaped units, each with the letter that follows the backslash for it.
+struct Escape {
+    char16_t Unit;
+    char Letter;
+};
+constexpr Escape kEscapes[] = {{u'\\', '\\'}, {u'\t', 't'}, {u'\r', 'r'}, {u'\n', 'n'}};
+
 bool IsEscaped(char16_t unit) {
-    return unit == u'\\' || unit == u'\t' || unit == u'\r' || unit == u'\n';
+    for (const Escape& e : kEscapes) {
+        if (e.Unit == unit)
+            return true;
+    }
+    return false;
 }
 
 // The letter that follows the backslash for an escaped unit.
 char EscapeLetter(char16_t unit) {
-    switch (unit) {
-    case u'\t':
-        return 't';
-    case u'\r':
-        return 'r';
-    case u'\n':
-        return 'n';
-    default:
-        return '\\';
+    for (const Escape& e : kEscapes) {
+        if (e.Unit == unit)
+            return e.Letter;
     }
+    return '\\';
+}
+
+// The unit that a backslash followed by letter stands for; nothing for any other letter.
+std::optional<char16_t> UnescapedUnit(char16_t letter) {
+    for (const Escape& e : kEscapes) {
+        if (char16_t(e.Letter) == letter)
+            return e.Unit;
+    }
+    return std::nullopt;
 }
 
 // The searches below look at sixteen units or bytes at a time where SSE2 is there: a path
@@ -177,25 +192,14 @@ std::optional<QString> UnescapeField(const QString& text, qsizetype* errorPositi
             out += c;
             continue;
         }
-        const char16_t next = i + 1 < text.size() ? text.at(i + 1).unicode() : u'\0';
-        switch (next) {
-        case u'\\':
-            out += u'\\';
-            break;
-        case u't':
-            out += u'\t';
-            break;
-        case u'r':
-            out += u'\r';
-            break;
-        case u'n':
-            out += u'\n';
-            break;
-        default:
+        const std::optional<char16_t> unit =
+            i + 1 < text.size() ? UnescapedUnit(text.at(i + 1).unicode()) : std::nullopt;
+        if (!unit) {
             if (errorPosition)
                 *errorPosition = i + 1;
             return std::nullopt;
         }
+        out += QChar(*unit);
         ++i;
     }
     return out;
