@@ -5,26 +5,36 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
+
 namespace {
+
+struct CloseFolder {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using FolderStream = std::unique_ptr<DIR, CloseFolder>;
+
+// The folder open at `fd` as a stream, which takes the descriptor over; null, the descriptor
+// closed, when it cannot be read (fd < 0 among them).
+FolderStream StreamOf(int fd) {
+    if (fd < 0)
+        return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir)
+        ::close(fd);
+    return FolderStream(dir);
+}
 
 // Reads the folder open at `fd`, which the scan takes over and closes.
 std::optional<bool> ScanFolder(int fd, const QByteArray& name) {
-    if (fd < 0)
+    const FolderStream dir = StreamOf(fd);
+    if (!dir)
         return std::nullopt;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return std::nullopt;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (name == entry->d_name)
+            return true;
     }
-    bool found = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (name == entry->d_name) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
+    return false;
 }
 
 } // namespace
@@ -37,31 +47,15 @@ std::optional<bool> DiskFolderHolds(const QByteArray& folderPath, const QByteArr
     return ScanFolder(::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), name);
 }
 
-std::optional<QSet<QByteArray>> DiskFolderNames(const QByteArray& folderPath) {
-    DIR* dir = ::opendir(folderPath.constData());
+std::optional<QSet<QByteArray>> NamesIn(int fd) {
+    const FolderStream dir = StreamOf(fd);
     if (!dir)
         return std::nullopt;
     QSet<QByteArray> names;
-    while (const dirent* entry = ::readdir(dir))
-        names.insert(QByteArray(entry->d_name));
-    ::closedir(dir);
-    return names;
-}
-
-std::optional<QSet<QByteArray>> NamesIn(int fd) {
-    if (fd < 0)
-        return std::nullopt;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QSet<QByteArray> names;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         const QByteArray name(entry->d_name);
         if (name != "." && name != "..")
             names.insert(name);
     }
-    ::closedir(dir);
     return names;
 }

@@ -12,8 +12,6 @@
 // nullopt when it cannot be read.
 std::optional<bool> DiskFolderHolds(int folder, const QByteArray& name);
 std::optional<bool> DiskFolderHolds(const QByteArray& folderPath, const QByteArray& name);
-// Every name the folder at folderPath holds, byte for byte; nullopt when it cannot be read.
-std::optional<QSet<QByteArray>> DiskFolderNames(const QByteArray& folderPath);
 
 // Every name the folder open for reading at fd holds, byte for byte ("." and ".." left out);
 // the descriptor is taken over and closed. Nothing when it cannot be read (fd < 0 among them).
