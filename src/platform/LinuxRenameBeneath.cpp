@@ -10,6 +10,7 @@
 #include "platform/LinuxFileSystem.h"
 #include "platform/NameCodec.h"
 #include "platform/Paths.h"
+#include "platform/RenameNoReplace.h"
 
 #include <QRandomGenerator>
 #include <QStringList>
@@ -155,21 +156,6 @@ bool SameFolder(int a, int b) {
     struct stat sb;
     return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
-}
-
-int RenameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
-    if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
-        return 0;
-    const int err = errno;
-    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
-        return err;
-    // File systems that cannot refuse a replace themselves (FUSE ones among them).
-    struct stat st;
-    if (::fstatat(toFolder, to, &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
-        return errno;
-    return ::renameat(fromFolder, from, toFolder, to) == 0 ? 0 : errno;
 }
 
 bool HoldsExactly(int folder, const QByteArray& name) {

@@ -2,6 +2,7 @@
 #include "platform/DiskFolder.h"
 #include "platform/LinuxFileSystemParts.h"
 #include "platform/NameCodec.h"
+#include "platform/RenameNoReplace.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,28 +22,8 @@ using namespace linuxfs;
 
 namespace {
 
-// renameat2 with RENAME_NOREPLACE, both paths relative to folder (AT_FDCWD for full paths);
-// answers 0 or the errno. File systems that cannot refuse a replace themselves (FUSE ones
-// among them) answer EINVAL: the target is then checked first and a plain rename made only
-// when there is none.
-int RenameNoReplaceAt(int folder, const char* oldPath, const char* newPath) {
-    if (::renameat2(folder, oldPath, folder, newPath, RENAME_NOREPLACE) == 0)
-        return 0;
-    const int err = errno;
-    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
-        return err;
-    struct stat st;
-    if (::fstatat(folder, newPath, &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
-        return errno;
-    if (::renameat(folder, oldPath, folder, newPath) == 0)
-        return 0;
-    return errno;
-}
-
 int RenameNoReplace(const QByteArray& oldPath, const QByteArray& newPath) {
-    return RenameNoReplaceAt(AT_FDCWD, oldPath.constData(), newPath.constData());
+    return ::RenameNoReplace(AT_FDCWD, oldPath.constData(), AT_FDCWD, newPath.constData());
 }
 
 Failure RenameFailure(int err, const QString& oldPath, const QByteArray& oldBytes) {
@@ -245,7 +226,7 @@ int LinuxFileSystem::Impl::MakeHeld(const HeldRename& rename) {
     const char* const newName = NameRoom.data() + newAt;
     if (rename.Folder >= 0 &&
         rename.FolderBytes + std::max(oldEnd - oldName, newEnd - newName) < PATH_MAX)
-        return RenameNoReplaceAt(rename.Folder, oldName, newName);
+        return ::RenameNoReplace(rename.Folder, oldName, rename.Folder, newName);
     return RenameNoReplace(EncodePath(rename.Old), EncodePath(rename.New));
 }
 
@@ -342,7 +323,7 @@ void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
     QByteArray newBytes;
     int err;
     if (folderFd >= 0) {
-        err = RenameNoReplaceAt(folderFd, oldName, newName);
+        err = ::RenameNoReplace(folderFd, oldName, folderFd, newName);
         if (err != 0) {
             oldBytes = EncodeName(oldPath);
             newBytes = EncodeName(newPath);
