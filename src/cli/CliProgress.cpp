@@ -84,37 +84,24 @@ CliProgress::~CliProgress() {
 
 void CliProgress::Start() {
     m_clock.start();
-    m_thread = std::thread([this] { Loop(); });
+    m_ticker.Start(std::chrono::milliseconds(kIntervalMs), [this] { Tick(); });
 }
 
 void CliProgress::Stop() {
-    if (!m_thread.joinable())
-        return;
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    m_thread.join();
-    m_output.ClearProgress();
+    if (m_ticker.Stop())
+        m_output.ClearProgress();
 }
 
-void CliProgress::Loop() {
-    std::unique_lock lock(m_mutex);
-    int pass = 0;
-    qint64 passStartMs = 0;
-    while (
-        !m_wake.wait_for(lock, std::chrono::milliseconds(kIntervalMs), [this] { return m_stop; })) {
-        const qint64 now = m_clock.elapsed();
-        // The pass's start as seen here, within one interval of the true one.
-        if (m_progress.Pass.load() != pass) {
-            pass = m_progress.Pass.load();
-            passStartMs = pass > 1 ? now - kIntervalMs / 2 : 0;
-        }
-        // The last column stays free: a terminal that wraps there would leave a line behind.
-        m_output.ShowProgress(
-            Line(m_progress, m_folder, now, TerminalWidth() - 1, passStartMs, m_counted));
+void CliProgress::Tick() {
+    const qint64 now = m_clock.elapsed();
+    // The pass's start as seen here, within one interval of the true one.
+    if (m_progress.Pass.load() != m_pass) {
+        m_pass = m_progress.Pass.load();
+        m_passStartMs = m_pass > 1 ? now - kIntervalMs / 2 : 0;
     }
+    // The last column stays free: a terminal that wraps there would leave a line behind.
+    m_output.ShowProgress(
+        Line(m_progress, m_folder, now, TerminalWidth() - 1, m_passStartMs, m_counted));
 }
 
 QString CliProgress::Line(const RunProgress& progress, const QString& folder, qint64 elapsedMs,

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "cli/Ticker.h"
 #include "run/RunProgress.h"
 
 #include <QElapsedTimer>
 #include <QString>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 class CliOutput;
 
@@ -39,17 +36,17 @@ public:
     static constexpr int kIntervalMs = 100;
 
 private:
-    void Loop();
+    void Tick();
 
     RunProgress& m_progress;
     CliOutput& m_output;
     const QString m_folder;
     const QString m_counted;
     QElapsedTimer m_clock;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;
-    std::thread m_thread;
+    // The pass the line last told of, and when it began as seen here.
+    int m_pass = 0;
+    qint64 m_passStartMs = 0;
+    Ticker m_ticker;
 };
 
 // The width of the terminal on stderr, 80 when it tells none.

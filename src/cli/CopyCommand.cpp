@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CopyCommand.h"
 #include "cli/CliOutput.h"
+#include "cli/Ticker.h"
 #include "copy/CopyOptions.h"
 #include "copy/CopyRun.h"
 #include "platform/LinuxFileSystem.h"
@@ -13,12 +14,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <csignal>
 #include <cstdio>
-#include <mutex>
-#include <thread>
 
 namespace {
 
@@ -86,54 +84,40 @@ class ProgressLine {
 public:
     explicit ProgressLine(const CopyProgress& progress) : m_progress(progress) {
         if (::isatty(STDERR_FILENO))
-            m_thread = std::thread([this] { Show(); });
+            m_ticker.Start(std::chrono::milliseconds(500), [this] { Show(); });
     }
     ~ProgressLine() {
-        if (!m_thread.joinable())
-            return;
-        {
-            const std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-        std::fputs("\r\033[K", stderr);
+        if (m_ticker.Stop())
+            std::fputs("\r\033[K", stderr);
     }
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
 private:
     void Show() {
-        const auto start = std::chrono::steady_clock::now();
-        std::unique_lock lock(m_mutex);
-        while (!m_wake.wait_for(lock, std::chrono::milliseconds(500), [this] { return m_done; })) {
-            const qint64 total = m_progress.BytesTotal.load();
-            if (m_progress.FilesTotal.load() == 0)
-                continue;
-            const qint64 done = m_progress.BytesDone.load();
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const double rate = seconds > 0 ? double(done) / seconds : 0;
-            const qint64 left = rate > 0 ? qint64(double(total - done) / rate) : -1;
-            QString line =
-                QStringLiteral("\r\033[K") + QString::number(m_progress.FilesDone.load()) + u'/' +
-                QString::number(m_progress.FilesTotal.load()) + QStringLiteral(" files, ") +
-                Megabytes(done) + QStringLiteral(" of ") + Megabytes(total) + QStringLiteral(", ") +
-                Megabytes(qint64(rate)) + QStringLiteral("/s");
-            if (left >= 0)
-                line += QStringLiteral(", ") + QString::number(left / 60) + u':' +
-                        QString::number(left % 60).rightJustified(2, u'0') +
-                        QStringLiteral(" left");
-            std::fputs(line.toUtf8().constData(), stderr);
-            std::fflush(stderr);
-        }
+        const qint64 total = m_progress.BytesTotal.load();
+        if (m_progress.FilesTotal.load() == 0)
+            return;
+        const qint64 done = m_progress.BytesDone.load();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        const double rate = seconds > 0 ? double(done) / seconds : 0;
+        const qint64 left = rate > 0 ? qint64(double(total - done) / rate) : -1;
+        QString line = QStringLiteral("\r\033[K") + QString::number(m_progress.FilesDone.load()) +
+                       u'/' + QString::number(m_progress.FilesTotal.load()) +
+                       QStringLiteral(" files, ") + Megabytes(done) + QStringLiteral(" of ") +
+                       Megabytes(total) + QStringLiteral(", ") + Megabytes(qint64(rate)) +
+                       QStringLiteral("/s");
+        if (left >= 0)
+            line += QStringLiteral(", ") + QString::number(left / 60) + u':' +
+                    QString::number(left % 60).rightJustified(2, u'0') + QStringLiteral(" left");
+        std::fputs(line.toUtf8().constData(), stderr);
+        std::fflush(stderr);
     }
 
     const CopyProgress& m_progress;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_done = false;
-    std::thread m_thread;
+    const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    Ticker m_ticker;
 };
 
 } // namespace
