@@ -20,31 +20,31 @@ bool IsUnder(const QString& path, const QString& folder) {
     return path == folder || path.startsWith(folder == u"/" ? folder : folder + u'/');
 }
 
+// path as moves maps the nearest folder above it (or path itself) that it holds; path as it is
+// when it holds none.
+QString MappedBelowNearest(const std::map<QString, QString>& moves, const QString& path) {
+    for (QString q = path;; q = ParentOf(q)) {
+        const auto it = moves.find(q);
+        if (it != moves.end())
+            return it->second + path.mid(q.size());
+        if (q == u"/")
+            return path;
+    }
+}
+
 } // namespace
 
 PlannedFileSystem::PlannedFileSystem(FileSystem& disk) : m_disk(disk) {}
 PlannedFileSystem::~PlannedFileSystem() = default;
 
 QString PlannedFileSystem::DiskPath(const QString& planned) const {
-    for (QString q = planned;; q = ParentOf(q)) {
-        const auto it = m_moved.find(q);
-        if (it != m_moved.end())
-            return it->second + planned.mid(q.size());
-        if (q == u"/")
-            return planned;
-    }
+    return MappedBelowNearest(m_moved, planned);
 }
 
 // The planned path of the entry at diskPath: below the nearest folder the plan moved, or
 // where it is when nothing above it moved.
 QString PlannedFileSystem::PlannedPath(const QString& disk) const {
-    for (QString q = disk;; q = ParentOf(q)) {
-        const auto it = m_plannedOf.find(q);
-        if (it != m_plannedOf.end())
-            return it->second + disk.mid(q.size());
-        if (q == u"/")
-            return disk;
-    }
+    return MappedBelowNearest(m_plannedOf, disk);
 }
 
 // The kind of the entry at path as the plan sees it; nothing when the plan holds no such
