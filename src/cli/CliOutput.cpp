@@ -83,26 +83,7 @@ QByteArray PathBytes(const QString& path) {
 }
 
 QString PathText(const QString& path) {
-    const QString escaped = EscapeField(path);
-    QString out;
-    out.reserve(escaped.size());
-    for (qsizetype i = 0; i < escaped.size(); ++i) {
-        const QChar c = escaped[i];
-        if (c.isHighSurrogate() && i + 1 < escaped.size() && escaped[i + 1].isLowSurrogate()) {
-            out += c;
-            out += escaped[++i];
-        } else if (c.isSurrogate()) {
-            // A byte that is not UTF-8 comes from the disk as U+DC80 + the byte.
-            const ushort unit = c.unicode();
-            out += unit >= 0xDC80 && unit <= 0xDCFF
-                       ? QStringLiteral("\\x") +
-                             QString::number(unit - 0xDC00, 16).toUpper().rightJustified(2, u'0')
-                       : QString(QChar::ReplacementCharacter);
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return EscapeFieldShowingBytes(path);
 }
 
 CliOutput::CliOutput(bool json, FILE* out, FILE* err)

@@ -170,6 +170,30 @@ void AppendEscapedField(QString& out, QStringView field) {
     out += field.sliced(done);
 }
 
+QString EscapeFieldShowingBytes(const QString& field) {
+    QString out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const QChar c = field[i];
+        if (IsEscaped(c.unicode())) {
+            const QChar pair[2] = {QChar(u'\\'), QLatin1Char(EscapeLetter(c.unicode()))};
+            out.append(pair, 2);
+        } else if (c.isHighSurrogate() && i + 1 < field.size() && field[i + 1].isLowSurrogate()) {
+            out += c;
+            out += field[++i];
+        } else if (c.isSurrogate()) {
+            const char16_t unit = c.unicode();
+            out += unit >= 0xDC80 && unit <= 0xDCFF
+                       ? QStringLiteral("\\x") +
+                             QString::number(unit - 0xDC00, 16).toUpper().rightJustified(2, u'0')
+                       : QString(QChar::ReplacementCharacter);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 char* EscapeBytesAt(const char* bytes, qsizetype size, char* out) {
     return EscapeAt<false>(bytes, size, out);
 }

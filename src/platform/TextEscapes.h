@@ -14,6 +14,12 @@ QString EscapeField(const QString& field);
 // Appends EscapeField(field) to out, without a text of its own for the escaped field.
 void AppendEscapedField(QString& out, QStringView field);
 
+// EscapeField for a field shown as text that must be valid Unicode (the command line's JSON):
+// besides the four escapes, each byte that is not UTF-8 (the unit U+DC80 + the byte, see
+// NameCodec) is written as \xHH with two capital hex digits, and any other stray surrogate as
+// U+FFFD. A "\x" of the field's own keeps its backslash escaped, so the two stay apart.
+QString EscapeFieldShowingBytes(const QString& field);
+
 // The same escapes over a field's bytes as the disk holds them (EncodeName's): a tab, CR, LF or
 // backslash is a byte of its own in UTF-8, never part of a longer sequence, so escaping the
 // bytes is escaping the text. Writes them at out, which has room for two bytes each, and answers
