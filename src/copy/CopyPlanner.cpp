@@ -2,6 +2,7 @@
 #include "copy/CopyPlanner.h"
 #include "copy/CopyOptions.h"
 #include "copy/FileCopier.h"
+#include "copy/FolderPrefetch.h"
 #include "copy/FolderReader.h"
 #include "copy/NaturalOrder.h"
 #include "platform/Failure.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -104,7 +106,12 @@ CopyPlan CopyPlanner::Make() {
     DiskEntry root;
     if (FolderReader::Stat(m_source, root))
         plan.Folders[0].SourceMtime = root.Mtime;
+    // Both trees are read ahead, folder by folder, a few folders at a time.
+    const unsigned cores = std::thread::hardware_concurrency();
+    FolderPrefetch prefetch(int(std::clamp(cores, 2u, 8u)));
+    m_prefetch = &prefetch;
     PlanFolder(plan, 0, true, false);
+    m_prefetch = nullptr;
     return plan;
 }
 
@@ -141,7 +148,7 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
 
     Names dest;
     if (destExists) {
-        for (DiskEntry& entry : FolderReader::Read(destPath)) {
+        for (DiskEntry& entry : m_prefetch->Take(destPath)) {
             // Dorvane's own files, in the destination folder itself.
             if (index == 0 &&
                 (entry.Name == CopyMap::FileName || entry.Name == FileCopier::StagingName)) {
@@ -158,7 +165,7 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
     std::vector<DiskEntry> sources;
     if (!deleting) {
         try {
-            sources = FolderReader::Read(sourcePath);
+            sources = m_prefetch->Take(sourcePath);
         } catch (const Failure& failure) {
             if (index == 0)
                 throw;
@@ -341,6 +348,13 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
                 std::make_move_iterator(items.end()));
     plan.Folders[size_t(index)].Items = std::move(gone);
 
+    for (const Child& child : children) {
+        const auto& folder = plan.Folders[size_t(child.Index)];
+        if (!deleting && !child.Deleting)
+            m_prefetch->Want(Full(m_source, folder.SourceRel));
+        if (!child.Made)
+            m_prefetch->Want(Full(m_dest, folder.DestRel));
+    }
     for (const Child& child : children)
         PlanFolder(plan, child.Index, !child.Made, deleting || child.Deleting);
 }

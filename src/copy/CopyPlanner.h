@@ -8,6 +8,7 @@
 #include <functional>
 
 class CopyMap;
+class FolderPrefetch;
 class RenameSettings;
 struct CopyOptions;
 struct DiskEntry;
@@ -41,6 +42,7 @@ private:
     bool m_ignoresCase;
     std::function<QString(const QString&)> m_fittedName;
     CopyMap& m_map;
+    FolderPrefetch* m_prefetch = nullptr;
 };
 
 // A relative path's parts put together ("" is the folder itself).
