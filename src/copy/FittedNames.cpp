@@ -9,7 +9,8 @@
 FittedNames::FittedNames(const RenameSettings& settings, FileSystem& disk, bool destIgnoresCase,
                          const std::function<bool()>& stop)
     : m_view(std::make_unique<SourceView>(disk, destIgnoresCase)),
-      m_plan(std::make_unique<PlannedFileSystem>(*m_view)) {
+      m_plan(
+          std::make_unique<PlannedFileSystem>(*m_view, PlannedFileSystem::WrittenText::Dropped)) {
     // A copy of the settings that shares nothing the run changes, as a preview makes.
     RenameSettings copy = settings;
     copy.SetGoodCharSet(std::make_shared<CharSet>(settings.GoodCharSet()));

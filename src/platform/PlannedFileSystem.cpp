@@ -34,7 +34,8 @@ QString MappedBelowNearest(const std::map<QString, QString>& moves, const QStrin
 
 } // namespace
 
-PlannedFileSystem::PlannedFileSystem(FileSystem& disk) : m_disk(disk) {}
+PlannedFileSystem::PlannedFileSystem(FileSystem& disk, WrittenText written)
+    : m_disk(disk), m_keepText(written) {}
 PlannedFileSystem::~PlannedFileSystem() = default;
 
 QString PlannedFileSystem::DiskPath(const QString& planned) const {
@@ -263,14 +264,29 @@ QStringList PlannedFileSystem::ReadTextLines(const QString& path) {
     return m_disk.ReadTextLines(DiskPath(p));
 }
 
-void PlannedFileSystem::WriteTextLines(const QString& path, const QStringList& lines) {
+void PlannedFileSystem::Written(const QString& path, QStringList lines) {
     const QString p = Normal(path);
     FolderListing& folder = Folder(ParentOf(p));
     if (KindInPlan(p) == Kind::Folder)
         throw FailureFromErrno(EISDIR);
-    m_written[p] = lines;
+    m_written[p] = std::move(lines);
     if (!IsHiddenName(NameOf(p)))
         folder.Insert(NameOf(p), Kind::File);
+}
+
+void PlannedFileSystem::WriteTextLines(const QString& path, const QStringList& lines) {
+    Written(path, m_keepText == WrittenText::Kept ? lines : QStringList());
+}
+
+void PlannedFileSystem::WriteTextLinesFrom(const QString& path, const LineSource& next) {
+    if (m_keepText == WrittenText::Kept) {
+        FileSystem::WriteTextLinesFrom(path, next);
+        return;
+    }
+    // Every line is still asked for, as a write would ask, and let go at once.
+    for (QString line; next(line); line = QString()) {
+    }
+    Written(path, {});
 }
 
 // Whether the plan moved away the entry at path or a folder on the way to it. The nearest

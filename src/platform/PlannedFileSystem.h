@@ -19,7 +19,12 @@
 // plan's maps are ordered by path, so everything below a folder is one run of keys.
 class PlannedFileSystem : public FileSystem {
 public:
-    explicit PlannedFileSystem(FileSystem& disk);
+    // Whether the text files the plan writes are kept, to be read back and told by
+    // WrittenFiles. A plan asked only where its entries went does without them: one not kept
+    // reads back as an empty file. Its restore file is the largest thing a plan holds.
+    enum class WrittenText { Kept, Dropped };
+
+    explicit PlannedFileSystem(FileSystem& disk, WrittenText written = WrittenText::Kept);
     ~PlannedFileSystem() override;
 
     QString StartListing(const QString& folderPath) override;
@@ -34,6 +39,7 @@ public:
     void DeleteFile(const QString& path) override;
     QStringList ReadTextLines(const QString& path) override;
     void WriteTextLines(const QString& path, const QStringList& lines) override;
+    void WriteTextLinesFrom(const QString& path, const LineSource& next) override;
     QString RealPath(const QString& path) override;
     void CheckWritable(const QString& path) override;
     bool IgnoresCase(const QString& folderPath) override;
@@ -59,7 +65,10 @@ private:
     bool GoneInPlan(const QString& path);
     void MoveKeysUnder(const QString& from, const QString& to);
 
+    void Written(const QString& path, QStringList lines);
+
     FileSystem& m_disk;
+    WrittenText m_keepText;
     // Listings by folder path (no closing separator), loaded from the disk when first asked.
     std::map<QString, std::unique_ptr<PlannedFolder>> m_folders;
     // Entries the plan renamed: planned path -> path on disk, and the other way round.

@@ -102,6 +102,24 @@ TEST_F(PlannedFileSystemTest, TextFilesAreWrittenAndDeletedInThePlanOnly) {
     EXPECT_TRUE(tree.Exists("a.txt"));
 }
 
+// A plan that drops its text files still asks for every line and lists the file where the
+// disk would; the lines are not kept, and the file reads back empty.
+TEST_F(PlannedFileSystemTest, DroppedTextFilesAreListedButNotKept) {
+    PlannedFileSystem dropping(disk, PlannedFileSystem::WrittenText::Dropped);
+    const QString r = tree.Root();
+    int asked = 0;
+    dropping.WriteTextLinesFrom(r + QStringLiteral("restore.ini"), [&](QString& line) {
+        line = QStringLiteral("line");
+        return ++asked <= 3;
+    });
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(dropping.FindPlainFile(r + QStringLiteral("restore.ini")),
+              QStringLiteral("restore.ini"));
+    EXPECT_TRUE(dropping.ReadTextLines(r + QStringLiteral("restore.ini")).isEmpty());
+    EXPECT_TRUE(dropping.WrittenFiles().at(r + QStringLiteral("restore.ini")).isEmpty());
+    EXPECT_FALSE(tree.Exists("restore.ini"));
+}
+
 // A folder's rename moves what the plan holds below it and nothing of its neighbours whose
 // names begin the same way ("ab!" sorts between "ab" and "ab/", "ab0" after "ab/").
 TEST(PlannedFileSystemMoves, FolderRenameMovesOnlyItsOwnEntries) {
