@@ -125,36 +125,48 @@ CopyMap CopyMap::Load(const QString& destRoot, const QString& source, QString& p
                   file.errorString();
         return map;
     }
-    QByteArray bytes = file.readAll();
-    // A last line without its end was being written when a run stopped: it was never taken.
-    const qsizetype end = bytes.lastIndexOf('\n');
-    bytes.truncate(end + 1);
-    // Line by line, without a copy of every line at once.
+    // Read a block at a time, line by line: the map is never held whole twice over. A last
+    // line without its end was being written when a run stopped: it was never taken.
+    constexpr qint64 kBlock = 1 << 20;
     std::map<QString, MapEntry> entries;
+    QByteArray bytes;
     qsizetype i = 0;
-    for (qsizetype at = 0; at < bytes.size(); ++i) {
-        const qsizetype next = bytes.indexOf('\n', at);
-        const QString line = DecodeName(bytes.sliced(at, next - at));
-        at = next + 1;
-        if (i == 0) {
-            const auto header = line.split(u'\t');
-            const auto written = header.size() == 2 ? UnescapeField(header[1]) : std::nullopt;
-            if (header.size() != 2 || header[0] != kHeader || !written) {
-                problem = QStringLiteral("the map ") + path + QStringLiteral(" is damaged");
+    for (;;) {
+        const QByteArray block = file.read(kBlock);
+        if (block.isEmpty()) {
+            if (file.error() != QFileDevice::NoError) {
+                problem = QStringLiteral("the map ") + path + QStringLiteral(" cannot be read: ") +
+                          file.errorString();
                 return map;
             }
-            if (*written != source) {
+            break;
+        }
+        bytes += block;
+        qsizetype at = 0;
+        for (qsizetype next; (next = bytes.indexOf('\n', at)) >= 0; ++i) {
+            const QString line = DecodeName(bytes.sliced(at, next - at));
+            at = next + 1;
+            if (i == 0) {
+                const auto header = line.split(u'\t');
+                const auto written = header.size() == 2 ? UnescapeField(header[1]) : std::nullopt;
+                if (header.size() != 2 || header[0] != kHeader || !written) {
+                    problem = QStringLiteral("the map ") + path + QStringLiteral(" is damaged");
+                    return map;
+                }
+                if (*written != source) {
+                    problem = QStringLiteral("the map ") + path +
+                              QStringLiteral(" was written for another source, ") + *written;
+                    return map;
+                }
+                continue;
+            }
+            if (!Take(line, entries)) {
                 problem = QStringLiteral("the map ") + path +
-                          QStringLiteral(" was written for another source, ") + *written;
+                          QStringLiteral(" is damaged at line ") + QString::number(i + 1);
                 return map;
             }
-            continue;
         }
-        if (!Take(line, entries)) {
-            problem = QStringLiteral("the map ") + path + QStringLiteral(" is damaged at line ") +
-                      QString::number(i + 1);
-            return map;
-        }
+        bytes.remove(0, at);
     }
     map.m_entries = std::move(entries);
     return map;
