@@ -41,6 +41,8 @@ struct PlanFolder {
     QString DestRel;
     qint64 SourceMtime = 0;
     std::vector<PlanItem> Items;
+    // Unchanged files left out of Items (a run that tells no line of them only counts them).
+    int Kept = 0;
 };
 
 // One entry the run leaves out, and why.

@@ -254,6 +254,10 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
                                                     "copied; left as it is")});
             continue;
         }
+        if (item.Do == Act::Keep && !m_listKept) {
+            ++plan.Folders[size_t(index)].Kept;
+            continue;
+        }
         if (!folder && item.Do == Act::Update && m_options.MaxFileSize > 0 &&
             entry.Size > m_options.MaxFileSize) {
             plan.TooLarge << sourcePath + u'/' + entry.Name;

@@ -25,6 +25,11 @@ public:
                 const QString& dest, bool destIgnoresCase,
                 std::function<QString(const QString&)> fittedName, CopyMap& map);
 
+    // Whether unchanged files are listed in the plan as Keep items (the default) or only
+    // counted in their folder's Kept: a sync with little to do then holds a plan of what
+    // it does, not of the whole tree.
+    void ListKept(bool list) { m_listKept = list; }
+
     CopyPlan Make();
 
 private:
@@ -43,6 +48,7 @@ private:
     std::function<QString(const QString&)> m_fittedName;
     CopyMap& m_map;
     FolderPrefetch* m_prefetch = nullptr;
+    bool m_listKept = true;
 };
 
 // A relative path's parts put together ("" is the folder itself).
