@@ -214,6 +214,7 @@ void CopyExecutor::Name(std::vector<Pending>& pending) {
 
 bool CopyExecutor::RunFolder(int index) {
     const PlanFolder& folder = m_plan.Folders[size_t(index)];
+    m_outcome.Kept += folder.Kept;
     bool changed = false;
     for (const PlanItem& item : folder.Items) {
         if (m_hooks.StopRequested && m_hooks.StopRequested()) {

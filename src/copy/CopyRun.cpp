@@ -63,6 +63,7 @@ void TellPlan(const CopyPlan& plan, int index, const QString& source, const QStr
     const auto full = [](const QString& root, const QString& rel) {
         return rel.isEmpty() ? root : root + u'/' + rel;
     };
+    outcome.Kept += plan.Folders[size_t(index)].Kept;
     for (const PlanItem& item : plan.Folders[size_t(index)].Items) {
         const char16_t* what = nullptr;
         switch (item.Do) {
@@ -149,6 +150,7 @@ CopyOutcome CopyRun::Run(const CopyHooks& hooks) {
 
         CopyMap map = CopyMap::Load(dest, source, outcome.MapProblem);
         CopyPlanner planner(m_settings, options, source, dest, ignoresCase, fittedName, map);
+        planner.ListKept(m_options.DryRun || bool(hooks.Told));
         const CopyPlan plan = planner.Make();
         // The planned rename run is done with: what it holds goes before the copy starts.
         names.reset();
