@@ -58,8 +58,10 @@ QByteArray EntryLine(const QString& source, const MapEntry& e) {
                  QString::number(e.PrevSize), QString::number(e.PrevDestMtime)});
 }
 
+} // namespace
+
 // One record read back into map; false when the line is no record.
-bool Take(const QString& line, std::map<QString, MapEntry>& map) {
+bool TakeRecord(const QString& line, std::map<QByteArray, CopyMap::Stored>& map) {
     const QStringList raw = line.split(u'\t');
     QStringList fields;
     for (const QString& field : raw) {
@@ -71,7 +73,7 @@ bool Take(const QString& line, std::map<QString, MapEntry>& map) {
     if (fields.isEmpty())
         return false;
     if (fields[0] == u"X" && fields.size() == 2) {
-        map.erase(fields[1]);
+        map.erase(EncodeName(fields[1]));
         return true;
     }
     MapEntry e;
@@ -93,11 +95,19 @@ bool Take(const QString& line, std::map<QString, MapEntry>& map) {
     if (fields[2].isEmpty() || fields[1].isEmpty())
         return false;
     e.Dest = fields[2];
-    map[fields[1]] = e;
+    map[EncodeName(fields[1])] = CopyMap::Keep(e);
     return true;
 }
 
-} // namespace
+CopyMap::Stored CopyMap::Keep(const MapEntry& e) {
+    return {e.Folder,    EncodeName(e.Dest), e.Size,         e.SourceMtime,
+            e.DestMtime, e.PrevSize,         e.PrevDestMtime};
+}
+
+MapEntry CopyMap::Give(const Stored& s) {
+    return {s.Folder,    DecodeName(s.Dest), s.Size,         s.SourceMtime,
+            s.DestMtime, s.PrevSize,         s.PrevDestMtime};
+}
 
 CopyMap::CopyMap(QString destRoot, QString source)
     : m_destRoot(std::move(destRoot)), m_source(std::move(source)) {}
@@ -128,7 +138,7 @@ CopyMap CopyMap::Load(const QString& destRoot, const QString& source, QString& p
     // Read a block at a time, line by line: the map is never held whole twice over. A last
     // line without its end was being written when a run stopped: it was never taken.
     constexpr qint64 kBlock = 1 << 20;
-    std::map<QString, MapEntry> entries;
+    std::map<QByteArray, Stored> entries;
     QByteArray bytes;
     qsizetype i = 0;
     for (;;) {
@@ -160,7 +170,7 @@ CopyMap CopyMap::Load(const QString& destRoot, const QString& source, QString& p
                 }
                 continue;
             }
-            if (!Take(line, entries)) {
+            if (!TakeRecord(line, entries)) {
                 problem = QStringLiteral("the map ") + path +
                           QStringLiteral(" is damaged at line ") + QString::number(i + 1);
                 return map;
@@ -172,30 +182,28 @@ CopyMap CopyMap::Load(const QString& destRoot, const QString& source, QString& p
     return map;
 }
 
-const MapEntry* CopyMap::Find(const QString& sourceRel, QString* stored) const {
-    const auto it = m_entries.find(sourceRel);
+std::optional<MapEntry> CopyMap::Find(const QString& sourceRel) const {
+    const auto it = m_entries.find(EncodeName(sourceRel));
     if (it == m_entries.end())
-        return nullptr;
-    if (stored)
-        *stored = it->first;
-    return &it->second;
+        return std::nullopt;
+    return Give(it->second);
 }
 
 std::vector<QString> CopyMap::Children(const QString& folderRel) const {
     std::vector<QString> out;
-    const QString prefix = folderRel.isEmpty() ? QString() : folderRel + u'/';
+    const QByteArray prefix = folderRel.isEmpty() ? QByteArray() : EncodeName(folderRel) + '/';
     for (auto it = m_entries.lower_bound(prefix);
          it != m_entries.end() && it->first.startsWith(prefix);) {
-        const QStringView rest = QStringView(it->first).sliced(prefix.size());
-        const qsizetype slash = rest.indexOf(u'/');
+        const QByteArrayView rest = QByteArrayView(it->first).sliced(prefix.size());
+        const qsizetype slash = rest.indexOf('/');
         if (slash < 0) {
-            out.push_back(it->first);
+            out.push_back(DecodeName(it->first));
             ++it;
             continue;
         }
         // Past the entries below that child at once: they sort between "child/" and "child0",
         // '0' coming right after '/'.
-        it = m_entries.lower_bound(QString(prefix).append(rest.first(slash)).append(u'0'));
+        it = m_entries.lower_bound(QByteArray(prefix).append(rest.first(slash)).append('0'));
     }
     return out;
 }
@@ -203,7 +211,7 @@ std::vector<QString> CopyMap::Children(const QString& folderRel) const {
 void CopyMap::Set(const QString& sourceRel, const MapEntry& entry) {
     if (m_log >= 0)
         Append(EntryLine(sourceRel, entry));
-    m_entries[sourceRel] = entry;
+    m_entries[EncodeName(sourceRel)] = Keep(entry);
     m_changed = true;
 }
 
@@ -215,16 +223,17 @@ void CopyMap::SetAll(const std::vector<std::pair<QString, MapEntry>>& entries) {
         Append(lines);
     }
     for (const auto& [source, entry] : entries)
-        m_entries[source] = entry;
+        m_entries[EncodeName(source)] = Keep(entry);
     m_changed = m_changed || !entries.empty();
 }
 
 void CopyMap::Forget(const QString& sourceRel) {
-    if (m_entries.find(sourceRel) == m_entries.end())
+    const auto it = m_entries.find(EncodeName(sourceRel));
+    if (it == m_entries.end())
         return;
     if (m_log >= 0)
         Append(Line({QStringLiteral("X"), sourceRel}));
-    m_entries.erase(sourceRel);
+    m_entries.erase(it);
     m_changed = true;
 }
 
@@ -266,7 +275,7 @@ void CopyMap::OpenLog(const QString& staging) {
     const QByteArray pathBytes = DiskBytes(path);
     QByteArray whole = Line({kHeader.toString(), m_source});
     for (const auto& [source, entry] : m_entries)
-        whole += EntryLine(source, entry);
+        whole += EntryLine(DecodeName(source), Give(entry));
 
     m_log = ::open(pathBytes.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (m_log >= 0) {

@@ -3,7 +3,10 @@
 
 #include <QString>
 
+#include <QByteArray>
+
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,8 +37,8 @@ public:
     // cut short (a run stopped within its write) is left out.
     static CopyMap Load(const QString& destRoot, const QString& source, QString& problem);
 
-    // The entry, or null; stored, when given, is then set to the map's own copy of the path.
-    const MapEntry* Find(const QString& sourceRel, QString* stored = nullptr) const;
+    // The entry, or nothing.
+    std::optional<MapEntry> Find(const QString& sourceRel) const;
     // The source paths of the entries the map lists directly below the source folder
     // folderRel ("" for the source folder itself), in the map's order.
     std::vector<QString> Children(const QString& folderRel) const;
@@ -69,9 +72,26 @@ private:
     CopyMap(QString destRoot, QString source);
     void Append(const QByteArray& line);
 
+    // An entry as kept: its paths in the bytes of the disk, which take half the room of text
+    // (a map of 100,000 entries is mostly its paths).
+    struct Stored {
+        bool Folder = false;
+        QByteArray Dest;
+        qint64 Size = 0;
+        qint64 SourceMtime = 0;
+        qint64 DestMtime = 0;
+        qint64 PrevSize = -1;
+        qint64 PrevDestMtime = -1;
+    };
+    static Stored Keep(const MapEntry& entry);
+    static MapEntry Give(const Stored& stored);
+    friend bool TakeRecord(const QString& line, std::map<QByteArray, CopyMap::Stored>& map);
+
     QString m_destRoot;
     QString m_source;
-    std::map<QString, MapEntry> m_entries;
+    // By the source path's bytes: the entries below a folder are one run of keys, as in the
+    // order of the text.
+    std::map<QByteArray, Stored> m_entries;
     int m_log = -1;
     bool m_changed = false;
 };

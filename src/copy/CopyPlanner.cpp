@@ -209,8 +209,7 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
             continue;
         }
         const bool folder = entry.Type == Kind::Folder;
-        // A path the map holds is kept once, shared with it.
-        const MapEntry* mapped = m_map.Find(rel, &rel);
+        const std::optional<MapEntry> mapped = m_map.Find(rel);
         present.insert(rel);
         const DiskEntry* there = nullptr;
         if (mapped && mapped->Folder == folder && Parent(mapped->Dest) == destRel) {
