@@ -60,26 +60,67 @@ QByteArray EntryLine(const QString& source, const MapEntry& e) {
 
 } // namespace
 
-// One record read back into map; false when the line is no record.
-bool TakeRecord(const QString& line, std::map<QByteArray, CopyMap::Stored>& map) {
-    const QStringList raw = line.split(u'\t');
-    QStringList fields;
-    for (const QString& field : raw) {
-        const auto value = UnescapeField(field);
-        if (!value)
-            return false;
-        fields << *value;
+namespace {
+
+// A field read back as the bytes it was written from: the four escapes are ASCII, so they
+// are undone on the bytes as on the text. Nothing when a backslash starts no escape.
+std::optional<QByteArray> UnescapedBytes(QByteArrayView field) {
+    const qsizetype first = field.indexOf('\\');
+    if (first < 0)
+        return field.toByteArray();
+    QByteArray out;
+    out.reserve(field.size());
+    out.append(field.first(first));
+    for (qsizetype i = first; i < field.size(); ++i) {
+        if (field[i] != '\\') {
+            out.append(field[i]);
+            continue;
+        }
+        switch (i + 1 < field.size() ? field[++i] : '\0') {
+        case '\\':
+            out.append('\\');
+            break;
+        case 't':
+            out.append('\t');
+            break;
+        case 'r':
+            out.append('\r');
+            break;
+        case 'n':
+            out.append('\n');
+            break;
+        default:
+            return std::nullopt;
+        }
     }
-    if (fields.isEmpty())
-        return false;
-    if (fields[0] == u"X" && fields.size() == 2) {
-        map.erase(EncodeName(fields[1]));
+    return out;
+}
+
+} // namespace
+
+// One record read back into map, from its bytes; false when the line is no record.
+bool TakeRecord(QByteArrayView line, std::map<QByteArray, CopyMap::Stored>& map) {
+    QByteArray fields[8];
+    qsizetype count = 0;
+    for (qsizetype at = 0;;) {
+        const qsizetype tab = line.indexOf('\t', at);
+        const QByteArrayView raw = line.sliced(at, (tab < 0 ? line.size() : tab) - at);
+        auto value = UnescapedBytes(raw);
+        if (!value || count == 8)
+            return false;
+        fields[count++] = std::move(*value);
+        if (tab < 0)
+            break;
+        at = tab + 1;
+    }
+    if (fields[0] == "X" && count == 2) {
+        map.erase(fields[1]);
         return true;
     }
-    MapEntry e;
-    if (fields[0] == u"D" && fields.size() == 3) {
+    CopyMap::Stored e;
+    if (fields[0] == "D" && count == 3) {
         e.Folder = true;
-    } else if (fields[0] == u"F" && fields.size() == 8) {
+    } else if (fields[0] == "F" && count == 8) {
         bool ok[5] = {};
         e.Size = fields[3].toLongLong(&ok[0]);
         e.SourceMtime = fields[4].toLongLong(&ok[1]);
@@ -94,8 +135,12 @@ bool TakeRecord(const QString& line, std::map<QByteArray, CopyMap::Stored>& map)
     }
     if (fields[2].isEmpty() || fields[1].isEmpty())
         return false;
-    e.Dest = fields[2];
-    map[EncodeName(fields[1])] = CopyMap::Keep(e);
+    e.Dest = std::move(fields[2]);
+    // A map written afresh is in the order of its keys: each record goes at the end.
+    if (map.empty() || map.rbegin()->first < fields[1])
+        map.emplace_hint(map.end(), std::move(fields[1]), std::move(e));
+    else
+        map[std::move(fields[1])] = std::move(e);
     return true;
 }
 
@@ -154,9 +199,10 @@ CopyMap CopyMap::Load(const QString& destRoot, const QString& source, QString& p
         bytes += block;
         qsizetype at = 0;
         for (qsizetype next; (next = bytes.indexOf('\n', at)) >= 0; ++i) {
-            const QString line = DecodeName(bytes.sliced(at, next - at));
+            const QByteArrayView lineBytes = QByteArrayView(bytes).sliced(at, next - at);
             at = next + 1;
             if (i == 0) {
+                const QString line = DecodeName(lineBytes.toByteArray());
                 const auto header = line.split(u'\t');
                 const auto written = header.size() == 2 ? UnescapeField(header[1]) : std::nullopt;
                 if (header.size() != 2 || header[0] != kHeader || !written) {
@@ -170,7 +216,7 @@ CopyMap CopyMap::Load(const QString& destRoot, const QString& source, QString& p
                 }
                 continue;
             }
-            if (!TakeRecord(line, entries)) {
+            if (!TakeRecord(lineBytes, entries)) {
                 problem = QStringLiteral("the map ") + path +
                           QStringLiteral(" is damaged at line ") + QString::number(i + 1);
                 return map;

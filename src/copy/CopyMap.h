@@ -85,7 +85,7 @@ private:
     };
     static Stored Keep(const MapEntry& entry);
     static MapEntry Give(const Stored& stored);
-    friend bool TakeRecord(const QString& line, std::map<QByteArray, CopyMap::Stored>& map);
+    friend bool TakeRecord(QByteArrayView line, std::map<QByteArray, CopyMap::Stored>& map);
 
     QString m_destRoot;
     QString m_source;

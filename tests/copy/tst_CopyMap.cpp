@@ -57,6 +57,12 @@ TEST(CopyMap, ALastRecordCutShortIsLeftOutAndADamagedOneDistrustsTheMap) {
         {head + "Q\tx\n", 0, "damaged at line 3"},
         {"dorvane copy map 1\t/elsewhere\nD\talbum\tAlbum\n", 0, "written for another source"},
         {"something else\n", 0, "is damaged"},
+        {head + "F\talbum/x\tAlbum/X\t1\t2\t3\t-1\t-1\textra\n", 0, "damaged at line 3"},
+        {head + "F\talbum/x\tAlbum/X\t1\tsoon\t3\t-1\t-1\n", 0, "damaged at line 3"},
+        {head + "D\talbum/a\\q\tA\n", 0, "damaged at line 3"},
+        {head + "D\t\tA\n", 0, "damaged at line 3"},
+        // Records appended by a later run come out of order, and a later one of a path wins.
+        {head + "D\tz\tZ\nD\ta\tA\nD\tz\tZ2\nX\ta\n", 2, ""},
     };
     for (const auto& c : cases) {
         TempTree tree;
@@ -68,6 +74,33 @@ TEST(CopyMap, ALastRecordCutShortIsLeftOutAndADamagedOneDistrustsTheMap) {
             EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
         else
             EXPECT_TRUE(problem.contains(QString::fromUtf8(c.Problem))) << problem.toStdString();
+    }
+}
+
+// The map is read a block at a time: records that straddle two blocks are read whole, and a
+// record cut short at the end of a long map is still the only one left out.
+TEST(CopyMap, AMapOfManyBlocksIsReadWhole) {
+    QByteArray text = "dorvane copy map 1\t/src\n";
+    const int count = 40000;
+    const auto source = [](int i) { return u"artist %1/\u00e9t\u00e9\t%1.mp3"_s.arg(i); };
+    const auto dest = [](int i) { return u"Artist %1/Ete %1 \\ \U0001F3B5.mp3"_s.arg(i); };
+    for (int i = 0; i < count; ++i)
+        text += (u"F\t"_s + source(i).replace(u"\t"_s, u"\\t"_s) + u'\t' +
+                 dest(i).replace(u"\\"_s, u"\\\\"_s) + u"\t%1\t2\t3\t-1\t-1\n"_s.arg(i))
+                    .toUtf8();
+    ASSERT_GT(text.size(), 3 << 20);
+    text += "F\tcut\tCut\t1";
+    TempTree tree;
+    tree.WriteFile(".dorvane-map", text);
+    QString problem;
+    const CopyMap map = CopyMap::Load(tree.Root(), u"/src"_s, problem);
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    ASSERT_EQ(map.Size(), count);
+    for (int i = 0; i < count; ++i) {
+        const auto entry = map.Find(source(i));
+        ASSERT_TRUE(entry) << i;
+        ASSERT_EQ(entry->Dest, dest(i));
+        ASSERT_EQ(entry->Size, i);
     }
 }
 
