@@ -235,22 +235,44 @@ std::optional<MapEntry> CopyMap::Find(const QString& sourceRel) const {
     return Give(it->second);
 }
 
-std::vector<QString> CopyMap::Children(const QString& folderRel) const {
-    std::vector<QString> out;
-    const QByteArray prefix = folderRel.isEmpty() ? QByteArray() : EncodeName(folderRel) + '/';
-    for (auto it = m_entries.lower_bound(prefix);
-         it != m_entries.end() && it->first.startsWith(prefix);) {
+namespace {
+
+// Calls each(key, entry) for the entries of map directly below the folder whose key is
+// folder ("" for the top).
+template <typename Map, typename Each>
+void ForEachChild(const Map& map, const QByteArray& folder, Each each) {
+    const QByteArray prefix = folder.isEmpty() ? QByteArray() : folder + '/';
+    for (auto it = map.lower_bound(prefix); it != map.end() && it->first.startsWith(prefix);) {
         const QByteArrayView rest = QByteArrayView(it->first).sliced(prefix.size());
         const qsizetype slash = rest.indexOf('/');
         if (slash < 0) {
-            out.push_back(DecodeName(it->first));
+            each(it->first, rest, it->second);
             ++it;
             continue;
         }
         // Past the entries below that child at once: they sort between "child/" and "child0",
         // '0' coming right after '/'.
-        it = m_entries.lower_bound(QByteArray(prefix).append(rest.first(slash)).append('0'));
+        it = map.lower_bound(QByteArray(prefix).append(rest.first(slash)).append('0'));
     }
+}
+
+} // namespace
+
+std::vector<QString> CopyMap::Children(const QString& folderRel) const {
+    std::vector<QString> out;
+    ForEachChild(m_entries, EncodeName(folderRel),
+                 [&](const QByteArray& key, QByteArrayView, const Stored&) {
+                     out.push_back(DecodeName(key));
+                 });
+    return out;
+}
+
+std::vector<std::pair<QString, MapEntry>> CopyMap::ChildEntries(const QString& folderRel) const {
+    std::vector<std::pair<QString, MapEntry>> out;
+    ForEachChild(m_entries, EncodeName(folderRel),
+                 [&](const QByteArray&, QByteArrayView name, const Stored& entry) {
+                     out.emplace_back(DecodeName(name.toByteArray()), Give(entry));
+                 });
     return out;
 }
 

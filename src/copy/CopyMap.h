@@ -42,6 +42,9 @@ public:
     // The source paths of the entries the map lists directly below the source folder
     // folderRel ("" for the source folder itself), in the map's order.
     std::vector<QString> Children(const QString& folderRel) const;
+    // The entries the map lists directly below the source folder folderRel, each with its
+    // last name, in the map's order: a folder's entries taken in one go.
+    std::vector<std::pair<QString, MapEntry>> ChildEntries(const QString& folderRel) const;
     qsizetype Size() const { return qsizetype(m_entries.size()); }
     // Whether the map in memory differs from the one read (a copy it listed was found gone).
     bool Changed() const { return m_changed; }

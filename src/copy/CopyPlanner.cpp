@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 
 namespace {
 
@@ -107,8 +106,7 @@ CopyPlan CopyPlanner::Make() {
     if (FolderReader::Stat(m_source, root))
         plan.Folders[0].SourceMtime = root.Mtime;
     // Both trees are read ahead, folder by folder, a few folders at a time.
-    const unsigned cores = std::thread::hardware_concurrency();
-    FolderPrefetch prefetch(int(std::clamp(cores, 2u, 8u)));
+    FolderPrefetch prefetch(FolderPrefetch::DefaultThreads());
     m_prefetch = &prefetch;
     PlanFolder(plan, 0, true, false);
     m_prefetch = nullptr;
@@ -180,7 +178,13 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
         QString Fitted;
     };
     std::vector<New> fresh;
-    QSet<QString> present;
+    // What the map lists in the folder, by name; each one met in the source is marked.
+    std::vector<std::pair<QString, MapEntry>> listed = m_map.ChildEntries(sourceRel);
+    std::vector<bool> met(listed.size());
+    QHash<QString, size_t> listedByName;
+    listedByName.reserve(qsizetype(listed.size()));
+    for (size_t i = 0; i < listed.size(); ++i)
+        listedByName.insert(listed[i].first, i);
     std::vector<PlanItem> items;
     // Each folder to plan next: its index, whether it is new, whether it is being deleted.
     struct Child {
@@ -195,7 +199,6 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
     };
 
     for (DiskEntry& entry : sources) {
-        QString rel = JoinRel(sourceRel, entry.Name);
         if (Paths::IsHiddenName(entry.Name)) {
             ++plan.Hidden;
             continue;
@@ -209,8 +212,11 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
             continue;
         }
         const bool folder = entry.Type == Kind::Folder;
-        const std::optional<MapEntry> mapped = m_map.Find(rel);
-        present.insert(rel);
+        const MapEntry* mapped = nullptr;
+        if (const auto at = listedByName.constFind(entry.Name); at != listedByName.cend()) {
+            mapped = &listed[*at].second;
+            met[*at] = true;
+        }
         const DiskEntry* there = nullptr;
         if (mapped && mapped->Folder == folder && Parent(mapped->Dest) == destRel) {
             const auto it = dest.There.constFind(LastName(mapped->Dest));
@@ -219,7 +225,7 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
         }
         if (!there) {
             if (mapped)
-                ForgetUnder(rel);
+                ForgetUnder(JoinRel(sourceRel, entry.Name));
             if (!folder && m_options.MaxFileSize > 0 && entry.Size > m_options.MaxFileSize) {
                 plan.TooLarge << sourcePath + u'/' + entry.Name;
                 continue;
@@ -229,7 +235,6 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
             continue;
         }
         PlanItem item;
-        item.SourceRel = rel;
         item.DestRel = mapped->Dest;
         item.Size = entry.Size;
         item.Mtime = entry.Mtime;
@@ -237,8 +242,6 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
         if (folder) {
             item.Do = Act::EnterFolder;
             item.TimeOff = std::llabs(there->Mtime - entry.Mtime) > kTimeSlack;
-            item.Folder = addFolder(rel, mapped->Dest, entry.Mtime);
-            children.push_back({item.Folder, false, false});
         } else if (SameCopy(*there, mapped->Size, mapped->DestMtime)) {
             const bool same = entry.Size == mapped->Size && entry.Mtime == mapped->SourceMtime;
             item.Do = same ? Act::Keep : Act::Update;
@@ -256,6 +259,11 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
         if (item.Do == Act::Keep && !m_listKept) {
             ++plan.Folders[size_t(index)].Kept;
             continue;
+        }
+        item.SourceRel = JoinRel(sourceRel, entry.Name);
+        if (folder) {
+            item.Folder = addFolder(item.SourceRel, mapped->Dest, entry.Mtime);
+            children.push_back({item.Folder, false, false});
         }
         if (!folder && item.Do == Act::Update && m_options.MaxFileSize > 0 &&
             entry.Size > m_options.MaxFileSize) {
@@ -307,10 +315,11 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
 
     // Copies whose source is gone: removed first, with --delete, so their room is free.
     std::vector<PlanItem> gone;
-    for (const QString& rel : m_map.Children(sourceRel)) {
-        if (present.contains(rel))
+    for (size_t i = 0; i < listed.size(); ++i) {
+        if (met[i])
             continue;
-        const MapEntry mapped = *m_map.Find(rel);
+        const QString rel = JoinRel(sourceRel, listed[i].first);
+        const MapEntry& mapped = listed[i].second;
         const auto it = Parent(mapped.Dest) == destRel ? dest.There.constFind(LastName(mapped.Dest))
                                                        : dest.There.cend();
         if (it == dest.There.cend() || (it->Type == Kind::Folder) != mapped.Folder) {

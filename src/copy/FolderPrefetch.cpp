@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "copy/FolderPrefetch.h"
 
+#include <algorithm>
+
+int FolderPrefetch::DefaultThreads() {
+    return int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+}
+
 FolderPrefetch::FolderPrefetch(int threads) {
     for (int i = 0; i < threads; ++i)
         m_threads.emplace_back([this] { Work(); });

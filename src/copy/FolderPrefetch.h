@@ -18,6 +18,9 @@
 // different folders run side by side. Folders are read in the order they are wanted.
 class FolderPrefetch {
 public:
+    // Threads for a machine of this many cores: a few, leaving the rest to others.
+    static int DefaultThreads();
+
     explicit FolderPrefetch(int threads);
     ~FolderPrefetch();
     FolderPrefetch(const FolderPrefetch&) = delete;
