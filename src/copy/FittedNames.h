@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/PlannedFileSystem.h"
 #include "run/RunDriver.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <memory>
 
 class FileSystem;
 class RenameSettings;
-class SourceView;
 
 // The names a rename run would give a copy of the source tree renamed in place: the very rename
 // run, with the settings given, carried out on a planned view of the source (nothing on disk
@@ -32,7 +32,8 @@ public:
     QString NameOf(const QString& sourcePath) const;
 
 private:
-    std::unique_ptr<SourceView> m_view;
-    std::unique_ptr<PlannedFileSystem> m_plan;
     RunOutcome m_outcome;
+    // The names the run gave, by the entry's path on disk (its bytes): only those that
+    // differ from the name on disk. The planned view is let go once they are taken from it.
+    QHash<QByteArray, QString> m_names;
 };

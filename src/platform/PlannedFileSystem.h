@@ -47,6 +47,13 @@ public:
     // Where the entry at diskPath (Normal() spelling) stands after the planned changes.
     QString PlannedPathOf(const QString& diskPath) const { return PlannedPath(diskPath); }
 
+    // Calls each(diskPath, plannedPath) for every entry the plan moved, by its path on disk
+    // (Normal() spelling), in the order of those paths.
+    template <typename F> void ForEachMoved(F each) const {
+        for (const auto& [disk, planned] : m_plannedOf)
+            each(disk, planned);
+    }
+
     // The text files the plan wrote, by path.
     const std::map<QString, QStringList>& WrittenFiles() const { return m_written; }
 
