@@ -30,7 +30,7 @@ FittedNames::FittedNames(const RenameSettings& settings, FileSystem& disk, bool 
     if (m_outcome.Result == RunOutcome::Kind::Failed ||
         m_outcome.Result == RunOutcome::Kind::Stopped)
         return;
-    plan.ForEachMoved([this](const QString& diskPath, const QString& plannedPath) {
+    plan.TakeMoves([this](const QString& diskPath, const QString& plannedPath) {
         const QStringView name = QStringView(plannedPath).sliced(plannedPath.lastIndexOf(u'/') + 1);
         if (name != QStringView(diskPath).sliced(diskPath.lastIndexOf(u'/') + 1))
             m_names.insert(EncodeName(diskPath), name.toString());

@@ -48,10 +48,17 @@ public:
     QString PlannedPathOf(const QString& diskPath) const { return PlannedPath(diskPath); }
 
     // Calls each(diskPath, plannedPath) for every entry the plan moved, by its path on disk
-    // (Normal() spelling), in the order of those paths.
-    template <typename F> void ForEachMoved(F each) const {
-        for (const auto& [disk, planned] : m_plannedOf)
-            each(disk, planned);
+    // (Normal() spelling), in the order of those paths, and empties the plan as it goes: what
+    // a caller done with the plan takes from it without holding both at once.
+    template <typename F> void TakeMoves(F each) {
+        m_cursor = nullptr;
+        m_folders.clear();
+        m_moved.clear();
+        m_written.clear();
+        while (!m_plannedOf.empty()) {
+            const auto node = m_plannedOf.extract(m_plannedOf.begin());
+            each(node.key(), node.mapped());
+        }
     }
 
     // The text files the plan wrote, by path.
