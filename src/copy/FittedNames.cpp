@@ -30,10 +30,11 @@ FittedNames::FittedNames(const RenameSettings& settings, FileSystem& disk, bool 
     if (m_outcome.Result == RunOutcome::Kind::Failed ||
         m_outcome.Result == RunOutcome::Kind::Stopped)
         return;
-    plan.TakeMoves([this](const QString& diskPath, const QString& plannedPath) {
-        const QStringView name = QStringView(plannedPath).sliced(plannedPath.lastIndexOf(u'/') + 1);
-        if (name != QStringView(diskPath).sliced(diskPath.lastIndexOf(u'/') + 1))
-            m_names.insert(EncodeName(diskPath), name.toString());
+    plan.TakeMoves([this](const QByteArray& diskPath, const QByteArray& plannedPath) {
+        const QByteArrayView name =
+            QByteArrayView(plannedPath).sliced(plannedPath.lastIndexOf('/') + 1);
+        if (name != QByteArrayView(diskPath).sliced(diskPath.lastIndexOf('/') + 1))
+            m_names.insert(diskPath, DecodeName(name.toByteArray()));
     });
 }
 

@@ -21,12 +21,14 @@ bool IsUnder(const QString& path, const QString& folder) {
 }
 
 // path as moves maps the nearest folder above it (or path itself) that it holds; path as it is
-// when it holds none.
-QString MappedBelowNearest(const std::map<QString, QString>& moves, const QString& path) {
+// when it holds none. The moves are kept by their bytes on disk.
+QString MappedBelowNearest(const std::map<QByteArray, QByteArray>& moves, const QString& path) {
+    if (moves.empty())
+        return path;
     for (QString q = path;; q = ParentOf(q)) {
-        const auto it = moves.find(q);
+        const auto it = moves.find(EncodeName(q));
         if (it != moves.end())
-            return it->second + path.mid(q.size());
+            return DecodeName(it->second).append(QStringView(path).sliced(q.size()));
         if (q == u"/")
             return path;
     }
@@ -168,12 +170,21 @@ namespace {
 // stood there, and tells `moved` of each node moved. The keys below a folder are one run of
 // the ordered map (they share the prefix "from/"), so the cost follows what the plan holds
 // below the folder, not the whole plan.
+QString WithSlash(const QString& path) {
+    return path + u'/';
+}
+
+QByteArray WithSlash(const QByteArray& path) {
+    return path + '/';
+}
+
 template <typename Map, typename Moved>
-void MoveKeys(Map& map, const QString& from, const QString& to, Moved moved) {
+void MoveKeys(Map& map, const typename Map::key_type& from, const typename Map::key_type& to,
+              Moved moved) {
     std::vector<typename Map::node_type> nodes;
     if (auto node = map.extract(from))
         nodes.push_back(std::move(node));
-    const QString prefix = from + u'/';
+    const typename Map::key_type prefix = WithSlash(from);
     for (auto it = map.lower_bound(prefix); it != map.end() && it->first.startsWith(prefix);)
         nodes.push_back(map.extract(it++));
     for (auto& node : nodes) {
@@ -190,8 +201,9 @@ void PlannedFileSystem::MoveKeysUnder(const QString& from, const QString& to) {
     const auto nothing = [](const QString&, const auto&) {};
     MoveKeys(m_folders, from, to, nothing);
     // Each entry moved below the folder has its place on the disk pointing at its new path.
-    MoveKeys(m_moved, from, to,
-             [this](const QString& planned, const QString& disk) { m_plannedOf[disk] = planned; });
+    MoveKeys(
+        m_moved, EncodeName(from), EncodeName(to),
+        [this](const QByteArray& planned, const QByteArray& disk) { m_plannedOf[disk] = planned; });
     MoveKeys(m_written, from, to, nothing);
 }
 
@@ -240,8 +252,10 @@ void PlannedFileSystem::Rename(const QString& oldPath, const QString& newPath) {
     if (!IsHiddenName(newName))
         target.Insert(newName, *kind);
     MoveKeysUnder(from, to);
-    m_moved[to] = onDisk;
-    m_plannedOf[onDisk] = to;
+    const QByteArray toBytes = EncodeName(to);
+    const QByteArray diskBytes = EncodeName(onDisk);
+    m_moved[toBytes] = diskBytes;
+    m_plannedOf[diskBytes] = toBytes;
 }
 
 void PlannedFileSystem::DeleteFile(const QString& path) {

@@ -4,6 +4,8 @@
 #include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
 
+#include <QByteArray>
+
 #include <map>
 #include <memory>
 
@@ -48,8 +50,9 @@ public:
     QString PlannedPathOf(const QString& diskPath) const { return PlannedPath(diskPath); }
 
     // Calls each(diskPath, plannedPath) for every entry the plan moved, by its path on disk
-    // (Normal() spelling), in the order of those paths, and empties the plan as it goes: what
-    // a caller done with the plan takes from it without holding both at once.
+    // (Normal() spelling), both as their bytes on disk, in the order of those bytes, and
+    // empties the plan as it goes: what a caller done with the plan takes from it without
+    // holding both at once.
     template <typename F> void TakeMoves(F each) {
         m_cursor = nullptr;
         m_folders.clear();
@@ -85,9 +88,11 @@ private:
     WrittenText m_keepText;
     // Listings by folder path (no closing separator), loaded from the disk when first asked.
     std::map<QString, std::unique_ptr<PlannedFolder>> m_folders;
-    // Entries the plan renamed: planned path -> path on disk, and the other way round.
-    std::map<QString, QString> m_moved;
-    std::map<QString, QString> m_plannedOf;
+    // Entries the plan renamed: planned path -> path on disk, and the other way round. The
+    // paths are kept as their bytes on disk, half the room of text: a run over a large tree
+    // renames most of its entries, and these were most of what its plan held.
+    std::map<QByteArray, QByteArray> m_moved;
+    std::map<QByteArray, QByteArray> m_plannedOf;
     std::map<QString, QStringList> m_written;
     FolderListing* m_cursor = nullptr;
 };
