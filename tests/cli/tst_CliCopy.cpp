@@ -805,6 +805,8 @@ TEST(CliCopyJsonTest, EveryStdoutLineIsAnObjectAndTheLastHoldsTheCounts) {
         {{u"-v"_s}, 4, 0, 0, 0, 3, 0, 0, 0, bytes},
         {{}, 0, 0, 0, 0, 0, 0, 0, 3, 0},
         {{u"-v"_s, u"--delete"_s}, 0, 1, 1, 1, 0, 1, 1, 1, 14},
+        // A run with work to do and no lines counts the files it leaves too.
+        {{}, 0, 0, 0, 0, 1, 0, 0, 2, 3},
     };
     for (size_t n = 0; n < steps.size(); ++n) {
         const Step& step = steps[n];
@@ -812,6 +814,8 @@ TEST(CliCopyJsonTest, EveryStdoutLineIsAnObjectAndTheLastHoldsTheCounts) {
             source.WriteFile("Album_One/a_track.mp3", "a longer track");
             ::unlink(source.Bytes("b:c.txt").constData());
         }
+        if (n == 4)
+            source.WriteFile("d.txt", "new");
         QStringList args{u"--target"_s, u"fat"_s, u"--json"_s};
         args << step.Args << u"--copy-to"_s << dest << from;
         const ToolRun run = RunTool(QStringLiteral(DORVANE_CLI_PATH), args);
