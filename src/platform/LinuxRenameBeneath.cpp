@@ -6,6 +6,7 @@
 
 #include "platform/DiskFolder.h"
 #include "platform/Failure.h"
+#include "platform/Fd.h"
 #include "platform/FolderListing.h"
 #include "platform/LinuxFileSystem.h"
 #include "platform/NameCodec.h"
@@ -49,28 +50,6 @@ Failure Outside() {
     return Failure(FailureNumber::PathFileAccess,
                    QStringLiteral("Path lies outside the chosen folder"));
 }
-
-// A descriptor of a folder on the way: closed when done, unless it is the held chosen folder
-// itself, which is lent.
-class Fd {
-public:
-    explicit Fd(int fd = -1, bool owned = true) : m_fd(fd), m_owned(owned) {}
-    ~Fd() {
-        if (m_owned && m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(Fd&& other) noexcept : m_fd(other.m_fd), m_owned(other.m_owned) { other.m_fd = -1; }
-    Fd& operator=(Fd&& other) noexcept {
-        std::swap(m_fd, other.m_fd);
-        std::swap(m_owned, other.m_owned);
-        return *this;
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-    bool m_owned;
-};
 
 // A relative path taken apart at its last separator: the folders on the way (none when the
 // entry lies in the chosen folder itself) and the entry's name.
