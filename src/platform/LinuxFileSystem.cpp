@@ -2,8 +2,6 @@
 #include "platform/LinuxFileSystemParts.h"
 #include "platform/NameCodec.h"
 
-#include <QRandomGenerator>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -12,91 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace linuxfs {
-
-QByteArray EncodePath(const QString& path) {
-    // One pass over the path, which checks each unit as it encodes it.
-    QByteArray bytes;
-    if (!AppendEncodedName(bytes, path))
-        throw NumberedFailure(FailureNumber::BadFileName);
-    return bytes;
-}
-
-qsizetype EncodePathInto(std::vector<char>& room, QStringView path) {
-    if (const size_t need = size_t(path.size()) * 3 + 1; room.size() < need)
-        room.resize(need);
-    char* const end = EncodeNameAt(path, room.data());
-    if (!end)
-        throw NumberedFailure(FailureNumber::BadFileName);
-    *end = '\0';
-    return end - room.data();
-}
-
-bool IsFolder(QStringView path) {
-    struct stat st;
-    return ::stat(EncodeName(path.toString()).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-Failure MissingPathFailure(const QString& path) {
-    const QStringView folder = Split(path).Folder;
-    if (folder.isEmpty() || IsFolder(folder))
-        return NumberedFailure(FailureNumber::FileNotFound);
-    return NumberedFailure(FailureNumber::PathNotFound);
-}
-
-Failure PathFailure(int err, const QString& path) {
-    if (err == ENOENT)
-        return MissingPathFailure(path);
-    return FailureFromErrno(err);
-}
-
-Failure FolderFailure(int err) {
-    if (err == ENOENT)
-        return NumberedFailure(FailureNumber::PathNotFound);
-    return FailureFromErrno(err);
-}
-
-int OpenFolder(const QByteArray& bytes, struct stat& st) {
-    return OpenFolder(bytes.constData(), st);
-}
-
-int OpenFolder(const char* path, struct stat& st) {
-    return OpenFolderAt(AT_FDCWD, path, st);
-}
-
-int OpenFolderAt(int folderFd, const char* path, struct stat& st) {
-    const int fd = ::openat(folderFd, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        throw FolderFailure(errno);
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        throw FailureFromErrno(err);
-    }
-    return fd;
-}
-
-std::optional<Kind> KindOf(mode_t mode) {
-    if (S_ISDIR(mode))
-        return Kind::Folder;
-    if (S_ISREG(mode))
-        return Kind::File;
-    if (S_ISLNK(mode))
-        return Kind::Link;
-    return std::nullopt;
-}
-
-QString RandomSuffix() {
-    return QString::number(QRandomGenerator::global()->generate64(), 16);
-}
-
-} // namespace linuxfs
-
 using namespace linuxfs;
 
-LinuxFileSystem::LinuxFileSystem() : d(std::make_unique<Impl>()) {
-    d->Self = this;
-}
+LinuxFileSystem::LinuxFileSystem() : d(std::make_unique<Impl>(*this)) {}
 
 LinuxFileSystem::~LinuxFileSystem() {
     // A run makes what it held before it ends; what is left (a run ended by an exception
@@ -108,39 +24,24 @@ LinuxFileSystem::~LinuxFileSystem() {
 }
 
 QString LinuxFileSystem::StartListing(const QString& folderPath) {
-    d->Cursor.reset();
-    d->CursorPath.clear();
-    d->Cursor = d->Fetch(folderPath);
-    d->CursorPath = folderPath;
-    return d->Cursor->Listing.Start();
+    return d->Cache.StartListing(folderPath);
 }
 
 QString LinuxFileSystem::NextName() {
-    if (!d->Cursor)
-        return {};
-    return d->Cursor->Listing.Next();
+    return d->Cache.NextName();
 }
 
 QStringList LinuxFileSystem::NamesAhead() {
-    return d->Cursor ? d->Cursor->Listing.NamesAhead() : QStringList();
+    return d->Cache.NamesAhead();
 }
 
 bool LinuxFileSystem::SeekPastFolder(const QString& folderPath, int count) {
-    d->Cursor.reset();
-    d->CursorPath.clear();
-    d->Cursor = d->Fetch(folderPath);
-    d->CursorPath = folderPath;
-    return d->Cursor->Listing.SeekPastFolder(count);
+    return d->Cache.SeekPastFolder(folderPath, count);
 }
 
 int LinuxFileSystem::Attributes(const QString& path) {
-    const QString& folder = d->CursorPath;
-    if (d->Cursor && d->Cursor->StillKept && !folder.isEmpty() && path.size() > folder.size() &&
-        path.startsWith(folder) && path.indexOf(u'/', folder.size()) < 0) {
-        const auto kind = d->Cursor->Listing.Find(QStringView(path).mid(folder.size()));
-        if (kind)
-            return *kind == Kind::Folder ? DirectoryBit : 0;
-    }
+    if (const auto kind = d->Cache.CursorKindOf(path))
+        return *kind == Kind::Folder ? DirectoryBit : 0;
 
     MakeHeldRenames();
     struct stat st;
@@ -158,34 +59,27 @@ int LinuxFileSystem::Attributes(const QString& path) {
 
 int LinuxFileSystem::EntryAttributes(const QString& folderPath, const QString& name) {
     // No listed name holds a '/', so a name that does is not found and goes to Attributes.
-    if (d->Cursor && d->Cursor->StillKept && !d->CursorPath.isEmpty() && !name.isEmpty() &&
-        d->CursorPath == folderPath) {
-        if (const auto kind = d->Cursor->Listing.Find(name))
-            return *kind == Kind::Folder ? DirectoryBit : 0;
-    }
+    if (const auto kind = d->Cache.CursorKindOf(folderPath, name))
+        return *kind == Kind::Folder ? DirectoryBit : 0;
     return Attributes(folderPath + name);
 }
 
 QString LinuxFileSystem::KeptName(const QString& folderPath, const QString& name) {
-    if (d->Cursor && d->Cursor->StillKept && !d->CursorPath.isEmpty() &&
-        d->CursorPath == folderPath) {
-        if (QString kept = d->Cursor->Listing.StoredName(name); !kept.isEmpty())
-            return kept;
-    }
+    if (QString kept = d->Cache.CursorStoredName(folderPath, name); !kept.isEmpty())
+        return kept;
     return name;
 }
 
 QString LinuxFileSystem::FindPlainFile(const QString& path) {
     MakeHeldRenames();
     // Finding a file lists its folder, which abandons the listing in progress.
-    d->Cursor.reset();
-    d->CursorPath.clear();
+    d->Cache.DropCursor();
     const FolderAndName split = Split(path);
     if (split.Name.isEmpty() || IsHiddenName(split.Name))
         return {};
-    KeptFolderPtr kept;
+    LinuxListingCache::KeptFolderPtr kept;
     try {
-        kept = d->Fetch(split.Folder.toString());
+        kept = d->Cache.Fetch(split.Folder.toString());
     } catch (const Failure& failure) {
         if (failure.Number == FailureNumber::PathNotFound)
             return {};
@@ -198,7 +92,7 @@ void LinuxFileSystem::DeleteFile(const QString& path) {
     MakeHeldRenames();
     if (::unlink(EncodePath(path).constData()) != 0)
         throw PathFailure(errno, path);
-    d->NoteRemoved(Split(path));
+    d->Cache.NoteRemoved(Split(path));
 }
 
 QString LinuxFileSystem::RealPath(const QString& path) {
@@ -213,45 +107,29 @@ QString LinuxFileSystem::RealPath(const QString& path) {
 
 void LinuxFileSystem::ForgetListings() {
     MakeHeldRenames();
-    d->ForgetAll();
+    d->Cache.ForgetAll();
     m_caseProbe.Forget();
-}
-
-void LinuxFileSystem::Impl::ForgetAll() {
-    // A restore forgets after each of its renames, most often with nothing kept: clear() would
-    // wipe every bucket the maps grew to in an earlier run, on every call. Empty maps made anew
-    // give that room back once.
-    if (!ById.empty()) {
-        ById.ForEachValue([](const KeptFolderPtr& kept) { kept->StillKept = false; });
-        ById.Reset();
-    }
-    if (!ByPath.empty())
-        ByPath.Reset();
-    CursorPath.clear();
-    CloseSlots();
 }
 
 void LinuxFileSystem::TrustKeptListings(bool trusted) {
     if (!trusted)
         MakeHeldRenames();
-    d->TrustKept = trusted;
-    if (!trusted)
-        d->CloseSlots();
+    d->Cache.Trust(trusted);
 }
 
 quint64 LinuxFileSystem::ListingStamp(const QString& folderPath) {
-    const KeptFolder* kept = d->TrustedKept(folderPath);
+    const KeptFolder* kept = d->Cache.TrustedKept(folderPath);
     return kept ? kept->Stamp : 0;
 }
 
 qsizetype LinuxFileSystem::KeptCount(const QString& folderPath) {
-    const KeptFolder* kept = d->TrustedKept(folderPath);
+    const KeptFolder* kept = d->Cache.TrustedKept(folderPath);
     return kept ? kept->Listing.Count() : -1;
 }
 
 bool LinuxFileSystem::ForEachKeptEntry(
     const QString& folderPath, const std::function<void(const QString&, bool, bool)>& each) {
-    const KeptFolder* kept = d->TrustedKept(folderPath);
+    const KeptFolder* kept = d->Cache.TrustedKept(folderPath);
     if (!kept)
         return false;
     kept->Listing.ForEachEntry([&](const QString& name, FolderListing::Kind kind, bool met) {
@@ -290,21 +168,21 @@ EntryIdentity LinuxFileSystem::IdentityOf(const QString& path) {
     // folder's listing gave for it (the file systems that keep identities give the entry's
     // own), and the folder's device.
     const FolderAndName split = Split(path);
-    if (d->TrustKept && !split.Folder.isEmpty() && !split.Name.isEmpty() && split.Name != u"." &&
-        split.Name != u"..") {
+    if (d->Cache.Trusted() && !split.Folder.isEmpty() && !split.Name.isEmpty() &&
+        split.Name != u"." && split.Name != u"..") {
         // A folder may be the root of another file system or of a Btrfs subvolume, whose
         // listed inode is not its own: a folder is looked at.
-        if (const KeptFolder* kept = d->KeptUnder(split.Folder); kept && kept->StillKept) {
+        if (const KeptFolder* kept = d->Cache.KeptUnder(split.Folder)) {
             const std::optional<Kind> kind = kept->Listing.Find(split.Name);
             const quint64 inode = kept->Listing.InodeOf(split.Name);
             if (kind && *kind != Kind::Folder && inode != 0)
                 return EntryIdentity{quint64(kept->Id.Dev), inode};
         }
-        if (const FolderSlot* slot = d->FindSlot(split.Folder); slot && slot->Fd >= 0) {
+        if (const int folder = d->Cache.SlotDescriptor(split.Folder); folder >= 0) {
             QByteArray name;
             if (!AppendEncodedName(name, split.Name))
                 return {};
-            if (::fstatat(slot->Fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 return {};
             return EntryIdentity{quint64(st.st_dev), quint64(st.st_ino)};
         }

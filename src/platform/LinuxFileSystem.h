@@ -12,10 +12,10 @@
 //
 // The folder walk lists a parent again after every subfolder and reads the attributes of
 // every entry, three passes per run, so each folder's sorted listing is kept and served again
-// while the folder is unchanged: a change made through this object updates the kept listing
-// in place, and one made by anyone else is seen through the folder's times (dev, inode,
-// modification and change time) when the folder is listed next, unless a run is on
-// (TrustKeptListings). ForgetListings() drops all.
+// while the folder is unchanged (LinuxListingCache): a change made through this object
+// updates the kept listing in place, and one made by anyone else is seen through the folder's
+// times (dev, inode, modification and change time) when the folder is listed next, unless a
+// run is on (TrustKeptListings). ForgetListings() drops all.
 class LinuxFileSystem : public FileSystem, public ListingCacheControl {
 public:
     LinuxFileSystem();

@@ -40,43 +40,9 @@ Failure RenameFailure(int err, const QString& oldPath, const QByteArray& oldByte
 }
 } // namespace
 
-// The slot of folderPath with a descriptor for renames of its entries, or null when none is
-// to be had (or kept: outside a run); the caller then names the entries by their full paths,
-// which fails as it should.
-FolderSlot* LinuxFileSystem::Impl::SlotWithDescriptor(QStringView folderPath) {
-    if (!TrustKept)
-        return nullptr;
-    FolderSlot* slot = FindSlot(folderPath);
-    if (slot && slot->Fd >= 0)
-        return slot;
-    const QString path = folderPath.toString();
-    if (!CanEncodeName(path))
-        return nullptr;
-    // A folder renamed by a held rename is opened where it is on the disk still.
-    const QByteArray bytes = EncodeName(HeldFolderMoves.empty() ? path : PhysicalPath(path));
-    const int fd = ::open(bytes.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    const FolderId id{st.st_dev, st.st_ino};
-    if (slot && slot->Id != id) {
-        CloseSlot(*slot);
-        slot = nullptr;
-    }
-    if (!slot)
-        slot = &NewSlot(path, id);
-    slot->Fd = fd;
-    slot->PathBytes = bytes.size();
-    return slot;
-}
-
 bool LinuxFileSystem::Impl::FolderHoldsExactly(QStringView folderPath, QStringView name) {
     if (!IsHiddenName(name)) {
-        if (const KeptFolder* kept = KeptUnder(folderPath); kept && kept->StillKept)
+        if (const KeptFolder* kept = Cache.KeptUnder(folderPath))
             return kept->Listing.Find(name).has_value();
     }
     const QString folder = folderPath.isEmpty() ? QStringLiteral(".") : folderPath.toString();
@@ -126,7 +92,7 @@ void LinuxFileSystem::Impl::RenameCaseOnly(const QString& oldPath, const QString
 }
 
 bool LinuxFileSystem::CanHoldRename(const QString& oldPath, const QString& newPath) {
-    if (!WriteAhead || !d->TrustKept || d->MakingHeld)
+    if (!WriteAhead || !d->Cache.Trusted() || d->MakingHeld)
         return false;
     const FolderAndName from = Split(oldPath);
     const FolderAndName to = Split(newPath);
@@ -138,7 +104,7 @@ bool LinuxFileSystem::CanHoldRename(const QString& oldPath, const QString& newPa
     // letter case: the rename cannot meet a name taken. No two held renames touch one path,
     // and no folder is renamed after a held rename below it, so that each one's fate can be
     // told from the disk alone.
-    KeptFolder* const kept = d->KeptListing(from.Folder);
+    KeptFolder* const kept = d->Cache.KeptListing(from.Folder);
     // The last test: a folder with held renames below it (no file's path is one).
     const size_t oldHash = PathHash{}(oldPath);
     if (!kept || kept->Listing.HoldsIgnoringCase(to.Name) || d->HeldPaths.contains(oldHash) ||
@@ -161,14 +127,15 @@ void LinuxFileSystem::HoldRename(const QString& oldPath, const QString& newPath)
         throw Failure(FailureNumber::PathFileAccess,
                       QStringLiteral("A rename was held back without being asked about"));
     // The walk renames what it listed: an entry the listing lacks is taken for a file.
-    const Kind kind = d->NoteRemoved(kept, from.Name).value_or(Kind::File);
-    d->NoteAdded(kept, newPath, to.Name, kind);
+    const Kind kind = d->Cache.NoteRemoved(kept, from.Name).value_or(Kind::File);
+    d->Cache.NoteAdded(kept, newPath, to.Name, kind);
     // The renames of a folder go through one descriptor of it for the whole batch, which
     // leads to it wherever its path does.
     auto [folder, added] = d->HeldFds.try_emplace(kept->Id, -1, 0);
     if (added) {
-        if (const FolderSlot* slot = d->SlotWithDescriptor(from.Folder); slot && slot->Fd >= 0) {
-            folder->second.first = ::fcntl(slot->Fd, F_DUPFD_CLOEXEC, 0);
+        if (const FolderSlot* slot = d->Cache.SlotWithDescriptor(from.Folder);
+            slot && slot->Descriptor.IsOpen()) {
+            folder->second.first = ::fcntl(slot->Descriptor.get(), F_DUPFD_CLOEXEC, 0);
             folder->second.second = slot->PathBytes;
         }
     }
@@ -186,8 +153,8 @@ void LinuxFileSystem::HoldRename(const QString& oldPath, const QString& newPath)
         // The walk goes on into the folder under its new path, which leads to it on the disk
         // once the rename is made; until then its old path does.
         d->HeldFolderMoves.insert_or_assign(newPath + u'/', oldPath + u'/');
-        d->DropPathsUnder(oldPath);
-        d->DropPathsUnder(newPath);
+        d->Cache.DropPathsUnder(oldPath);
+        d->Cache.DropPathsUnder(newPath);
     }
 }
 
@@ -272,8 +239,8 @@ void LinuxFileSystem::MakeHeldRenames() {
         // What the listings were told of the renames not made is wrong now.
         for (size_t i = made; i < held.size(); ++i)
             d->Unmade.emplace_back(std::move(held[i].Old), std::move(held[i].New));
-        d->Cursor.reset();
-        d->ForgetAll();
+        d->Cache.DropCursor();
+        d->Cache.ForgetAll();
         throw;
     }
     d->MakingHeld = false;
@@ -314,9 +281,9 @@ void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
         *newEnd = '\0';
         oldName = room.data();
         newName = room.data() + newAt;
-        folder = d->SlotWithDescriptor(from.Folder);
+        folder = d->Cache.SlotWithDescriptor(from.Folder);
         if (folder && folder->PathBytes + std::max(oldEnd - oldName, newEnd - newName) < PATH_MAX)
-            folderFd = folder->Fd;
+            folderFd = folder->Descriptor.get();
     }
 
     QByteArray oldBytes;
@@ -342,23 +309,23 @@ void LinuxFileSystem::Rename(const QString& oldPath, const QString& newPath) {
     // descriptor's folder, even under another spelling of its path; one made through the
     // descriptor renamed an entry inside that folder, which leaves the way to it as it was.
     if (folderFd < 0)
-        d->CloseSlots();
+        d->Cache.CloseSlots();
 
     // Within one folder both changes go to the one listing, looked up once.
     // The slot renamed through is the folder's (and made the one used last) still.
-    KeptFolder* const fromKept =
-        folderFd >= 0 ? d->KeptListing(from.Folder, folder) : d->KeptListing(from.Folder);
+    KeptFolder* const fromKept = folderFd >= 0 ? d->Cache.KeptListing(from.Folder, folder)
+                                               : d->Cache.KeptListing(from.Folder);
     // The entry keeps its inode under its new name: what its record is told (IdentityOf).
     const quint64 inode = fromKept ? fromKept->Listing.InodeOf(from.Name) : 0;
-    const std::optional<Kind> kind = d->NoteRemoved(fromKept, from.Name);
-    KeptFolder* const toKept = oneFolder ? fromKept : d->KeptListing(to.Folder);
-    d->NoteAdded(toKept, newPath, to.Name, kind);
+    const std::optional<Kind> kind = d->Cache.NoteRemoved(fromKept, from.Name);
+    KeptFolder* const toKept = oneFolder ? fromKept : d->Cache.KeptListing(to.Folder);
+    d->Cache.NoteAdded(toKept, newPath, to.Name, kind);
     if (toKept && inode != 0)
         toKept->Listing.SetInode(to.Name, inode);
     if (!kind || *kind == Kind::Folder) {
         // Paths below the old name lead nowhere now. The folder's own listing is still
         // right and is found again by its identity under the new name.
-        d->DropPathsUnder(oldPath);
-        d->DropPathsUnder(newPath);
+        d->Cache.DropPathsUnder(oldPath);
+        d->Cache.DropPathsUnder(newPath);
     }
 }

@@ -348,5 +348,5 @@ void LinuxFileSystem::WriteBlocks(const QString& path,
         ::fsync(folderFd);
         ::close(folderFd);
     }
-    d->NoteAdded(path, split, Kind::File);
+    d->Cache.NoteAdded(path, split, Kind::File);
 }
