@@ -314,18 +314,19 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
 
     CheckRunFilesWritable(m_files, {restoreFile, Journal::PathIn(m_settings.Path)});
 
+    // Where the file system keeps identities for good, every record carries its entry's, so
+    // that a restore never renames another entry that took the name meanwhile. A dry run (no
+    // journal) keeps no records for a restore. Asked before the journal is started: a
+    // failure here then leaves no journal behind.
+    const quint64 identityDevice = Journaled && m_files.KeepsIdentities(m_settings.Path)
+                                       ? m_files.IdentityOf(m_settings.Path).Device
+                                       : 0;
+
     // No entry is renamed before its rename is in the journal; a journal that cannot be
     // created stops the run here, before the first rename.
     std::unique_ptr<Journal> journal;
     if (Journaled)
         journal = StartJournal(m_settings.Path, Journal::Purpose::Renames);
-
-    // Where the file system keeps identities for good, every record carries its entry's, so
-    // that a restore never renames another entry that took the name meanwhile. A dry run (no
-    // journal) keeps no records for a restore.
-    const quint64 identityDevice = Journaled && m_files.KeepsIdentities(m_settings.Path)
-                                       ? m_files.IdentityOf(m_settings.Path).Device
-                                       : 0;
 
     std::optional<Failure> passFailure;
     bool stopped = false;
