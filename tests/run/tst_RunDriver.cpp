@@ -9,6 +9,7 @@
 #include "run/RunDriver.h"
 #include "run/RunHost.h"
 #include "run/RunProgress.h"
+#include "support/ForwardingFileSystem.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
 
@@ -200,33 +201,15 @@ TEST_F(RunDriverTest, AfterARunChangesMadeByOthersAreSeenAgain) {
 }
 
 // A file system that throws an exception of type E on its n-th call (counting from 1), and
-// otherwise does what the disk does.
-template <typename E> class ThrowingFileSystem : public FileSystem {
+// otherwise does what the disk does, its kept listings included.
+template <typename E> class ThrowingFileSystem : public ForwardingFileSystem {
 public:
-    ThrowingFileSystem(FileSystem& disk, int n) : m_disk(disk), m_left(n) {}
-
-    QString StartListing(const QString& p) override { return Call().StartListing(p); }
-    QString NextName() override { return Call().NextName(); }
-    bool SeekPastFolder(const QString& p, int count) override {
-        return Call().SeekPastFolder(p, count);
-    }
-    int Attributes(const QString& p) override { return Call().Attributes(p); }
-    int EntryAttributes(const QString& folder, const QString& name) override {
-        return Call().EntryAttributes(folder, name);
-    }
-    QString FindPlainFile(const QString& p) override { return Call().FindPlainFile(p); }
-    void Rename(const QString& from, const QString& to) override { Call().Rename(from, to); }
-    void DeleteFile(const QString& p) override { Call().DeleteFile(p); }
-    QStringList ReadTextLines(const QString& p) override { return Call().ReadTextLines(p); }
-    void WriteTextLines(const QString& p, const QStringList& lines) override {
-        Call().WriteTextLines(p, lines);
-    }
-    QString RealPath(const QString& p) override { return Call().RealPath(p); }
+    ThrowingFileSystem(FileSystem& disk, int n) : ForwardingFileSystem(disk), m_left(n) {}
 
     bool Thrown() const { return m_left < 0; }
 
 private:
-    FileSystem& Call() {
+    FileSystem& Forward() override {
         if (--m_left == 0) {
             m_left = -1;
             if constexpr (std::is_same_v<E, std::out_of_range>)
@@ -234,10 +217,9 @@ private:
             else
                 throw E();
         }
-        return m_disk;
+        return Wrapped();
     }
 
-    FileSystem& m_disk;
     int m_left;
 };
 

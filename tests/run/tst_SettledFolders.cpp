@@ -14,6 +14,7 @@
 #include "run/RunHost.h"
 #include "run/ProposalWorker.h"
 #include "run/RunProgress.h"
+#include "support/ForwardingFileSystem.h"
 #include "support/QtPrinters.h"
 #include "support/TempTree.h"
 
@@ -35,46 +36,25 @@ using namespace Qt::StringLiterals;
 
 // The disk, with the entries read from listings counted by pass: a pass that goes through a
 // settled folder starts its listing, and reads no entry of it.
-class CountingFileSystem : public FileSystem {
+class CountingFileSystem : public ForwardingFileSystem {
 public:
-    explicit CountingFileSystem(LinuxFileSystem& disk) : m_disk(disk) {}
+    explicit CountingFileSystem(LinuxFileSystem& disk) : ForwardingFileSystem(disk) {}
 
     QString StartListing(const QString& p) override {
         m_listing = p;
-        return m_disk.StartListing(p);
+        return ForwardingFileSystem::StartListing(p);
     }
     QString NextName() override {
         ++Reads[Pass][m_listing];
-        return m_disk.NextName();
+        return ForwardingFileSystem::NextName();
     }
     bool SeekPastFolder(const QString& p, int count) override {
         m_listing = p;
-        return m_disk.SeekPastFolder(p, count);
+        return ForwardingFileSystem::SeekPastFolder(p, count);
     }
-    int Attributes(const QString& p) override { return m_disk.Attributes(p); }
     int EntryAttributes(const QString& folder, const QString& name) override {
         ++Reads[Pass][folder];
-        return m_disk.EntryAttributes(folder, name);
-    }
-    QString FindPlainFile(const QString& p) override { return m_disk.FindPlainFile(p); }
-    void Rename(const QString& from, const QString& to) override {
-        m_disk.CaseSteps = CaseSteps;
-        m_disk.Rename(from, to);
-    }
-    void DeleteFile(const QString& p) override { m_disk.DeleteFile(p); }
-    QStringList ReadTextLines(const QString& p) override { return m_disk.ReadTextLines(p); }
-    void WriteTextLines(const QString& p, const QStringList& lines) override {
-        m_disk.WriteTextLines(p, lines);
-    }
-    void WriteTextLinesFrom(const QString& p, const LineSource& next) override {
-        m_disk.WriteTextLinesFrom(p, next);
-    }
-    void CheckWritable(const QString& p) override { m_disk.CheckWritable(p); }
-    bool IgnoresCase(const QString& p) override { return m_disk.IgnoresCase(p); }
-    QString RealPath(const QString& p) override { return m_disk.RealPath(p); }
-    ListingCacheControl* CacheControl() override { return m_disk.CacheControl(); }
-    void RenameBeneath(const QString& folder, const QString& from, const QString& to) override {
-        m_disk.RenameBeneath(folder, from, to);
+        return ForwardingFileSystem::EntryAttributes(folder, name);
     }
 
     int Pass = 0;
@@ -82,7 +62,6 @@ public:
     QMap<QString, int> Reads[4];
 
 private:
-    LinuxFileSystem& m_disk;
     QString m_listing;
 };
 
