@@ -119,8 +119,9 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
         batchAt.clear();
     };
     bool header = true;
-    // A journal whose run was killed while its appends went to a mapping ends in the space
-    // reserved for the lines to come: zero bytes, which no line holds.
+    // A journal may end in zero bytes, which no line holds: one left by a killed run of a
+    // version that reserved the file's space ahead, or a power cut that kept the file's size
+    // but not its last page.
     qsizetype size = journal.size();
     while (size > 0 && journal.at(size - 1) == '\0')
         --size;

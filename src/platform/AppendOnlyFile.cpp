@@ -5,10 +5,7 @@
 #include "platform/NameCodec.h"
 
 #include <fcntl.h>
-#include <setjmp.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -16,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -47,93 +43,14 @@ bool SyncRefused(int err) {
     return err != EINVAL && err != ENOSYS && err != EOPNOTSUPP;
 }
 
-// The mapping's steps: the space reserved ahead grows with the file (half of what it holds,
-// within these bounds: a FAT driver reserves by writing zeros, which a slow stick takes its
-// time over), and the window mapped at a time stays small, so that the pages stored into
-// count little in the process's memory.
-constexpr off_t kLeastReserve = 64 * 1024;
-constexpr off_t kMostReserve = 4 * 1024 * 1024;
-constexpr off_t kWindow = 1024 * 1024;
-
-off_t PageSize() {
-    static const off_t size = std::max(off_t(::sysconf(_SC_PAGESIZE)), off_t(4096));
-    return size;
-}
-
-off_t RoundUp(off_t value, off_t step) {
-    return (value + step - 1) / step * step;
-}
-
-// A store into the mapping that meets a page the file system cannot give (the file cut short
-// by another program, a device gone, a file system shut down) raises SIGBUS. The stores are
-// made under this guard: such a fault ends the store, and the append fails as a refused
-// write() would, instead of the process dying. Faults anywhere else go where they went before.
-struct StoreGuard {
-    sigjmp_buf Jump;
-    const char* From = nullptr;
-    const char* To = nullptr;
-};
-thread_local StoreGuard* t_storeGuard = nullptr;
-struct sigaction g_earlierBusAction;
-
-void OnBusError(int signal, siginfo_t* info, void* context) {
-    const StoreGuard* guard = t_storeGuard;
-    const char* address = static_cast<const char*>(info->si_addr);
-    if (guard && address >= guard->From && address < guard->To)
-        siglongjmp(t_storeGuard->Jump, 1);
-    if (g_earlierBusAction.sa_flags & SA_SIGINFO) {
-        g_earlierBusAction.sa_sigaction(signal, info, context);
-    } else if (g_earlierBusAction.sa_handler == SIG_DFL ||
-               g_earlierBusAction.sa_handler == SIG_IGN) {
-        // The fault comes back as the instruction runs again, and ends the process as it would
-        // have without this handler.
-        ::sigaction(SIGBUS, &g_earlierBusAction, nullptr);
-    } else {
-        g_earlierBusAction.sa_handler(signal);
-    }
-}
-
-void GuardStores() {
-    static std::once_flag installed;
-    std::call_once(installed, [] {
-        struct sigaction action {};
-        action.sa_sigaction = OnBusError;
-        // Not blocked while it runs: the jump out of it leaves the signal mask as it was
-        // without a system call to save and restore it on every store.
-        action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGBUS, &action, &g_earlierBusAction);
-    });
-}
-
-// Copies size bytes to `to` in the mapping; false when a page of it could not be had.
-bool GuardedStore(char* to, const char* from, size_t size) {
-    StoreGuard guard;
-    guard.From = to;
-    guard.To = to + size;
-    if (sigsetjmp(guard.Jump, 0) != 0) {
-        t_storeGuard = nullptr;
-        return false;
-    }
-    t_storeGuard = &guard;
-    // The guard is up before the first byte is stored, and the bytes are stored before it
-    // goes down and before anything the caller does next, the rename above all.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::memcpy(to, from, size);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    t_storeGuard = nullptr;
-    return true;
-}
-
 } // namespace
 
 AppendOnlyFile::AppendOnlyFile(const QString& path) : m_path(path) {
     if (!CanEncodeName(path))
         throw Failure(FailureNumber::BadFileName, FailureText(FailureNumber::BadFileName));
     m_pathBytes = EncodeName(path);
-    // Open for reading too: a shared mapping needs it.
     m_fd = ::open(m_pathBytes.constData(),
-                  O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+                  O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (m_fd < 0)
         throw FileFailure(errno, path);
     // Held for as long as the file is open, so that nobody takes it for one left behind.
@@ -144,100 +61,24 @@ AppendOnlyFile::AppendOnlyFile(const QString& path) : m_path(path) {
 }
 
 AppendOnlyFile::~AppendOnlyFile() {
-    Unmap();
     if (m_fd >= 0) {
-        // The file kept ends with its last line.
-        if (m_reserved > m_end && !m_broken && ::ftruncate(m_fd, m_end) != 0) {
-            // Left with its zero tail, which its reader passes over.
-        }
         ::fdatasync(m_fd);
         ::close(m_fd);
     }
-}
-
-void AppendOnlyFile::Unmap() {
-    if (m_map) {
-        ::munmap(m_map, size_t(m_mapSize));
-        m_map = nullptr;
-        m_mapStart = m_mapSize = 0;
-    }
-}
-
-void AppendOnlyFile::StopMapping() {
-    m_mayMap = false;
-    Unmap();
-    // A refused reservation may have grown the file anyway: write() appends at its end, which
-    // must be the last line's.
-    if (::ftruncate(m_fd, m_end) != 0) {
-        m_broken = true;
-        throw FileFailure(errno, m_path);
-    }
-    m_reserved = 0;
-}
-
-bool AppendOnlyFile::MappedRoomFor(off_t n) {
-    if (!m_mayMap || m_end + n <= kWrittenFirst)
-        return false;
-    if (m_map && m_end + n <= m_mapStart + m_mapSize)
-        return true;
-    const off_t page = PageSize();
-    if (m_end + n > m_reserved) {
-        const off_t from = std::max(m_reserved, m_end);
-        const off_t to =
-            RoundUp(m_end + n + std::clamp(m_end / 2, kLeastReserve, kMostReserve), page);
-        int err = TestRefusals.Reserve;
-        if (err == 0) {
-            while (::fallocate(m_fd, 0, from, to - from) != 0 && (err = errno) == EINTR)
-                err = 0;
-        }
-        if (err != 0) {
-            // No reservation, no mapping: a store could meet a page without disk space. A
-            // full disk is told by write() then, at the very byte it fills up.
-            StopMapping();
-            return false;
-        }
-        m_reserved = to;
-    }
-    Unmap();
-    const off_t start = m_end / page * page;
-    const off_t end = std::min(m_reserved, RoundUp(m_end + std::max(n, kWindow), page));
-    void* map = MAP_FAILED;
-    if (TestRefusals.Map == 0)
-        map = ::mmap(nullptr, size_t(end - start), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, start);
-    if (map == MAP_FAILED) {
-        StopMapping();
-        return false;
-    }
-    GuardStores();
-    m_map = static_cast<char*>(map);
-    m_mapStart = start;
-    m_mapSize = end - start;
-    return true;
 }
 
 void AppendOnlyFile::Append(const QByteArray& bytes) {
     if (m_broken || m_fd < 0)
         throw Failure(FailureNumber::DeviceIo,
                       QStringLiteral("An earlier write to %1 failed").arg(m_path));
-    if (MappedRoomFor(bytes.size())) {
-        if (!GuardedStore(m_map + (m_end - m_mapStart), bytes.constData(), size_t(bytes.size()))) {
-            m_broken = true;
-            throw Failure(FailureNumber::DeviceIo,
-                          QStringLiteral("The file system could not give a page of %1 (the "
-                                         "disk full, the file cut short or its device gone)")
-                              .arg(m_path));
-        }
-    } else {
-        ssize_t n;
-        do
-            n = ::write(m_fd, bytes.constData(), size_t(bytes.size()));
-        while (n < 0 && errno == EINTR);
-        if (n != bytes.size()) {
-            m_broken = true;
-            throw FileFailure(n < 0 ? errno : ENOSPC, m_path);
-        }
+    ssize_t n;
+    do
+        n = ::write(m_fd, bytes.constData(), size_t(bytes.size()));
+    while (n < 0 && errno == EINTR);
+    if (n != bytes.size()) {
+        m_broken = true;
+        throw FileFailure(n < 0 ? errno : ENOSPC, m_path);
     }
-    m_end += bytes.size();
     m_unsynced = true;
 }
 
@@ -252,7 +93,6 @@ void AppendOnlyFile::Sync() {
     if (m_syncFailed || m_fd < 0)
         throw Failure(FailureNumber::DeviceIo,
                       QStringLiteral("An earlier sync of %1 failed").arg(m_path));
-    // The stores into the mapping are in the file's pages, which the sync writes out too.
     int done;
     do
         done = m_fullSync ? ::fsync(m_fd) : ::fdatasync(m_fd);
@@ -282,7 +122,6 @@ void AppendOnlyFile::SyncFileSystem() {
 }
 
 void AppendOnlyFile::Remove() {
-    Unmap();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;

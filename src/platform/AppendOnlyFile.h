@@ -10,18 +10,10 @@
 
 // A file that only ever grows, one whole append at a time, for a log that must survive the
 // program being killed at any instant and the power going: each Append is in the kernel's
-// hands when it returns, so a kill leaves every earlier append whole and at most the last one
-// cut short; MakeDurable puts every append so far on stable storage, size and all, before it
-// returns, so that what the caller does next (a rename) can never reach the disk before them.
-//
-// The first kWrittenFirst bytes go out by one write() each. Past them, where the file system
-// allows, the appends are stores into a shared mapping of the file: they reach the page cache
-// without a system call, and a killed process leaves them there as it would a write(). The
-// space for them is reserved ahead (fallocate) in chunks that grow with the file, so that a
-// store never meets a page without disk space behind it; the file is then larger than its
-// content, by zero bytes, until it is closed (its reader stops at the first zero byte after
-// the last whole line). A file system that refuses the reservation or the mapping (FUSE
-// ones, some FAT drivers), or a full disk, sends the appends back to write().
+// hands when it returns (one write()), so a kill leaves every earlier append whole and at most
+// the last one cut short; MakeDurable puts every append so far on stable storage, size and
+// all, before it returns, so that what the caller does next (a rename) can never reach the
+// disk before them. The file holds its appends and nothing else: every append grows it.
 class AppendOnlyFile {
 public:
     // Creates path, which must not exist yet (an earlier file is never taken over), and syncs
@@ -31,9 +23,8 @@ public:
     AppendOnlyFile(const AppendOnlyFile&) = delete;
     AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
 
-    // Writes bytes with one write(), or stores them into the mapping; a short write or a
-    // refusal throws a Failure, and so does every later Append: what follows a torn append
-    // is never written.
+    // Writes bytes with one write(); a short write or a refusal throws a Failure, and so does
+    // every later Append: what follows a torn append is never written.
     void Append(const QByteArray& bytes);
     // Every append so far is on stable storage when this returns (nothing is done when none
     // came since the last time), the whole ones before a refused append too. A refused sync
@@ -42,8 +33,7 @@ public:
     // The same, whether or not anything was appended since.
     void Sync();
     // Everything the file system holds, the renames made since the last sync among them, is
-    // on stable storage when this returns. Syncing the file alone does not do that: where its
-    // space is reserved ahead, ext4 writes its pages without committing its own journal.
+    // on stable storage when this returns.
     void SyncFileSystem();
     // Closes and deletes the file, then syncs its folder.
     void Remove();
@@ -51,21 +41,6 @@ public:
     const QString& Path() const { return m_path; }
     // Whether every write to the file is a request to a file-system process (FUSE).
     bool WritesAreRequests() const { return m_fullSync; }
-    // Whether the appends go into the mapping now.
-    bool Mapped() const { return m_map != nullptr; }
-
-    // How many bytes are written by write() before the appends go to the mapping: a short
-    // file (most runs rename a few hundred entries) never pays for setting a mapping up.
-    static constexpr off_t kWrittenFirst = 64 * 1024;
-
-    // For tests: the error numbers the file system is taken to answer to the reservation and
-    // to the mapping (0: ask it), to take the paths of one that refuses them.
-    struct Refusals {
-        int Reserve;
-        int Map;
-    };
-    static inline Refusals TestRefusals{0, 0};
-
     // The whole content of the file at path; nothing when there is no such entry. A path that
     // is not a plain file, or cannot be read, throws a Failure naming it.
     static std::optional<QByteArray> ReadWhole(const QString& path);
@@ -84,25 +59,8 @@ public:
 private:
     QString m_path;
     QByteArray m_pathBytes;
-    // Whether n more bytes can be stored into the mapping at m_end (reserving and mapping
-    // more as needed); false sends them to write().
-    bool MappedRoomFor(off_t n);
-    // Back to write() for good: the mapping goes and the zero tail is cut off.
-    void StopMapping();
-    void Unmap();
-
     int m_fd = -1;
     bool m_broken = false;
-    // The content's end: where the next append goes.
-    off_t m_end = 0;
-    // Whether the appends may go to a mapping yet (until the file system refused one).
-    bool m_mayMap = true;
-    // Where the reserved space ends (the file's size while mapped), 0 while not mapped.
-    off_t m_reserved = 0;
-    // The mapped window of the file: m_mapSize bytes from offset m_mapStart.
-    char* m_map = nullptr;
-    off_t m_mapStart = 0;
-    off_t m_mapSize = 0;
     bool m_syncFailed = false;
     // Whether something was appended since the last sync.
     bool m_unsynced = false;

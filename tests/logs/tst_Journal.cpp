@@ -619,58 +619,37 @@ TEST_F(JournalTest, DamagedAndTornLinesAreReportedByNumber) {
     EXPECT_FALSE(tree.Exists(".dorvane-journal"));
 }
 
-off_t SizeOf(const QByteArray& path) {
-    struct stat st;
-    return ::stat(path.constData(), &st) == 0 ? st.st_size : -1;
-}
-
-// The journal's appends go to a mapping of the file once it has grown past the first bytes,
-// or stay with write() where the file system refuses the reservation or the mapping. Either
-// way the bytes on the disk while the run goes on (what a kill leaves) hold every line, and
-// the file kept at the end holds nothing but its lines.
-TEST_F(JournalTest, ALongJournalHoldsEveryLineWhetherMappedOrWritten) {
-    struct Case {
-        const char* What;
-        AppendOnlyFile::Refusals Refusals;
-        bool Mapped;
-    };
-    for (const Case& c :
-         {Case{"mapped", {0, 0}, true}, Case{"reservation refused", {EOPNOTSUPP, 0}, false},
-          Case{"disk full at the reservation", {ENOSPC, 0}, false},
-          Case{"mapping refused", {0, ENODEV}, false}}) {
-        SCOPED_TRACE(c.What);
-        AppendOnlyFile::TestRefusals = c.Refusals;
-        // Long enough for several reservations and windows of the mapping.
-        constexpr int kRenames = 45'000;
-        QStringList expected;
-        {
-            Journal journal(Folder());
-            for (int i = 0; i < kRenames; ++i) {
-                const QString from = P("from-") + QString::number(i);
-                const QString to = P("to-") + QString::number(i);
-                journal.Intend(from, to);
-                // The last rename announced is not made (there is no such entry).
-                if (i + 1 < kRenames)
-                    expected.append(from + u" > "_s + to);
-            }
-            const QByteArray whileOn = JournalBytes();
-            EXPECT_EQ(Pairs(MadeRenames(fs, whileOn, Folder())), expected);
-            // Mapped: the space reserved ahead follows the lines as zero bytes.
-            const qsizetype lines = whileOn.lastIndexOf('\n') + 1;
-            EXPECT_GT(lines, 2'000'000);
-            EXPECT_EQ(whileOn.size() > lines, c.Mapped);
-            EXPECT_EQ(whileOn.count('\0'), whileOn.size() - lines);
+// A long journal: the bytes on the disk while the run goes on (what a kill leaves) hold every
+// line, and the file kept at the end holds nothing but its lines.
+TEST_F(JournalTest, ALongJournalHoldsEveryLine) {
+    constexpr int kRenames = 45'000;
+    QStringList expected;
+    {
+        Journal journal(Folder());
+        for (int i = 0; i < kRenames; ++i) {
+            const QString from = P("from-") + QString::number(i);
+            const QString to = P("to-") + QString::number(i);
+            journal.Hold(from, to);
+            if (i % 2048 == 2047)
+                journal.MakeDurable();
+            // The renames of the batch left open are not made (there are no such entries).
+            if (i < kRenames / 2048 * 2048)
+                expected.append(from + u" > "_s + to);
         }
-        AppendOnlyFile::TestRefusals = {0, 0};
-        const QByteArray kept = JournalBytes();
-        EXPECT_TRUE(kept.endsWith('\n'));
-        EXPECT_EQ(kept.count('\0'), 0);
-        EXPECT_EQ(Pairs(MadeRenames(fs, kept, Folder())), expected);
-        ASSERT_EQ(::unlink(tree.Bytes(".dorvane-journal").constData()), 0);
+        const QByteArray whileOn = JournalBytes();
+        EXPECT_EQ(Pairs(MadeRenames(fs, whileOn, Folder())), expected);
+        EXPECT_GT(whileOn.size(), 1'000'000);
+        EXPECT_TRUE(whileOn.endsWith('\n'));
+        EXPECT_EQ(whileOn.count('\0'), 0);
+        journal.MakeDurable();
     }
+    const QByteArray kept = JournalBytes();
+    EXPECT_TRUE(kept.endsWith('\n'));
+    EXPECT_EQ(kept.count('\0'), 0);
+    EXPECT_EQ(Pairs(MadeRenames(fs, kept, Folder())), expected);
 }
 
-// A run killed while its journal was mapped leaves the file larger than its lines, the rest
+// A journal left by an earlier version, which reserved the file's space ahead, may end in
 // zero bytes; a line cut short may come just before them. Both read as they would without
 // the zeros, and the recovery adds the renames once.
 TEST_F(JournalTest, TheZeroTailOfAKilledRunIsPassedOver) {
@@ -699,29 +678,6 @@ TEST_F(JournalTest, TheZeroTailOfAKilledRunIsPassedOver) {
     EXPECT_EQ(tree.Read("restore.ini"), tree.Bytes("c") + '\t' + tree.Bytes("d") + "\r\n" +
                                             tree.Bytes("a") + '\t' + tree.Bytes("b") + "\r\n");
     EXPECT_FALSE(tree.Exists(".dorvane-journal"));
-}
-
-// A mapped journal cut short under the run's feet (by another program): the next append
-// meets a page the file no longer has. It fails with an error that names the journal, as a
-// refused write would, instead of the process dying of the fault; the appends after it too.
-TEST_F(JournalTest, AMappedJournalCutShortFailsTheNextAppend) {
-    Journal journal(Folder());
-    const QString from = P("from-");
-    int i = 0;
-    for (; SizeOf(tree.Bytes(".dorvane-journal")) <= AppendOnlyFile::kWrittenFirst; ++i)
-        journal.Intend(from + QString::number(i), from + QString::number(i + 1));
-    const int fd = ::open(tree.Bytes(".dorvane-journal").constData(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, 0), 0);
-    ::close(fd);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            journal.Intend(from + QString::number(i), from + QString::number(i + 1));
-            FAIL() << "appended past the file's end";
-        } catch (const Failure& failure) {
-            EXPECT_TRUE(failure.Text.contains(P(".dorvane-journal"))) << failure.what();
-        }
-    }
 }
 
 TEST_F(JournalTest, AJournalThatCannotBeCreatedIsAClearFailure) {
