@@ -37,8 +37,7 @@ QString Journal::CreationProblem(const QString& folder) {
     return QStringLiteral("The journal %1 cannot be created: %2").arg(PathIn(folder), problem);
 }
 
-Journal::Journal(const QString& folder, Purpose purpose)
-    : m_file(PathIn(folder)), m_gatherBatch(m_file.WritesAreRequests()) {
+Journal::Journal(const QString& folder, Purpose purpose) : m_file(PathIn(folder)) {
     if (purpose == Purpose::Restores)
         AppendLine({Magic, Version, folder, RestoreMark});
     else
@@ -75,7 +74,7 @@ void Journal::AppendLine(std::initializer_list<QStringView> fields) {
         m_file.SyncFileSystem();
         m_batchMade = false;
     }
-    if (m_gatherBatch && m_inBatch) {
+    if (m_inBatch) {
         m_batchBytes += m_bytes;
         return;
     }

@@ -39,8 +39,6 @@ public:
     void Remove();
 
     const QString& Path() const { return m_path; }
-    // Whether every write to the file is a request to a file-system process (FUSE).
-    bool WritesAreRequests() const { return m_fullSync; }
     // The whole content of the file at path; nothing when there is no such entry. A path that
     // is not a plain file, or cannot be read, throws a Failure naming it.
     static std::optional<QByteArray> ReadWhole(const QString& path);
