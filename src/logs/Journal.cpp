@@ -70,8 +70,10 @@ void Journal::AppendLine(std::initializer_list<QStringView> fields) {
     m_bytes.truncate(out - m_bytes.constData());
     // Any line after a batch tells recovery that the batch was made: its renames must be on
     // stable storage before such a line can be, or a cut could keep the line and lose them.
+    // Where the file system keeps its changes in order, the line cannot reach the disk first.
     if (m_batchMade) {
-        m_file.SyncFileSystem();
+        if (!m_file.KeepsChangesInOrder())
+            m_file.SyncFileSystem();
         m_batchMade = false;
     }
     if (m_inBatch) {

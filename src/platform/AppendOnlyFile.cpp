@@ -37,6 +37,7 @@ void SyncFolder(const QString& path) {
 
 // What statfs answers for a FUSE file system.
 constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
+constexpr decltype(statfs::f_type) kExt4Magic = 0xEF53;
 
 bool SyncRefused(int err) {
     // File systems without a sync of their own (some FUSE ones) answer these.
@@ -56,7 +57,9 @@ AppendOnlyFile::AppendOnlyFile(const QString& path) : m_path(path) {
     // Held for as long as the file is open, so that nobody takes it for one left behind.
     ::flock(m_fd, LOCK_EX | LOCK_NB);
     struct statfs fs;
-    m_fullSync = ::fstatfs(m_fd, &fs) == 0 && fs.f_type == kFuseMagic;
+    const bool known = ::fstatfs(m_fd, &fs) == 0;
+    m_fullSync = known && fs.f_type == kFuseMagic;
+    m_inOrder = known && fs.f_type == kExt4Magic;
     SyncFolder(path);
 }
 

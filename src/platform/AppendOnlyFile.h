@@ -35,6 +35,11 @@ public:
     // Everything the file system holds, the renames made since the last sync among them, is
     // on stable storage when this returns.
     void SyncFileSystem();
+    // Whether every change the file system made before an append reaches stable storage no
+    // later than that append does, so that SyncFileSystem is never needed to keep them in
+    // order: ext4 writes the growth of a file and every rename into one journal of its own,
+    // committed in order.
+    bool KeepsChangesInOrder() const { return m_inOrder; }
     // Closes and deletes the file, then syncs its folder.
     void Remove();
 
@@ -65,4 +70,5 @@ private:
     // Whether a sync must be an fsync: a FUSE file system may write a file's size to its
     // device only then (exfat-fuse does), where fdatasync would leave it behind.
     bool m_fullSync = false;
+    bool m_inOrder = false;
 };
