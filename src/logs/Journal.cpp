@@ -76,24 +76,15 @@ void Journal::AppendLine(std::initializer_list<QStringView> fields) {
             m_file.SyncFileSystem();
         m_batchMade = false;
     }
-    if (m_inBatch) {
-        m_batchBytes += m_bytes;
-        return;
-    }
-    WriteBatch();
-    m_file.Append(m_bytes);
-}
-
-void Journal::WriteBatch() {
-    if (m_batchBytes.isEmpty())
-        return;
-    // Gone whether it is written or not: a refused append fails every later one anyway.
-    const QByteArray batch = std::exchange(m_batchBytes, {});
-    m_file.Append(batch);
+    // A batch's lines need be in the file only once it is made durable: they go out in one
+    // write then.
+    if (m_inBatch)
+        m_file.AppendLater(m_bytes);
+    else
+        m_file.Append(m_bytes);
 }
 
 void Journal::MakeDurable() {
-    WriteBatch();
     m_file.MakeDurable();
     m_batchMade = m_batchMade || m_inBatch;
     m_inBatch = false;

@@ -72,10 +72,7 @@ public:
     // that rename is journaled as made and answered, so that the caller records it too.
     std::optional<OriginalFile> Refused();
     // Everything appended is on the disk.
-    void Sync() {
-        WriteBatch();
-        m_file.Sync();
-    }
+    void Sync() { m_file.Sync(); }
     // Removes the journal once its renames are safely in the restore file.
     void Remove() { m_file.Remove(); }
 
@@ -85,14 +82,9 @@ private:
     AppendOnlyFile m_file;
     QString m_pendingOld;
     QString m_pendingTemp;
-    // The lines of the batch not written yet: they need be in the file only before the batch
-    // is made, and one write for the batch spares thousands of system calls (on FUSE,
-    // thousands of requests to the file system's process).
-    void WriteBatch();
     QByteArray m_bytes;
     bool m_inBatch = false;
     // A batch was made durable and so, once this returns, made: the next line must wait for
     // its renames to be on stable storage.
     bool m_batchMade = false;
-    QByteArray m_batchBytes;
 };

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -65,6 +66,11 @@ AppendOnlyFile::AppendOnlyFile(const QString& path) : m_path(path) {
 
 AppendOnlyFile::~AppendOnlyFile() {
     if (m_fd >= 0) {
+        try {
+            WriteGathered();
+        } catch (const Failure&) {
+            // As a refused Append: the file ends with its last whole append.
+        }
         ::fdatasync(m_fd);
         ::close(m_fd);
     }
@@ -74,6 +80,11 @@ void AppendOnlyFile::Append(const QByteArray& bytes) {
     if (m_broken || m_fd < 0)
         throw Failure(FailureNumber::DeviceIo,
                       QStringLiteral("An earlier write to %1 failed").arg(m_path));
+    if (!m_gathered.isEmpty()) {
+        m_gathered += bytes;
+        WriteGathered();
+        return;
+    }
     ssize_t n;
     do
         n = ::write(m_fd, bytes.constData(), size_t(bytes.size()));
@@ -82,10 +93,56 @@ void AppendOnlyFile::Append(const QByteArray& bytes) {
         m_broken = true;
         throw FileFailure(n < 0 ? errno : ENOSPC, m_path);
     }
+    m_size += n;
     m_unsynced = true;
 }
 
+void AppendOnlyFile::WriteGathered() {
+    if (m_gathered.isEmpty())
+        return;
+    // Gone whether written or not: a refused write fails every later one anyway.
+    const QByteArray gathered = std::exchange(m_gathered, {});
+    Append(gathered);
+}
+
+void AppendOnlyFile::AppendLater(const QByteArray& bytes) {
+    if (m_broken || m_fd < 0)
+        throw Failure(FailureNumber::DeviceIo,
+                      QStringLiteral("An earlier write to %1 failed").arg(m_path));
+    const off_t end = m_size + m_gathered.size() + bytes.size();
+    if (m_mayReserve && end > m_reserved) {
+        // Space for the bytes to come too, in steps that grow with the file; where the disk
+        // has not that much left, space for these bytes alone.
+        const off_t from = std::max(m_reserved, m_size);
+        const off_t ahead = std::clamp(m_size / 2, off_t(64 * 1024), off_t(4 * 1024 * 1024));
+        int err = 0;
+        for (const off_t to : {end + ahead, end}) {
+            do
+                err = ::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, from, to - from) == 0 ? 0 : errno;
+            while (err == EINTR);
+            if (err == 0) {
+                m_reserved = to;
+                break;
+            }
+            if (err != ENOSPC && err != EDQUOT)
+                break;
+        }
+        if (err == ENOSPC || err == EDQUOT) {
+            WriteGathered();
+            m_broken = true;
+            throw FileFailure(err, m_path);
+        }
+        if (err != 0)
+            m_mayReserve = false;
+    }
+    if (m_mayReserve || m_fullSync)
+        m_gathered += bytes;
+    else
+        Append(bytes);
+}
+
 void AppendOnlyFile::MakeDurable() {
+    WriteGathered();
     if (m_unsynced)
         Sync();
 }
@@ -96,6 +153,7 @@ void AppendOnlyFile::Sync() {
     if (m_syncFailed || m_fd < 0)
         throw Failure(FailureNumber::DeviceIo,
                       QStringLiteral("An earlier sync of %1 failed").arg(m_path));
+    WriteGathered();
     int done;
     do
         done = m_fullSync ? ::fsync(m_fd) : ::fdatasync(m_fd);
@@ -125,6 +183,7 @@ void AppendOnlyFile::SyncFileSystem() {
 }
 
 void AppendOnlyFile::Remove() {
+    m_gathered.clear();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;

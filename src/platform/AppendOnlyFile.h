@@ -23,9 +23,19 @@ public:
     AppendOnlyFile(const AppendOnlyFile&) = delete;
     AppendOnlyFile& operator=(const AppendOnlyFile&) = delete;
 
-    // Writes bytes with one write(); a short write or a refusal throws a Failure, and so does
-    // every later Append: what follows a torn append is never written.
+    // Writes bytes with one write() (after those of AppendLater before it); a short write or a
+    // refusal throws a Failure, and so does every later Append: what follows a torn append is
+    // never written.
     void Append(const QByteArray& bytes);
+    // Appends bytes with the next Append, MakeDurable or Sync, in one write() with all the
+    // bytes gathered so far: many short appends that need be in the file only before a sync
+    // cost one system call. Their disk space is reserved now (fallocate, past the file's
+    // end), so that the write cannot fail for the want of it: where none is left, the bytes
+    // gathered before are written and the Failure of a full disk is thrown, as Append would
+    // throw it for these bytes. Where the file system reserves no space, the bytes are written
+    // at once; on FUSE they are gathered all the same (every write is a request to the file
+    // system's process), and a full disk fails the gathered bytes whole.
+    void AppendLater(const QByteArray& bytes);
     // Every append so far is on stable storage when this returns (nothing is done when none
     // came since the last time), the whole ones before a refused append too. A refused sync
     // throws a Failure naming the file, and so does every later Append or sync.
@@ -40,7 +50,7 @@ public:
     // order: ext4 writes the growth of a file and every rename into one journal of its own,
     // committed in order.
     bool KeepsChangesInOrder() const { return m_inOrder; }
-    // Closes and deletes the file, then syncs its folder.
+    // Closes and deletes the file, then syncs its folder; the bytes gathered are dropped.
     void Remove();
 
     const QString& Path() const { return m_path; }
@@ -64,6 +74,12 @@ private:
     QByteArray m_pathBytes;
     int m_fd = -1;
     bool m_broken = false;
+    // The bytes gathered by AppendLater, and how far the file's space is reserved.
+    void WriteGathered();
+    QByteArray m_gathered;
+    off_t m_size = 0;
+    off_t m_reserved = 0;
+    bool m_mayReserve = true;
     bool m_syncFailed = false;
     // Whether something was appended since the last sync.
     bool m_unsynced = false;

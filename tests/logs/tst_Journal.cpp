@@ -632,12 +632,13 @@ TEST_F(JournalTest, ALongJournalHoldsEveryLine) {
             journal.Hold(from, to);
             if (i % 2048 == 2047)
                 journal.MakeDurable();
-            // The renames of the batch left open are not made (there are no such entries).
-            if (i < kRenames / 2048 * 2048)
-                expected.append(from + u" > "_s + to);
+            expected.append(from + u" > "_s + to);
         }
+        // A batch is told made by a line after it; the last one made durable and the one
+        // left open are looked up on the disk, which holds no such entries.
         const QByteArray whileOn = JournalBytes();
-        EXPECT_EQ(Pairs(MadeRenames(fs, whileOn, Folder())), expected);
+        EXPECT_EQ(Pairs(MadeRenames(fs, whileOn, Folder())),
+                  expected.first((kRenames / 2048 - 1) * 2048));
         EXPECT_GT(whileOn.size(), 1'000'000);
         EXPECT_TRUE(whileOn.endsWith('\n'));
         EXPECT_EQ(whileOn.count('\0'), 0);
@@ -646,7 +647,7 @@ TEST_F(JournalTest, ALongJournalHoldsEveryLine) {
     const QByteArray kept = JournalBytes();
     EXPECT_TRUE(kept.endsWith('\n'));
     EXPECT_EQ(kept.count('\0'), 0);
-    EXPECT_EQ(Pairs(MadeRenames(fs, kept, Folder())), expected);
+    EXPECT_EQ(Pairs(MadeRenames(fs, kept, Folder())), expected.first(kRenames / 2048 * 2048));
 }
 
 // A journal left by an earlier version, which reserved the file's space ahead, may end in

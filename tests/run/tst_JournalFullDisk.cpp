@@ -96,7 +96,7 @@ TEST_P(JournalFullDiskTest, TheRunStopsBeforeTheRenameAndNothingIsLost) {
     EXPECT_EQ(NamesIn(disk.Bytes()), before);
 }
 
-// Full at 48 KB: before the journal's appends go to its mapping; at 160 KB: while they do.
+// Full at 48 KB: within the first batch; at 160 KB: some batches later.
 INSTANTIATE_TEST_SUITE_P(Sizes, JournalFullDiskTest, testing::Values("48k", "160k"));
 
 // A restore on a disk that is full: the run stops with a message that names the file it could
