@@ -155,9 +155,10 @@ void WorkOutNewName(QString& w, const QString& name, const RenameSettings& s, En
 
     const bool affected = IsAffected(name, s);
     if (affected) {
-        // Invisible characters go before anything is measured or cut.
+        // Bytes that were not UTF-8 become the characters they stood for, and invisible
+        // characters go, before anything is measured or cut: the rules judge those characters.
         if (s.WindowsSafeNames > 0)
-            w = RemoveStrayFormatCharacters(std::move(w));
+            w = RemoveStrayFormatCharacters(ReadStrayBytes(std::move(w)));
         // First, so that the extension and the end items are brought to ASCII with the body.
         if (s.Transliterate > 0)
             w = TransliterateToAscii(std::move(w));

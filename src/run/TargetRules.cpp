@@ -7,6 +7,8 @@
 
 #include <QStringView>
 
+#include <unicode/ucnv.h>
+
 #include <algorithm>
 #include <array>
 
@@ -78,7 +80,49 @@ template <typename Drop> void RemoveUnits(QString& name, Drop drop) {
     name = std::move(kept);
 }
 
+bool IsStrayByte(QChar c) {
+    return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
+}
+
+// The Windows-1252 character of each byte from 0x80 up, as ICU's converter reads it; 0 for
+// the bytes that stand for no printable character (C1 controls).
+const std::array<char16_t, 128>& Windows1252() {
+    static const std::array<char16_t, 128> table = [] {
+        std::array<char16_t, 128> chars{};
+        UErrorCode status = U_ZERO_ERROR;
+        UConverter* converter = ucnv_open("ibm-5348_P100-1997", &status);
+        for (int byte = 0x80; converter && U_SUCCESS(status) && byte <= 0xFF; ++byte) {
+            const char in = char(byte);
+            UChar out[2] = {};
+            UErrorCode each = U_ZERO_ERROR;
+            const int32_t n = ucnv_toUChars(converter, out, 2, &in, 1, &each);
+            if (U_SUCCESS(each) && n == 1 && QChar::category(out[0]) != QChar::Other_Control &&
+                out[0] != 0xFFFD && out[0] != 0x1A)
+                chars[size_t(byte - 0x80)] = out[0];
+        }
+        if (converter)
+            ucnv_close(converter);
+        return chars;
+    }();
+    return table;
+}
+
 } // namespace
+
+QString ReadStrayBytes(QString name) {
+    if (std::none_of(name.cbegin(), name.cend(), IsStrayByte))
+        return name;
+    const std::array<char16_t, 128>& chars = Windows1252();
+    QString read;
+    read.reserve(name.size());
+    for (QChar c : name) {
+        if (!IsStrayByte(c))
+            read.append(c);
+        else if (const char16_t mapped = chars[c.unicode() - 0xDC80])
+            read.append(QChar(mapped));
+    }
+    return read;
+}
 
 TargetRules TargetRulesOf(const RenameSettings& s) {
     TargetRules rules;
@@ -126,6 +170,7 @@ bool IsValidForTarget(const QString& name, const TargetRules& rules) {
 QString FixForTarget(QString name, const TargetRules& rules) {
     if (!rules.Checked)
         return name;
+    name = ReadStrayBytes(std::move(name));
     // A character the set kept but the target refuses goes, as the filter would have taken
     // it: a name cut down to the next candidate for it loses far more.
     const QString& forbidden = rules.Forbidden;

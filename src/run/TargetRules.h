@@ -35,7 +35,14 @@ bool IsReservedDeviceName(const QString& name);
 // bytes of UTF-8 and units than allowed.
 bool IsValidForTarget(const QString& name, const TargetRules& rules);
 
+// The name with every byte that was not UTF-8 (the name codec's lone surrogates) read as the
+// Windows-1252 character it most likely stood for ("Caf\xE9" gives "Café"); the few bytes that
+// stand for no printable character go. FAT, exFAT and NTFS store names in UTF-16: such a byte
+// has no form there.
+QString ReadStrayBytes(QString name);
+
 // The name with what the target refuses mended where it can be without losing letters:
+// bytes that were not UTF-8 read as characters (ReadStrayBytes),
 // control, format and forbidden characters taken out (a space left doubled by one goes too),
 // leading spaces and trailing spaces and dots taken off (spaces and dots before the
 // extension too), and an underscore appended to a reserved stem ("CON.txt" becomes

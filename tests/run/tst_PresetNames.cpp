@@ -119,6 +119,23 @@ TEST(PresetNamesTest, FormatCharactersAndSpacesAtTheEndsGo) {
     });
 }
 
+// A byte that is not UTF-8 (a lone surrogate U+DC80 + byte, as names are read from disk) has no
+// form on a target that stores UTF-16: it becomes the Windows-1252 character it most likely was,
+// which every rule after then judges as any other letter.
+TEST(PresetNamesTest, BytesThatAreNotUtf8BecomeCharacters) {
+    CheckRows({
+        {Fat, u"Caf\xDCE9 Bar.txt", u"Café Bar.txt"},
+        {Ntfs, u"\xDCE9t\xDCE9.mp3", u"Été.mp3"},
+        {Joliet, u"price \xDC80 5.txt", u"Price € 5.txt"},
+        // Bytes that stand for no printable character go, as control characters do.
+        {Fat,
+         u"a\xDC81"
+         u"b\xDC9D.txt",
+         u"Ab.txt"},
+        {Car, u"Caf\xDCE9 Bar.txt", u"Cafe Bar.txt"},
+    });
+}
+
 TEST(PresetNamesTest, FoldersAndCompoundExtensions) {
     CheckRows({{Car, u"2016.07.27 - Libertad Álvaro Obregón", u"2016.07.27 - Libertad Alvaro"},
                {Car, u"2018.12.07 - Seven Points Live in the Old Town Square",

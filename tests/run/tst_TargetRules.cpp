@@ -129,6 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FixCase{u"lpt1.tar.gz"_s, u"lpt1_.tar.gz"_s},
                     FixCase{u"CON .txt"_s, u"CON_.txt"_s}, FixCase{u" 03 - .mp3"_s, u"03 -.mp3"_s},
                     FixCase{u"Trail. "_s, u"Trail"_s}, FixCase{u"Song .mp3"_s, u"Song.mp3"_s},
-                    FixCase{u"a\tb.txt"_s, u"ab.txt"_s}, FixCase{u"Dots..."_s, u"Dots"_s}));
+                    FixCase{u"a\tb.txt"_s, u"ab.txt"_s}, FixCase{u"Dots..."_s, u"Dots"_s},
+                    FixCase{u"Caf\xDCE9 Bar.txt"_s, u"Café Bar.txt"_s},
+                    FixCase{u"a\xDC81"
+                            u"b.txt"_s,
+                            u"ab.txt"_s}));
 
 } // namespace
