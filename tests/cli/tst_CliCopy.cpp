@@ -659,6 +659,54 @@ TEST_F(CopyExfatTest, ADeviceTooSmallStopsBeforeTheFirstCopy) {
     EXPECT_TRUE(TreeOf(Dest(), true).empty()) << "nothing is written";
 }
 
+// A file over FAT's 4 GiB less one byte is skipped, named and counted, and its size is not
+// counted against the device's room: the rest is copied, the status telling of the skip. The
+// file is sparse, so it takes no room here.
+TEST_F(CopyExfatTest, AFileTooLargeForFatIsSkippedAndCounted) {
+    m_source.Make({"disc/", "disc/readme.txt", "small.txt"});
+    const QByteArray content = "iso";
+    m_source.MakeFile("disc/image.iso", &content);
+    ASSERT_EQ(::truncate(m_source.Bytes("disc/image.iso").constData(), 4294967296LL), 0);
+    const ToolRun run = Copy();
+    EXPECT_EQ(run.Status, 1) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(u"skipped "_s + Source() +
+                                 u"/disc/image.iso: larger than the target takes"_s))
+        << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(u"1 skipped (0 unreadable, 1 too large for the target)"_s))
+        << run.Err.toStdString();
+    const Tree copied = TreeOf(Dest());
+    EXPECT_EQ(copied.at("Disc/Readme.txt").Content, "disc/readme.txt");
+    EXPECT_EQ(copied.at("Small.txt").Content, "small.txt");
+    EXPECT_FALSE(copied.count("Disc/Image.iso"));
+    EXPECT_EQ(copied.size(), 3u);
+
+    // A second run skips it again and writes nothing.
+    const Tree before = TreeOf(Dest(), true);
+    const ToolRun again = Copy();
+    EXPECT_EQ(again.Status, 1) << again.Err.toStdString();
+    EXPECT_TRUE(again.Err.contains(u"1 too large for the target"_s)) << again.Err.toStdString();
+    EXPECT_EQ(TreeOf(Dest(), true), before);
+}
+
+// A byte that is not UTF-8 in a source name has no form in FAT's UTF-16 names: the copy's
+// name holds the character it stood for, the source keeps its bytes.
+TEST_F(CopyExfatTest, ANameThatIsNotUtf8GetsAValidNameOnTheStick) {
+    m_source.MakeFile("Caf\xE9 Bar.txt");
+    m_source.MakeFile("na\xEFve\xFF.txt");
+    const Tree source = TreeOf(m_source.Bytes("").chopped(1));
+    const ToolRun run = Copy();
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    const Tree copied = TreeOf(Dest());
+    ASSERT_EQ(copied.size(), 2u);
+    EXPECT_EQ(copied.at("Café Bar.txt").Content, "Caf\xE9 Bar.txt");
+    EXPECT_EQ(copied.at("Naïveÿ.txt").Content, "na\xEFve\xFF.txt");
+    for (const auto& [name, seen] : copied) {
+        EXPECT_TRUE(QUtf8StringView(name).isValidUtf8()) << name.toStdString();
+        EXPECT_TRUE(ValidOnFat(DecodeName(name))) << name.toStdString();
+    }
+    EXPECT_EQ(TreeOf(m_source.Bytes("").chopped(1)), source) << "the source is only read";
+}
+
 // The room the folders take is not foreseen: the device fills up during the copy. The run
 // ends as a failure, with no part of a file left and every file copied in the map.
 TEST_F(CopyExfatTest, ADeviceThatFillsUpEndsTheRunWithEveryCopyRecorded) {
