@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -32,8 +33,66 @@ CopyExecutor::CopyExecutor(const CopyPlan& plan, const QString& source, const QS
       m_sync(std::move(sync)) {}
 
 CopyExecutor::~CopyExecutor() {
+    {
+        const std::lock_guard lock(m_lock);
+        m_closing = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& writer : m_writers)
+        writer.join();
     if (m_flusher.joinable())
         m_flusher.join();
+}
+
+void CopyExecutor::Writer() {
+    std::atomic<qint64>* bytes = m_hooks.Progress ? &m_hooks.Progress->BytesDone : nullptr;
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_closing || !m_queue.empty(); });
+        if (m_closing)
+            return;
+        Pending* p = m_queue.front();
+        m_queue.pop_front();
+        lock.unlock();
+        try {
+            p->Written =
+                FileCopier::Write(SourcePath(p->Item->SourceRel), m_staging, p->Item->Mtime, bytes);
+        } catch (const SourceUnreadable& unreadable) {
+            p->Unreadable = PlanSkip{unreadable.Why.Path, unreadable.Why.Text};
+        } catch (...) {
+            p->Error = std::current_exception();
+        }
+        lock.lock();
+        if (--m_unwritten == 0)
+            m_written.notify_all();
+    }
+}
+
+void CopyExecutor::Drain() {
+    {
+        std::unique_lock lock(m_lock);
+        m_written.wait(lock, [this] { return m_unwritten == 0; });
+    }
+    std::deque<Pending> written;
+    written.swap(m_pending);
+    m_pendingBytes = 0;
+    std::exception_ptr error;
+    for (Pending& p : written) {
+        if (error) {
+            if (!p.Error && !p.Unreadable)
+                ::unlink(DiskBytes(p.Written.TemporaryPath).constData());
+        } else if (p.Error) {
+            error = p.Error;
+        } else if (p.Unreadable) {
+            m_outcome.Unreadable.push_back(*p.Unreadable);
+        } else {
+            m_pending.push_back(std::move(p));
+        }
+    }
+    if (error) {
+        Flush();
+        std::rethrow_exception(error);
+    }
 }
 
 QString CopyExecutor::SourcePath(const QString& rel) const {
@@ -80,24 +139,25 @@ void CopyExecutor::Run() {
     ::rmdir(DiskBytes(m_staging).constData());
 }
 
-// Writes the copy into the staging folder and holds it for the next flush. Answers false when
-// the source could not be read.
-bool CopyExecutor::WriteCopy(const PlanItem& item, bool update, int folder) {
-    std::atomic<qint64>* bytes = m_hooks.Progress ? &m_hooks.Progress->BytesDone : nullptr;
-    Pending pending{&item, {}, update};
-    try {
-        pending.Written =
-            FileCopier::Write(SourcePath(item.SourceRel), m_staging, item.Mtime, bytes);
-    } catch (const SourceUnreadable& unreadable) {
-        m_outcome.Unreadable.push_back({unreadable.Why.Path, unreadable.Why.Text});
-        return false;
+// Hands the copy to the writers, which write it into the staging folder, and holds it for
+// the next flush.
+void CopyExecutor::WriteCopy(const PlanItem& item, bool update, int folder) {
+    if (m_writers.empty()) {
+        const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < std::min(kWriters, cores); ++i)
+            m_writers.emplace_back([this] { Writer(); });
     }
-    m_pendingBytes += pending.Written.Size;
-    m_pending.push_back(std::move(pending));
+    m_pending.push_back(Pending{&item, {}, update, {}, {}});
+    {
+        const std::lock_guard lock(m_lock);
+        m_queue.push_back(&m_pending.back());
+        ++m_unwritten;
+    }
+    m_wake.notify_one();
+    m_pendingBytes += item.Size;
     m_pendingIn.insert(folder);
     if (m_pending.size() >= kBatchFiles || m_pendingBytes >= kBatchBytes)
         FlushInBackground();
-    return true;
 }
 
 // The copies written since the last flush take their names, in the order they were written:
@@ -107,11 +167,12 @@ bool CopyExecutor::WriteCopy(const PlanItem& item, bool update, int folder) {
 // one is in its place. A run stopped anywhere in this leaves no part of a file under a real
 // name and no copy under a real name that the map does not list.
 void CopyExecutor::Flush() {
+    Drain();
     FinishBackground();
     m_pendingIn.clear();
     if (m_pending.empty())
         return;
-    std::vector<Pending> pending;
+    std::deque<Pending> pending;
     pending.swap(m_pending);
     m_pendingBytes = 0;
     try {
@@ -125,6 +186,7 @@ void CopyExecutor::Flush() {
 }
 
 void CopyExecutor::FlushInBackground() {
+    Drain();
     FinishBackground();
     m_flushing.swap(m_pending);
     m_pendingBytes = 0;
@@ -143,7 +205,7 @@ void CopyExecutor::FinishBackground() {
     if (!m_flusher.joinable())
         return;
     m_flusher.join();
-    std::vector<Pending> flushed;
+    std::deque<Pending> flushed;
     flushed.swap(m_flushing);
     if (m_flushError) {
         for (const Pending& p : flushed)
@@ -153,7 +215,7 @@ void CopyExecutor::FinishBackground() {
     Name(flushed);
 }
 
-void CopyExecutor::Name(std::vector<Pending>& pending) {
+void CopyExecutor::Name(std::deque<Pending>& pending) {
     const auto dropAll = [&](size_t from) {
         for (size_t i = from; i < pending.size(); ++i)
             ::unlink(DiskBytes(pending[i].Written.TemporaryPath).constData());
@@ -233,7 +295,8 @@ bool CopyExecutor::RunFolder(int index) {
             break;
         case Act::Copy:
         case Act::Update:
-            changed = WriteCopy(item, item.Do == Act::Update, index) || changed;
+            WriteCopy(item, item.Do == Act::Update, index);
+            changed = true;
             if (m_hooks.Progress)
                 m_hooks.Progress->FilesDone.fetch_add(1);
             continue;

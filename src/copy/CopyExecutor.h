@@ -4,8 +4,12 @@
 #include "copy/CopyOutcome.h"
 #include "copy/FileCopier.h"
 
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -19,7 +23,9 @@ class FileSystem;
 // on the device. Copies are written in groups (up to kBatchFiles files or kBatchBytes bytes),
 // flushed to the device together, their records written together, then named one by one. A
 // full group is flushed on a thread of its own while the next one is written; it is recorded
-// and named once that flush is through, before the next group is flushed.
+// and named once that flush is through, before the next group is flushed. The copies of a
+// group are written side by side by a few writer threads, each into the staging folder; they
+// take their names on the run's own thread, in the plan's order.
 class CopyExecutor {
 public:
     CopyExecutor(const CopyPlan& plan, const QString& source, const QString& dest, CopyMap& map,
@@ -36,16 +42,22 @@ public:
 private:
     // Answers whether anything in the folder changed.
     bool RunFolder(int index);
-    bool WriteCopy(const PlanItem& item, bool update, int folder);
+    void WriteCopy(const PlanItem& item, bool update, int folder);
     // Every copy written so far takes its name.
     void Flush();
+    // Waits until the writers have written every copy handed to them; the copies whose source
+    // could not be read are counted and leave the group. A copy that failed on the
+    // destination ends the group there: the copies before it take their names, the ones
+    // after are removed, and the failure is thrown.
+    void Drain();
+    void Writer();
     // The full group is flushed in the background, once the one flushed before is named.
     void FlushInBackground();
     // The group flushed in the background takes its names, once its flush is through.
     void FinishBackground();
     struct Pending;
     // The group's copies, flushed to the device, are recorded and take their names.
-    void Name(std::vector<Pending>& pending);
+    void Name(std::deque<Pending>& pending);
     void Tell(const char16_t* what, const PlanItem& item);
     QString SourcePath(const QString& rel) const;
     QString DestPath(const QString& rel) const;
@@ -66,10 +78,24 @@ private:
         const PlanItem* Item = nullptr;
         WrittenCopy Written;
         bool Update = false;
+        // Set by the writer: why the source could not be read, or the destination's failure.
+        std::optional<PlanSkip> Unreadable;
+        std::exception_ptr Error;
     };
-    std::vector<Pending> m_pending;
+    // A deque: the writers hold on to its entries while more are added.
+    std::deque<Pending> m_pending;
     // The group being flushed in the background, and how that flush failed.
-    std::vector<Pending> m_flushing;
+    std::deque<Pending> m_flushing;
+    // The writer threads, the copies handed to them and not yet taken, and how many of the
+    // copies handed to them are not written yet.
+    std::vector<std::thread> m_writers;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_written;
+    std::deque<Pending*> m_queue;
+    size_t m_unwritten = 0;
+    bool m_closing = false;
+    static constexpr unsigned kWriters = 4;
     std::thread m_flusher;
     std::exception_ptr m_flushError;
     qint64 m_pendingBytes = 0;

@@ -59,10 +59,9 @@ struct CopyError {
 // Copies everything from in to out; throws CopyError. Whether a read or a write failed is
 // told apart for copy_file_range by asking the source once more with a plain read. size is
 // what the source held when it was opened: once that much is copied, the kernel is not asked
-// once more only to hear that nothing is left.
-void CopyContents(int in, int out, qint64 size, std::atomic<qint64>* done) {
+// once more only to hear that nothing is left. copied counts up the bytes copied, done too.
+void CopyContents(int in, int out, qint64 size, std::atomic<qint64>* done, qint64& copied) {
     bool kernel = true;
-    qint64 copied = 0;
     std::unique_ptr<char[]> buffer;
     for (;;) {
         if (kernel) {
@@ -111,6 +110,7 @@ void CopyContents(int in, int out, qint64 size, std::atomic<qint64>* done) {
             }
             off += w;
         }
+        copied += n;
         if (done)
             done->fetch_add(n, std::memory_order_relaxed);
     }
@@ -141,10 +141,11 @@ WrittenCopy FileCopier::Write(const QString& source, const QString& staging, qin
     out.Value = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out.Value < 0)
         throw NamedFailure(errno, copy.TemporaryPath);
-    const qint64 before = bytesDone ? bytesDone->load() : 0;
+    // What this copy counted, taken back when it fails: copies are written side by side.
+    qint64 counted = 0;
     try {
         try {
-            CopyContents(in.Value, out.Value, st.st_size, bytesDone);
+            CopyContents(in.Value, out.Value, st.st_size, bytesDone, counted);
         } catch (const CopyError& error) {
             if (error.FromSource)
                 throw SourceUnreadable{NamedFailure(error.Err, source)};
@@ -163,7 +164,7 @@ WrittenCopy FileCopier::Write(const QString& source, const QString& staging, qin
         out.Value = -1;
         ::unlink(temporary.constData());
         if (bytesDone)
-            bytesDone->store(before);
+            bytesDone->fetch_sub(counted);
         throw;
     }
     if (::close(out.Value) != 0) {
