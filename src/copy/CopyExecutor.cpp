@@ -6,6 +6,8 @@
 #include "platform/FileSystem.h"
 #include "run/RenameRun.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +46,7 @@ CopyExecutor::~CopyExecutor() {
         m_flusher.join();
 }
 
-void CopyExecutor::Writer() {
+void CopyExecutor::Writer(const QString& into) {
     std::atomic<qint64>* bytes = m_hooks.Progress ? &m_hooks.Progress->BytesDone : nullptr;
     std::unique_lock lock(m_lock);
     for (;;) {
@@ -55,8 +57,9 @@ void CopyExecutor::Writer() {
         m_queue.pop_front();
         lock.unlock();
         try {
-            p->Written =
-                FileCopier::Write(SourcePath(p->Item->SourceRel), m_staging, p->Item->Mtime, bytes);
+            const QString folderPath = DestPath(m_plan.Folders[size_t(p->Folder)].DestRel);
+            p->Written = FileCopier::Write(SourcePath(p->Item->SourceRel), into, p->Item->Mtime,
+                                           bytes, &folderPath, &m_ways);
         } catch (const SourceUnreadable& unreadable) {
             p->Unreadable = PlanSkip{unreadable.Why.Path, unreadable.Why.Text};
         } catch (...) {
@@ -80,7 +83,7 @@ void CopyExecutor::Drain() {
     for (Pending& p : written) {
         if (error) {
             if (!p.Error && !p.Unreadable)
-                ::unlink(DiskBytes(p.Written.TemporaryPath).constData());
+                FileCopier::Discard(p.Written);
         } else if (p.Error) {
             error = p.Error;
         } else if (p.Unreadable) {
@@ -110,8 +113,19 @@ void CopyExecutor::Tell(const char16_t* what, const PlanItem& item) {
 
 void CopyExecutor::Run() {
     for (const QString& leftover : m_plan.Leftovers) {
-        if (::unlink(DiskBytes(leftover).constData()) == 0)
+        const QByteArray path = DiskBytes(leftover);
+        if (::unlink(path.constData()) == 0) {
             ++m_outcome.LeftoversRemoved;
+        } else if (errno == EISDIR) {
+            // A writer's own folder.
+            try {
+                for (const DiskEntry& left : FolderReader::Read(leftover))
+                    if (::unlink(DiskBytes(leftover + u'/' + left.Name).constData()) == 0)
+                        ++m_outcome.LeftoversRemoved;
+            } catch (const Failure&) {
+            }
+            ::rmdir(path.constData());
+        }
     }
     // Empty once the run is through or stopped; one that failed may leave it for the next.
     // The folders' times are set once nothing more is made in them.
@@ -126,7 +140,7 @@ void CopyExecutor::Run() {
         setFolderTimes();
     } catch (const RunStopped&) {
         setFolderTimes();
-        ::rmdir(DiskBytes(m_staging).constData());
+        RemoveStaging();
         throw;
     } catch (...) {
         // The copies complete before the failure take their names and are recorded.
@@ -134,8 +148,20 @@ void CopyExecutor::Run() {
             Flush();
         } catch (...) {
         }
+        for (unsigned i = 0; i < m_writers.size(); ++i)
+            ::rmdir(DiskBytes(WriterFolder(i)).constData());
         throw;
     }
+    RemoveStaging();
+}
+
+QString CopyExecutor::WriterFolder(unsigned writer) const {
+    return m_staging + QStringLiteral("/w") + QString::number(writer);
+}
+
+void CopyExecutor::RemoveStaging() {
+    for (unsigned i = 0; i < m_writers.size(); ++i)
+        ::rmdir(DiskBytes(WriterFolder(i)).constData());
     ::rmdir(DiskBytes(m_staging).constData());
 }
 
@@ -144,10 +170,14 @@ void CopyExecutor::Run() {
 void CopyExecutor::WriteCopy(const PlanItem& item, bool update, int folder) {
     if (m_writers.empty()) {
         const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < std::min(kWriters, cores); ++i)
-            m_writers.emplace_back([this] { Writer(); });
+        for (unsigned i = 0; i < std::min(kWriters, cores); ++i) {
+            // Files made in one folder by several threads wait for each other's turn at it.
+            const QString own = WriterFolder(i);
+            const bool made = ::mkdir(DiskBytes(own).constData(), 0755) == 0 || errno == EEXIST;
+            m_writers.emplace_back([this, into = made ? own : m_staging] { Writer(into); });
+        }
     }
-    m_pending.push_back(Pending{&item, {}, update, {}, {}});
+    m_pending.push_back(Pending{&item, folder, {}, update, {}, {}});
     {
         const std::lock_guard lock(m_lock);
         m_queue.push_back(&m_pending.back());
@@ -178,8 +208,8 @@ void CopyExecutor::Flush() {
     try {
         m_sync();
     } catch (...) {
-        for (const Pending& p : pending)
-            ::unlink(DiskBytes(p.Written.TemporaryPath).constData());
+        for (Pending& p : pending)
+            FileCopier::Discard(p.Written);
         throw;
     }
     Name(pending);
@@ -208,21 +238,44 @@ void CopyExecutor::FinishBackground() {
     std::deque<Pending> flushed;
     flushed.swap(m_flushing);
     if (m_flushError) {
-        for (const Pending& p : flushed)
-            ::unlink(DiskBytes(p.Written.TemporaryPath).constData());
+        for (Pending& p : flushed)
+            FileCopier::Discard(p.Written);
         std::rethrow_exception(std::exchange(m_flushError, nullptr));
     }
     Name(flushed);
 }
 
+// One rename that replaces nothing. Where the file system cannot refuse to replace (FUSE), the
+// run stops asking it to and looks whether the name is free first: the way a rename run takes
+// there, without the question asked again for every copy.
+void CopyExecutor::Move(const QString& from, const QString& to) {
+    const QByteArray fromBytes = DiskBytes(from);
+    const QByteArray toBytes = DiskBytes(to);
+    if (m_noReplace) {
+        if (::renameat2(AT_FDCWD, fromBytes.constData(), AT_FDCWD, toBytes.constData(),
+                        RENAME_NOREPLACE) == 0)
+            return;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            throw NamedFailure(errno, to);
+        m_noReplace = false;
+    }
+    struct stat st;
+    if (::lstat(toBytes.constData(), &st) == 0)
+        throw NamedFailure(EEXIST, to);
+    if (errno != ENOENT)
+        throw NamedFailure(errno, to);
+    if (::rename(fromBytes.constData(), toBytes.constData()) != 0)
+        throw NamedFailure(errno, to);
+}
+
 void CopyExecutor::Name(std::deque<Pending>& pending) {
     const auto dropAll = [&](size_t from) {
         for (size_t i = from; i < pending.size(); ++i)
-            ::unlink(DiskBytes(pending[i].Written.TemporaryPath).constData());
+            FileCopier::Discard(pending[i].Written);
     };
     std::vector<std::pair<QString, MapEntry>> records;
     try {
-        for (const Pending& p : pending) {
+        for (Pending& p : pending) {
             MapEntry entry;
             entry.Dest = p.Item->DestRel;
             entry.Size = p.Written.Size;
@@ -240,22 +293,25 @@ void CopyExecutor::Name(std::deque<Pending>& pending) {
         throw;
     }
     for (size_t i = 0; i < pending.size(); ++i) {
-        const Pending& p = pending[i];
+        Pending& p = pending[i];
         const QString destPath = DestPath(p.Item->DestRel);
         try {
             QString aside;
             if (p.Update) {
                 aside = m_staging + u'/' + FileCopier::SetAsideName();
-                m_disk.Rename(destPath, aside);
+                Move(destPath, aside);
             }
             try {
-                m_disk.Rename(p.Written.TemporaryPath, destPath);
+                if (p.Written.Unnamed >= 0)
+                    FileCopier::Link(p.Written, destPath);
+                else
+                    Move(p.Written.TemporaryPath, destPath);
             } catch (const Failure& failure) {
                 if (!aside.isEmpty())
-                    m_disk.Rename(aside, destPath);
+                    Move(aside, destPath);
                 if (failure.Number != FailureNumber::FileExists)
                     throw;
-                ::unlink(DiskBytes(p.Written.TemporaryPath).constData());
+                FileCopier::Discard(p.Written);
                 m_map.Forget(p.Item->SourceRel);
                 m_outcome.InTheWay.push_back(
                     {destPath,

@@ -4,6 +4,7 @@
 #include "copy/CopyOutcome.h"
 #include "copy/FileCopier.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -50,7 +51,12 @@ private:
     // destination ends the group there: the copies before it take their names, the ones
     // after are removed, and the failure is thrown.
     void Drain();
-    void Writer();
+    // Each writer writes the copies its destination cannot make without a name into a folder
+    // of its own in the staging folder.
+    void Writer(const QString& into);
+    QString WriterFolder(unsigned writer) const;
+    // Removes the writers' folders and the staging folder, once empty.
+    void RemoveStaging();
     // The full group is flushed in the background, once the one flushed before is named.
     void FlushInBackground();
     // The group flushed in the background takes its names, once its flush is through.
@@ -58,6 +64,7 @@ private:
     struct Pending;
     // The group's copies, flushed to the device, are recorded and take their names.
     void Name(std::deque<Pending>& pending);
+    void Move(const QString& from, const QString& to);
     void Tell(const char16_t* what, const PlanItem& item);
     QString SourcePath(const QString& rel) const;
     QString DestPath(const QString& rel) const;
@@ -76,6 +83,8 @@ private:
     // A copy written to the staging folder that has not taken its name yet.
     struct Pending {
         const PlanItem* Item = nullptr;
+        // The plan's folder it goes into.
+        int Folder = 0;
         WrittenCopy Written;
         bool Update = false;
         // Set by the writer: why the source could not be read, or the destination's failure.
@@ -95,6 +104,10 @@ private:
     std::deque<Pending*> m_queue;
     size_t m_unwritten = 0;
     bool m_closing = false;
+    // How the writers write, as the destination allows.
+    WriteWays m_ways;
+    // Whether the destination refuses a rename onto a name that is taken itself.
+    bool m_noReplace = true;
     static constexpr unsigned kWriters = 4;
     std::thread m_flusher;
     std::exception_ptr m_flushError;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -60,8 +61,9 @@ struct CopyError {
 // told apart for copy_file_range by asking the source once more with a plain read. size is
 // what the source held when it was opened: once that much is copied, the kernel is not asked
 // once more only to hear that nothing is left. copied counts up the bytes copied, done too.
-void CopyContents(int in, int out, qint64 size, std::atomic<qint64>* done, qint64& copied) {
-    bool kernel = true;
+void CopyContents(int in, int out, qint64 size, std::atomic<qint64>* done, qint64& copied,
+                  std::atomic<bool>* kernelWorks) {
+    bool kernel = !kernelWorks || kernelWorks->load(std::memory_order_relaxed);
     std::unique_ptr<char[]> buffer;
     for (;;) {
         if (kernel) {
@@ -80,6 +82,9 @@ void CopyContents(int in, int out, qint64 size, std::atomic<qint64>* done, qint6
                 continue;
             if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
                 errno == EBADF || errno == ETXTBSY) {
+                // What the two file systems cannot do between them, they cannot for any file.
+                if (kernelWorks && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP))
+                    kernelWorks->store(false, std::memory_order_relaxed);
                 kernel = false;
                 continue;
             }
@@ -113,6 +118,9 @@ void CopyContents(int in, int out, qint64 size, std::atomic<qint64>* done, qint6
         copied += n;
         if (done)
             done->fetch_add(n, std::memory_order_relaxed);
+        // As for the kernel's way: what the source held when it was opened is copied.
+        if (copied >= size)
+            return;
     }
 }
 
@@ -123,7 +131,8 @@ QString FileCopier::SetAsideName() {
 }
 
 WrittenCopy FileCopier::Write(const QString& source, const QString& staging, qint64 mtime,
-                              std::atomic<qint64>* bytesDone) {
+                              std::atomic<qint64>* bytesDone, const QString* unnamedIn,
+                              WriteWays* ways) {
     Fd in;
     in.Value = ::open(DiskBytes(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in.Value < 0)
@@ -135,46 +144,85 @@ WrittenCopy FileCopier::Write(const QString& source, const QString& staging, qin
         ::posix_fadvise(in.Value, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     WrittenCopy copy;
-    copy.TemporaryPath = staging + u'/' + FreshName(kPartPrefix);
-    const QByteArray temporary = DiskBytes(copy.TemporaryPath);
     Fd out;
-    out.Value = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out.Value < 0)
-        throw NamedFailure(errno, copy.TemporaryPath);
+    if (unnamedIn && (!ways || ways->Unnamed.load(std::memory_order_relaxed))) {
+        out.Value =
+            ::open(DiskBytes(*unnamedIn).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+        // EMFILE: too many copies held open at once; this one goes the other way.
+        if (out.Value < 0 && errno != EMFILE && ways)
+            ways->Unnamed.store(false, std::memory_order_relaxed);
+    }
+    // The path failures name.
+    const QString written = out.Value >= 0 ? *unnamedIn : staging + u'/' + FreshName(kPartPrefix);
+    const QByteArray temporary = out.Value >= 0 ? QByteArray() : DiskBytes(written);
+    if (out.Value < 0) {
+        copy.TemporaryPath = written;
+        out.Value = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (out.Value < 0)
+            throw NamedFailure(errno, written);
+    }
     // What this copy counted, taken back when it fails: copies are written side by side.
     qint64 counted = 0;
     try {
         try {
-            CopyContents(in.Value, out.Value, st.st_size, bytesDone, counted);
+            CopyContents(in.Value, out.Value, st.st_size, bytesDone, counted,
+                         ways ? &ways->Kernel : nullptr);
         } catch (const CopyError& error) {
             if (error.FromSource)
                 throw SourceUnreadable{NamedFailure(error.Err, source)};
-            throw NamedFailure(error.Err, copy.TemporaryPath);
+            throw NamedFailure(error.Err, written);
         }
         const Times times(mtime);
         if (::futimens(out.Value, times.Value) != 0)
-            throw NamedFailure(errno, copy.TemporaryPath);
-        struct stat written;
-        if (::fstat(out.Value, &written) != 0)
-            throw NamedFailure(errno, copy.TemporaryPath);
-        copy.Size = written.st_size;
-        copy.DestMtime = qint64(written.st_mtim.tv_sec) * 1000000000LL + written.st_mtim.tv_nsec;
+            throw NamedFailure(errno, written);
+        struct stat made;
+        if (::fstat(out.Value, &made) != 0)
+            throw NamedFailure(errno, written);
+        copy.Size = made.st_size;
+        copy.DestMtime = qint64(made.st_mtim.tv_sec) * 1000000000LL + made.st_mtim.tv_nsec;
     } catch (...) {
         ::close(out.Value);
         out.Value = -1;
-        ::unlink(temporary.constData());
+        if (!temporary.isEmpty())
+            ::unlink(temporary.constData());
         if (bytesDone)
             bytesDone->fetch_sub(counted);
         throw;
+    }
+    if (temporary.isEmpty()) {
+        // Closed once it has its name: closed now, it would go.
+        copy.Unnamed = std::exchange(out.Value, -1);
+        return copy;
     }
     if (::close(out.Value) != 0) {
         out.Value = -1;
         const int err = errno;
         ::unlink(temporary.constData());
-        throw NamedFailure(err, copy.TemporaryPath);
+        throw NamedFailure(err, written);
     }
     out.Value = -1;
     return copy;
+}
+
+void FileCopier::Link(WrittenCopy& copy, const QString& path) {
+    const QByteArray target = DiskBytes(path);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(copy.Unnamed);
+    int linked =
+        ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW);
+    // Without /proc, a privileged process can name the file by its descriptor.
+    if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+        linked = ::linkat(copy.Unnamed, "", AT_FDCWD, target.constData(), AT_EMPTY_PATH);
+    if (linked != 0)
+        throw NamedFailure(errno, path);
+    // The contents are on the device already: a close that fails loses nothing of them.
+    ::close(std::exchange(copy.Unnamed, -1));
+}
+
+void FileCopier::Discard(WrittenCopy& copy) {
+    if (copy.Unnamed >= 0)
+        ::close(std::exchange(copy.Unnamed, -1));
+    else if (!copy.TemporaryPath.isEmpty())
+        ::unlink(DiskBytes(copy.TemporaryPath).constData());
 }
 
 void FileCopier::SetMtime(const QString& path, qint64 mtime) {

@@ -279,6 +279,8 @@ protected:
         m_device.clear();
     }
 
+    void KillAtSeveralMomentsThenCopy();
+
     QString Source() const { return m_source.Root().chopped(1); }
     QByteArray Dest() const { return m_mount.toUtf8(); }
 
@@ -331,6 +333,16 @@ protected:
     QString m_losetup;
     QString m_fusermount;
     bool m_mounted = false;
+};
+
+// The same runs onto a plain folder of the machine's own file system.
+class CopyPlainTest : public CopyExfatTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_mount = m_dir.filePath(u"plain"_s);
+        ASSERT_TRUE(QDir().mkpath(m_mount));
+    }
 };
 
 // Each file its own content, so that a file under the wrong name shows.
@@ -536,7 +548,9 @@ TEST_F(CopyExfatTest, ALaterRunSyncsChangesAndLeavesTheUsersOwnFiles) {
 
 // Killed outright at several moments (told by how far the map has grown), then one run: the
 // device holds every file whole, once, with no temporary file left.
-TEST_F(CopyExfatTest, KilledAtAnyMomentOneMoreRunLeavesTheCopyWhole) {
+// SIGKILL at several moments of a copy, then one more run: the destination holds every file
+// whole, under its name, and nothing else.
+void CopyExfatTest::KillAtSeveralMomentsThenCopy() {
     const QByteArray block(16 * 1024, 'b');
     for (int f = 0; f < 4; ++f) {
         const QByteArray folder = "folder_" + QByteArray::number(f);
@@ -592,6 +606,18 @@ TEST_F(CopyExfatTest, KilledAtAnyMomentOneMoreRunLeavesTheCopyWhole) {
     for (const auto& [rel, seen] : TreeOf(Dest(), true))
         EXPECT_FALSE(rel.contains(".dorvane-part") || rel.contains(".dorvane-old"))
             << rel.toStdString();
+    // What the killed runs left in the staging folder is gone, the folder with it.
+    EXPECT_FALSE(QFileInfo::exists(m_mount + u"/.dorvane-tmp"_s));
+}
+
+TEST_F(CopyExfatTest, KilledAtAnyMomentOneMoreRunLeavesTheCopyWhole) {
+    KillAtSeveralMomentsThenCopy();
+}
+
+// On a file system that makes files without a name (ext4, tmpfs), each copy is written as one
+// in its own folder and named once on the device: a killed run leaves nothing of it.
+TEST_F(CopyPlainTest, KilledAtAnyMomentOneMoreRunLeavesTheCopyWhole) {
+    KillAtSeveralMomentsThenCopy();
 }
 
 // SIGTERM stops the run after the file it is at: exit status 143, every file copied whole and
