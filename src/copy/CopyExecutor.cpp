@@ -3,7 +3,7 @@
 #include "copy/CopyMap.h"
 #include "copy/FileCopier.h"
 #include "copy/FolderReader.h"
-#include "platform/FileSystem.h"
+#include "platform/Failure.h"
 #include "run/RenameRun.h"
 
 #include <fcntl.h>
@@ -28,11 +28,10 @@ Failure NamedFailure(int err, const QString& path) {
 } // namespace
 
 CopyExecutor::CopyExecutor(const CopyPlan& plan, const QString& source, const QString& dest,
-                           CopyMap& map, FileSystem& disk, const CopyHooks& hooks,
-                           CopyOutcome& outcome, std::function<void()> sync)
-    : m_plan(plan), m_source(source), m_dest(dest), m_map(map), m_disk(disk), m_hooks(hooks),
-      m_outcome(outcome), m_staging(dest + u'/' + FileCopier::StagingName.toString()),
-      m_sync(std::move(sync)) {}
+                           CopyMap& map, const CopyHooks& hooks, CopyOutcome& outcome,
+                           std::function<void()> sync)
+    : m_plan(plan), m_source(source), m_dest(dest), m_map(map), m_hooks(hooks), m_outcome(outcome),
+      m_staging(dest + u'/' + FileCopier::StagingName.toString()), m_sync(std::move(sync)) {}
 
 CopyExecutor::~CopyExecutor() {
     {

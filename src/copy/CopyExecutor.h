@@ -16,7 +16,6 @@
 #include <vector>
 
 class CopyMap;
-class FileSystem;
 
 // Carries a copy plan out on the destination, folder by folder, each folder's entries made
 // in the plan's order. Every change is recorded in the map before it is made; every file is
@@ -30,8 +29,7 @@ class FileSystem;
 class CopyExecutor {
 public:
     CopyExecutor(const CopyPlan& plan, const QString& source, const QString& dest, CopyMap& map,
-                 FileSystem& disk, const CopyHooks& hooks, CopyOutcome& outcome,
-                 std::function<void()> sync);
+                 const CopyHooks& hooks, CopyOutcome& outcome, std::function<void()> sync);
 
     ~CopyExecutor();
     CopyExecutor(const CopyExecutor&) = delete;
@@ -73,7 +71,6 @@ private:
     QString m_source;
     QString m_dest;
     CopyMap& m_map;
-    FileSystem& m_disk;
     const CopyHooks& m_hooks;
     CopyOutcome& m_outcome;
     QString m_staging;

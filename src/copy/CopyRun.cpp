@@ -202,7 +202,7 @@ CopyOutcome CopyRun::Run(const CopyHooks& hooks) {
             return outcome;
         }
         map.OpenLog(dest + u'/' + FileCopier::StagingName.toString());
-        CopyExecutor executor(plan, source, dest, map, m_disk, hooks, outcome, [&dest] {
+        CopyExecutor executor(plan, source, dest, map, hooks, outcome, [&dest] {
             if (!SyncDest(dest))
                 throw NumberedFailure(FailureNumber::DeviceIo);
         });
