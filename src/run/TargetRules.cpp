@@ -80,8 +80,14 @@ template <typename Drop> void RemoveUnits(QString& name, Drop drop) {
     name = std::move(kept);
 }
 
-bool IsStrayByte(QChar c) {
+bool InStrayByteRange(QChar c) {
     return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
+}
+
+// Whether the unit at i stands for a byte that was not UTF-8: one of U+DC80..U+DCFF that is
+// not the second half of a pair (the second halves of many emoji lie in that range).
+bool IsStrayByte(const QString& name, qsizetype i) {
+    return InStrayByteRange(name[i]) && (i == 0 || !name[i - 1].isHighSurrogate());
 }
 
 // The Windows-1252 character of each byte from 0x80 up, as ICU's converter reads it; 0 for
@@ -110,15 +116,15 @@ const std::array<char16_t, 128>& Windows1252() {
 } // namespace
 
 QString ReadStrayBytes(QString name) {
-    if (std::none_of(name.cbegin(), name.cend(), IsStrayByte))
+    if (std::none_of(name.cbegin(), name.cend(), InStrayByteRange))
         return name;
     const std::array<char16_t, 128>& chars = Windows1252();
     QString read;
     read.reserve(name.size());
-    for (QChar c : name) {
-        if (!IsStrayByte(c))
-            read.append(c);
-        else if (const char16_t mapped = chars[c.unicode() - 0xDC80])
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (!IsStrayByte(name, i))
+            read.append(name[i]);
+        else if (const char16_t mapped = chars[name[i].unicode() - 0xDC80])
             read.append(QChar(mapped));
     }
     return read;

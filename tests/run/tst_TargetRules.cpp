@@ -133,6 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FixCase{u"Caf\xDCE9 Bar.txt"_s, u"Café Bar.txt"_s},
                     FixCase{u"a\xDC81"
                             u"b.txt"_s,
-                            u"ab.txt"_s}));
+                            u"ab.txt"_s},
+                    // The second half of a pair may lie among the units of escaped bytes.
+                    FixCase{u"\U0001F4C0 \xDCC0.txt"_s, u"\U0001F4C0 À.txt"_s}));
 
 } // namespace
