@@ -57,8 +57,9 @@ void CopyExecutor::Writer(const QString& into) {
         lock.unlock();
         try {
             const QString folderPath = DestPath(m_plan.Folders[size_t(p->Folder)].DestRel);
-            p->Written = FileCopier::Write(SourcePath(p->Item->SourceRel), into, p->Item->Mtime,
-                                           bytes, &folderPath, &m_ways);
+            p->Written =
+                FileCopier::Write(SourcePath(m_plan.Folders[size_t(p->Folder)].SourceOf(*p->Item)),
+                                  into, p->Item->Mtime, bytes, &folderPath, &m_ways);
         } catch (const SourceUnreadable& unreadable) {
             p->Unreadable = PlanSkip{unreadable.Why.Path, unreadable.Why.Text};
         } catch (...) {
@@ -105,9 +106,10 @@ QString CopyExecutor::DestPath(const QString& rel) const {
     return rel.isEmpty() ? m_dest : m_dest + u'/' + rel;
 }
 
-void CopyExecutor::Tell(const char16_t* what, const PlanItem& item) {
+void CopyExecutor::Tell(const char16_t* what, const PlanFolder& folder, const PlanItem& item) {
     if (m_hooks.Told)
-        m_hooks.Told(QString::fromUtf16(what), SourcePath(item.SourceRel), DestPath(item.DestRel));
+        m_hooks.Told(QString::fromUtf16(what), SourcePath(folder.SourceOf(item)),
+                     DestPath(folder.DestOf(item)));
 }
 
 void CopyExecutor::Run() {
@@ -275,8 +277,9 @@ void CopyExecutor::Name(std::deque<Pending>& pending) {
     std::vector<std::pair<QString, MapEntry>> records;
     try {
         for (Pending& p : pending) {
+            const PlanFolder& folder = m_plan.Folders[size_t(p.Folder)];
             MapEntry entry;
-            entry.Dest = p.Item->DestRel;
+            entry.Dest = folder.DestOf(*p.Item);
             entry.Size = p.Written.Size;
             entry.SourceMtime = p.Item->Mtime;
             entry.DestMtime = p.Written.DestMtime;
@@ -284,7 +287,7 @@ void CopyExecutor::Name(std::deque<Pending>& pending) {
                 entry.PrevSize = p.Item->Before.Size;
                 entry.PrevDestMtime = p.Item->Before.DestMtime;
             }
-            records.emplace_back(p.Item->SourceRel, entry);
+            records.emplace_back(folder.SourceOf(*p.Item), entry);
         }
         m_map.SetAll(records);
     } catch (...) {
@@ -293,7 +296,8 @@ void CopyExecutor::Name(std::deque<Pending>& pending) {
     }
     for (size_t i = 0; i < pending.size(); ++i) {
         Pending& p = pending[i];
-        const QString destPath = DestPath(p.Item->DestRel);
+        const PlanFolder& folder = m_plan.Folders[size_t(p.Folder)];
+        const QString destPath = DestPath(folder.DestOf(*p.Item));
         try {
             QString aside;
             if (p.Update) {
@@ -311,7 +315,7 @@ void CopyExecutor::Name(std::deque<Pending>& pending) {
                 if (failure.Number != FailureNumber::FileExists)
                     throw;
                 FileCopier::Discard(p.Written);
-                m_map.Forget(p.Item->SourceRel);
+                m_map.Forget(folder.SourceOf(*p.Item));
                 m_outcome.InTheWay.push_back(
                     {destPath,
                      QStringLiteral("made by someone else while the copy went on; left")});
@@ -323,7 +327,7 @@ void CopyExecutor::Name(std::deque<Pending>& pending) {
             dropAll(i);
             throw;
         }
-        Tell(p.Update ? u"update" : u"copy", *p.Item);
+        Tell(p.Update ? u"update" : u"copy", folder, *p.Item);
         ++(p.Update ? m_outcome.Updated : m_outcome.Copied);
         m_outcome.BytesCopied += p.Written.Size;
     }
@@ -345,7 +349,7 @@ bool CopyExecutor::RunFolder(int index) {
             Flush();
         switch (item.Do) {
         case Act::Keep:
-            Tell(u"keep", item);
+            Tell(u"keep", folder, item);
             ++m_outcome.Kept;
             break;
         case Act::Copy:
@@ -356,24 +360,24 @@ bool CopyExecutor::RunFolder(int index) {
                 m_hooks.Progress->FilesDone.fetch_add(1);
             continue;
         case Act::Delete: {
-            const QString path = DestPath(item.DestRel);
+            const QString path = DestPath(folder.DestOf(item));
             if (::unlink(DiskBytes(path).constData()) != 0 && errno != ENOENT)
                 throw NamedFailure(errno, path);
-            m_map.Forget(item.SourceRel);
-            Tell(u"delete", item);
+            m_map.Forget(folder.SourceOf(item));
+            Tell(u"delete", folder, item);
             ++m_outcome.Deleted;
             changed = true;
             break;
         }
         case Act::MakeFolder: {
-            const QString path = DestPath(item.DestRel);
+            const QString path = DestPath(folder.DestOf(item));
             MapEntry entry;
             entry.Folder = true;
-            entry.Dest = item.DestRel;
-            m_map.Set(item.SourceRel, entry);
+            entry.Dest = folder.DestOf(item);
+            m_map.Set(folder.SourceOf(item), entry);
             if (::mkdir(DiskBytes(path).constData(), 0755) != 0) {
                 const int err = errno;
-                m_map.Forget(item.SourceRel);
+                m_map.Forget(folder.SourceOf(item));
                 if (err != EEXIST)
                     throw NamedFailure(err, path);
                 m_outcome.InTheWay.push_back(
@@ -381,7 +385,7 @@ bool CopyExecutor::RunFolder(int index) {
                                           "source folder was not copied")});
                 break;
             }
-            Tell(u"copy", item);
+            Tell(u"copy", folder, item);
             ++m_outcome.FoldersMade;
             changed = true;
             RunFolder(item.Folder);
@@ -390,13 +394,13 @@ bool CopyExecutor::RunFolder(int index) {
         }
         case Act::EnterFolder:
             if (RunFolder(item.Folder) || item.TimeOff) {
-                m_folderTimes.emplace_back(DestPath(item.DestRel), item.Mtime);
+                m_folderTimes.emplace_back(DestPath(folder.DestOf(item)), item.Mtime);
                 changed = true;
             }
             break;
         case Act::DeleteFolder: {
             RunFolder(item.Folder);
-            const QString path = DestPath(item.DestRel);
+            const QString path = DestPath(folder.DestOf(item));
             if (::rmdir(DiskBytes(path).constData()) != 0 && errno != ENOENT) {
                 if (errno != ENOTEMPTY && errno != EEXIST)
                     throw NamedFailure(errno, path);
@@ -404,8 +408,8 @@ bool CopyExecutor::RunFolder(int index) {
                     {path, QStringLiteral("holds entries that are not copies; not deleted")});
                 break;
             }
-            m_map.Forget(item.SourceRel);
-            Tell(u"delete", item);
+            m_map.Forget(folder.SourceOf(item));
+            Tell(u"delete", folder, item);
             ++m_outcome.Deleted;
             changed = true;
             break;

@@ -63,7 +63,7 @@ private:
     // The group's copies, flushed to the device, are recorded and take their names.
     void Name(std::deque<Pending>& pending);
     void Move(const QString& from, const QString& to);
-    void Tell(const char16_t* what, const PlanItem& item);
+    void Tell(const char16_t* what, const PlanFolder& folder, const PlanItem& item);
     QString SourcePath(const QString& rel) const;
     QString DestPath(const QString& rel) const;
 

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+// A relative path's parts put together ("" is the folder itself).
+QString JoinRel(const QString& folder, const QString& name);
+
 // One thing a copy run does in a destination folder.
 struct PlanItem {
     enum class Act {
@@ -20,9 +23,10 @@ struct PlanItem {
         DeleteFolder, // a copied folder whose source is gone, emptied of its copies then
     };
     Act Do = Act::Copy;
-    // Relative to the source folder and the destination folder.
-    QString SourceRel;
-    QString DestRel;
+    // The entry's names in its folder's source and destination folders: a plan of a whole
+    // tree holds a name for each entry and a folder's paths once, in its PlanFolder.
+    QString SourceName;
+    QString DestName;
     // Of the source file: what the copy is made from.
     qint64 Size = 0;
     qint64 Mtime = 0;
@@ -43,6 +47,10 @@ struct PlanFolder {
     std::vector<PlanItem> Items;
     // Unchanged files left out of Items (a run that tells no line of them only counts them).
     int Kept = 0;
+
+    // An item's paths relative to the source folder and the destination folder.
+    QString SourceOf(const PlanItem& item) const { return JoinRel(SourceRel, item.SourceName); }
+    QString DestOf(const PlanItem& item) const { return JoinRel(DestRel, item.DestName); }
 };
 
 // One entry the run leaves out, and why.

@@ -43,10 +43,8 @@ QString LastName(const QString& rel) {
 void SortByName(std::vector<PlanItem>& items) {
     std::vector<std::pair<QStringView, size_t>> order;
     order.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        const QString& rel = items[i].DestRel;
-        order.emplace_back(QStringView(rel).sliced(rel.lastIndexOf(u'/') + 1), i);
-    }
+    for (size_t i = 0; i < items.size(); ++i)
+        order.emplace_back(QStringView(items[i].DestName), i);
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return NaturalLess(a.first, b.first); });
     std::vector<PlanItem> sorted;
@@ -62,7 +60,7 @@ QString Full(const QString& root, const QString& rel) {
 
 } // namespace
 
-// Made to its size: the plan keeps one for every entry of the source.
+// Made to its size: the map keeps one for every entry it lists.
 QString JoinRel(const QString& folder, const QString& name) {
     if (folder.isEmpty())
         return name;
@@ -235,7 +233,7 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
             continue;
         }
         PlanItem item;
-        item.DestRel = mapped->Dest;
+        item.DestName = LastName(mapped->Dest);
         item.Size = entry.Size;
         item.Mtime = entry.Mtime;
         item.Before = *mapped;
@@ -260,9 +258,8 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
             ++plan.Folders[size_t(index)].Kept;
             continue;
         }
-        item.SourceRel = JoinRel(sourceRel, entry.Name);
         if (folder) {
-            item.Folder = addFolder(item.SourceRel, mapped->Dest, entry.Mtime);
+            item.Folder = addFolder(JoinRel(sourceRel, entry.Name), mapped->Dest, entry.Mtime);
             children.push_back({item.Folder, false, false});
         }
         if (!folder && item.Do == Act::Update && m_options.MaxFileSize > 0 &&
@@ -270,6 +267,7 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
             plan.TooLarge << sourcePath + u'/' + entry.Name;
             continue;
         }
+        item.SourceName = std::move(entry.Name);
         items.push_back(std::move(item));
     }
 
@@ -299,13 +297,14 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
             dest.Taken.insert(Key(given[i]));
         }
         PlanItem item;
-        item.SourceRel = JoinRel(sourceRel, n.Entry.Name);
-        item.DestRel = JoinRel(destRel, given[i]);
+        item.SourceName = n.Entry.Name;
+        item.DestName = given[i];
         item.Size = n.Entry.Size;
         item.Mtime = n.Entry.Mtime;
         if (folder) {
             item.Do = Act::MakeFolder;
-            item.Folder = addFolder(item.SourceRel, item.DestRel, n.Entry.Mtime);
+            item.Folder = addFolder(JoinRel(sourceRel, item.SourceName),
+                                    JoinRel(destRel, item.DestName), n.Entry.Mtime);
             children.push_back({item.Folder, true, false});
         } else {
             item.Do = Act::Copy;
@@ -329,8 +328,8 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
         if (!m_options.Delete)
             continue;
         PlanItem item;
-        item.SourceRel = rel;
-        item.DestRel = mapped.Dest;
+        item.SourceName = listed[i].first;
+        item.DestName = LastName(mapped.Dest);
         item.Before = mapped;
         if (mapped.Folder) {
             item.Do = Act::DeleteFolder;

@@ -50,6 +50,3 @@ private:
     FolderPrefetch* m_prefetch = nullptr;
     bool m_listKept = true;
 };
-
-// A relative path's parts put together ("" is the folder itself).
-QString JoinRel(const QString& folder, const QString& name);

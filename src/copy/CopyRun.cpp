@@ -63,8 +63,9 @@ void TellPlan(const CopyPlan& plan, int index, const QString& source, const QStr
     const auto full = [](const QString& root, const QString& rel) {
         return rel.isEmpty() ? root : root + u'/' + rel;
     };
-    outcome.Kept += plan.Folders[size_t(index)].Kept;
-    for (const PlanItem& item : plan.Folders[size_t(index)].Items) {
+    const PlanFolder& folder = plan.Folders[size_t(index)];
+    outcome.Kept += folder.Kept;
+    for (const PlanItem& item : folder.Items) {
         const char16_t* what = nullptr;
         switch (item.Do) {
         case Act::Copy:
@@ -95,15 +96,15 @@ void TellPlan(const CopyPlan& plan, int index, const QString& source, const QStr
             break;
         }
         if (what && hooks.Told)
-            hooks.Told(QString::fromUtf16(what), full(source, item.SourceRel),
-                       full(dest, item.DestRel));
+            hooks.Told(QString::fromUtf16(what), full(source, folder.SourceOf(item)),
+                       full(dest, folder.DestOf(item)));
         if (item.Folder >= 0)
             TellPlan(plan, item.Folder, source, dest, hooks, outcome);
         if (item.Do == Act::DeleteFolder) {
             ++outcome.Deleted;
             if (hooks.Told)
-                hooks.Told(QStringLiteral("delete"), full(source, item.SourceRel),
-                           full(dest, item.DestRel));
+                hooks.Told(QStringLiteral("delete"), full(source, folder.SourceOf(item)),
+                           full(dest, folder.DestOf(item)));
         }
     }
 }
