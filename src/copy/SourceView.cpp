@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "copy/SourceView.h"
 #include "platform/Failure.h"
+#include "platform/ListingCache.h"
 
 SourceView::SourceView(FileSystem& disk, bool destIgnoresCase)
     : m_disk(disk), m_destIgnoresCase(destIgnoresCase) {}
 
+// The planned view keeps its own listing of every folder it reads, and reads each one once:
+// the disk's kept listings of the folders read before are let go as the next one is read, so
+// that a large tree is not held twice over.
 QString SourceView::StartListing(const QString& folderPath) {
+    if (ListingCacheControl* cache = m_disk.CacheControl())
+        cache->ForgetListings();
     return m_disk.StartListing(folderPath);
 }
 
