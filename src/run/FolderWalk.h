@@ -14,6 +14,15 @@ void ProcessFolder(const QString& folderPath, RenameRun& run);
 // count-th subfolder, so the walk can go on with the entry after it.
 void SeekSubfolder(const QString& folderPath, int count, RenameRun& run);
 
+// The path of the subfolder `name` of folderPath (ending in the separator), ending in the
+// separator.
+QString SubfolderPath(const QString& folderPath, const QString& name);
+
+// Whether the walk leaves the entry `name` of folderPath alone: the run's own files, and what
+// a file system or an operating system owns. Most names are none by their length or first
+// unit, without a comparison.
+bool IsLeftAlone(const QString& folderPath, const QString& name, RenameRun& run);
+
 // Whether an entry of this name is owned by a file system or an operating system (a file
 // system's "lost+found" at the root of a mount, a recycle bin, a search index): the walk leaves
 // it alone, name and content. atMountRoot tells whether its folder is the root of a mount.

@@ -3,9 +3,9 @@
 #include "run/ProcessFile.h"
 #include "platform/Failure.h"
 #include "platform/FileSystem.h"
-#include "platform/ListingCache.h"
 #include "platform/UnitCase.h"
 #include "run/NameSummary.h"
+#include "run/PassShortcuts.h"
 #include "run/PathCaps.h"
 #include "run/ProposalWorker.h"
 #include "run/RecordRename.h"
@@ -67,60 +67,10 @@ struct FolderLimits {
     bool Take(const QString& name) const { return PathFits(name) && NoTwin(name); }
 };
 
-// What became of a new name the rules gave, for the pass after this one.
-struct NewNameNote {
-    enum class Went {
-        // Nowhere: the rules are known to change it again, or no one is to work that out
-        // before the next pass.
-        Nowhere,
-        // To the settled names, the helper having found the rules leave it as it is.
-        ToSettled,
-        // To the helper, which may yet find it unsettled.
-        ToHelper,
-        // Left to the walk of its folder, which works it out once it is through the folder.
-        ToWalk,
-    };
-    Went Where = Went::Nowhere;
-    // The kept listing's copy of the name, when it went to the helper or the walk.
-    QString Name;
-};
-
-// Notes newName, the name an entry was just renamed to, for the run's settled names when the
-// helper found that the rules leave it as it is. What the helper did not tell (a folder of a
-// few names, never offered to it) goes to the helper to work out before the next pass. With
-// no helper, in the first pass, it is left to the walk of its folder, which works the folder's
-// new names out once it is through it; in a later pass, to the pass that meets the entry.
-// Worked out here, between renames, it cost the walk more than either. The kept listing's
-// copy of the name is noted, which the later passes hand out anyway.
-NewNameNote NoteSettledNewName(const QString& newName, const QString& folderPath, RenameRun& run,
-                               std::optional<bool> settled) {
-    using Went = NewNameNote::Went;
-    NewNameNote note;
-    if (settled && !*settled)
-        return note;
-    // Not told: the helper, where there is one, works it out before the next pass; with none,
-    // the walk of a folder that may be settled works out its new names once it is through it.
-    if (!settled && !run.Worker && !run.Settling)
-        return note;
-    QString kept = run.Cache ? run.Cache->KeptName(folderPath, newName) : newName;
-    if (settled) {
-        note.Where = Went::ToSettled;
-        run.SettledLater->push_back(std::move(kept));
-    } else if (run.Worker) {
-        note.Where = Went::ToHelper;
-        note.Name = kept;
-        run.Worker->CheckSettled(std::move(kept));
-    } else {
-        note.Where = Went::ToWalk;
-        note.Name = std::move(kept);
-    }
-    return note;
-}
-
 // The name the entry bears after the rules and the collision loop; gaveUp is set when a new
-// name was wanted and none could be had; noted tells what became of the rules' own new name.
+// name was wanted and none could be had.
 QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& run,
-                    const FolderLimits& limits, bool& gaveUp, NewNameNote& noted) {
+                    const FolderLimits& limits, bool& gaveUp) {
     // A folder the whole-path limit needs shorter than the rules make it; -1 for any other.
     int cap = -1;
     if (run.Caps)
@@ -134,7 +84,7 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
             ? EntryKind::Folder
             : EntryKind::File;
     const bool asFile = kind == EntryKind::File;
-    if (asFile && cap < 0 && run.Settled && run.Settled->contains(name) && limits.Take(name))
+    if (asFile && cap < 0 && run.Shortcuts.IsSettled(name) && limits.Take(name))
         return name;
     // The new name alone serves nearly every entry; the rest of the proposal is needed only
     // once the new name turns out to be taken.
@@ -151,8 +101,8 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
     }
     const auto fitsCap = [cap](const QString& w) { return cap < 0 || w.size() <= cap; };
     if (newName == name) {
-        if (asFile && run.Settled)
-            run.Settled->insert(name);
+        if (asFile)
+            run.Shortcuts.KeptByRules(name);
         if (limits.Take(name) && fitsCap(name))
             return name;
     }
@@ -214,9 +164,9 @@ QString WorkOutName(const QString& name, const QString& folderPath, RenameRun& r
         if (run.Renamed)
             run.Renamed(oldPath, newPath);
         // The rules' own name for the entry, fitted as a file's: whether the later pass would
-        // find it settled is told by the same test as above, here or on the helper.
-        if (attempt == 0 && asFile && run.SettledLater && !tight)
-            noted = NoteSettledNewName(w, folderPath, run, newNameSettled);
+        // find it settled is told by the same test as above.
+        if (attempt == 0 && asFile && !tight)
+            run.Shortcuts.RenamedByRules(folderPath, w, newNameSettled);
         return w;
     }
     gaveUp = true;
@@ -257,12 +207,10 @@ void TellSummary(const QString& result, const QString& folderPath, const RenameR
 
 } // namespace
 
-QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& run, bool* quiet,
-                    SettlingWatch* settling) {
+QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& run) {
     const FolderLimits limits(folderPath, run);
     bool gaveUp = false;
-    NewNameNote noted;
-    const QString result = WorkOutName(name, folderPath, run, limits, gaveUp, noted);
+    const QString result = WorkOutName(name, folderPath, run, limits, gaveUp);
     const bool kept = result == name;
     // The folders below a renamed one are known to the whole-path caps by their paths before
     // the run.
@@ -270,31 +218,14 @@ QString ProcessFile(const QString& name, const QString& folderPath, RenameRun& r
         run.Caps->OriginalFolder.insert(PathOf(folderPath, result) + u'/',
                                         run.Caps->OriginalOf(folderPath, run.RootFolder) + name +
                                             u'/');
-    using Went = NewNameNote::Went;
-    if (settling && !kept && noted.Where == Went::Nowhere)
-        settling->Possible = false;
     EntryEnd end;
     end.GaveUp = gaveUp;
-    // An entry that keeps its name is asked what the summary would tell of it in every pass:
-    // a folder of such entries alone is settled. So is one renamed in a folder that may be
-    // settled once the pass is done: the next pass would ask the same of its new name, and no
-    // sibling can be a case twin of it then (one earlier here would be told now, and the names
-    // of the folder would all be different still).
-    if (run.Summary || (quiet && *quiet && kept) || (settling && settling->Possible)) {
+    if (run.Summary || run.Shortcuts.WantsEnd(kept)) {
         end = EndOf(result, run, limits, gaveUp);
         if (run.Summary)
             TellSummary(result, folderPath, run, end);
     }
-    if (quiet && (!kept || end.Told()))
-        *quiet = false;
-    if (settling && settling->Possible) {
-        if (end.Told())
-            settling->Possible = false;
-        else if (noted.Where == Went::ToHelper)
-            settling->NewNames.push_back(std::move(noted.Name));
-        else if (noted.Where == Went::ToWalk)
-            settling->Unchecked.push_back(std::move(noted.Name));
-    }
+    run.Shortcuts.EntryEnded(kept, end.Told());
     // The first entry to bear a name keeps it; a twin after it is left to the summary.
     if (run.Siblings) {
         const QString key = CaseTwinKey(result);

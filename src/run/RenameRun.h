@@ -2,17 +2,15 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
-#include <unordered_map>
-#include <utility>
-#include <vector>
 
 class RenameSettings;
 class FileSystem;
 class ListingCacheControl;
+class PassShortcuts;
 class FileCollection;
 class FolderProposals;
 class Journal;
@@ -25,43 +23,6 @@ struct PathCaps;
 // entry it was at, and the run driver records what was renamed.
 struct RunStopped {};
 
-// Names the rules leave as they are, found so far in a run. The rules give a name the same
-// result wherever it stands and in every pass, so a name met once more is not worked out
-// again: the later passes of a run mostly meet names the first pass gave.
-using SettledNames = QSet<QString>;
-
-// A folder the walk went through with every entry keeping its name and nothing to tell of
-// it: walked again while its kept listing is as it was then, it would come to the same. The
-// walk then goes through it by what it learned here, without reading its entries from the
-// listing or working out a name. Of the folder's path only its length bears on such a walk:
-// the whole-path limit, and whether it is the chosen folder (whose run files are left out),
-// the one folder of the run with a path that short.
-struct SettledFolder {
-    qsizetype PathUnits = 0;
-    // The entries the walk dealt with, and each subfolder with the number of entries dealt
-    // with before it, in walk order.
-    qsizetype Entries = 0;
-    std::vector<std::pair<qsizetype, QString>> Subfolders;
-};
-
-// The settled folders of a run by the ListingStamp their listing had when the walk was done
-// with them, kept over all its passes: no two states of any listing share a stamp, and a
-// folder renamed since keeps its own. A node map: the walk goes through a settled folder by
-// its entry here while the walks of its subfolders add theirs.
-using SettledFolders = std::unordered_map<quint64, SettledFolder>;
-
-// A folder whose entries all either kept their name or were renamed to the rules' own name,
-// with nothing to tell of any of them: once every new name turns out settled (which the
-// helper works out while the pass goes on, or the walk once it is through the folder), a walk
-// of the listing it was left with would come to nothing but the walks of its subfolders, and
-// it is settled as it stands.
-struct SettlingFolder {
-    quint64 Stamp = 0;
-    SettledFolder Folder;
-    // The new names given in the folder that the helper is to find settled.
-    std::vector<QString> NewNames;
-};
-
 // What one rename run works with: the settings it reads, the file system it renames on, the
 // records it adds to and the chosen folder it walks.
 struct RenameRun {
@@ -73,19 +34,9 @@ struct RenameRun {
     QString RootFolder;
     // Told of every rename made, old and new full path, in the order made.
     std::function<void(const QString&, const QString&)> Renamed;
-    // Kept over all passes of the run (the settings do not change while it is on); none, when
-    // null.
-    SettledNames* Settled = nullptr;
-    // When a later pass follows: the new names of this pass's renames that the rules leave as
-    // they are, to go into Settled once the pass is done (one by one between renames, the set's
-    // lookups missed the cache); none, when null.
-    std::vector<QString>* SettledLater = nullptr;
-    // Kept over all passes of the run when the file system tells its listings' stamps; none,
-    // when null.
-    SettledFolders* Folders = nullptr;
-    // With Folders and SettledLater: the folders of this pass that are settled once their new
-    // names are, to go into Folders when the pass is done; none, when null.
-    std::vector<SettlingFolder>* Settling = nullptr;
+    // What lets this pass skip work an earlier one did, told what the walk meets; the plain
+    // PassShortcuts takes no shortcut.
+    PassShortcuts& Shortcuts;
     // The controls of the file system's kept listings, which tell the names of the folder
     // listed ahead of the walk; none, when null.
     ListingCacheControl* Cache = nullptr;

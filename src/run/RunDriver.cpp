@@ -13,10 +13,12 @@
 #include "run/FolderWalk.h"
 #include "run/PathCaps.h"
 #include "run/ProposalWorker.h"
+#include "run/PassShortcuts.h"
 #include "run/RenameRun.h"
 #include "run/RestoreBatch.h"
 #include "run/RunHost.h"
 #include "run/RunProgress.h"
+#include "run/SettledShortcuts.h"
 #include "settings/CharSetSnapshot.h"
 #include "settings/RenameSettings.h"
 
@@ -331,8 +333,6 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
     std::optional<Failure> passFailure;
     bool stopped = false;
     HeldRenames held(m_files, journal.get());
-    SettledNames settled;
-    SettledFolders settledFolders;
     try {
         const JournaledCaseSteps caseSteps(m_files, journal.get());
         std::optional<ProposalWorker> worker;
@@ -345,6 +345,17 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
                 worker.reset();
             }
         }
+        PassShortcuts noShortcuts;
+        std::optional<SettledShortcuts> settled;
+        if (SkipSettledWork)
+            settled.emplace(m_settings, m_files.CacheControl(), worker ? &*worker : nullptr,
+                            SkipSettledFolders);
+        PassShortcuts& shortcuts = settled ? *settled : noShortcuts;
+        const auto renamed = [&](const QString& oldPath, const QString& newPath) {
+            ++outcome.RenameCount;
+            if (Renamed)
+                Renamed(oldPath, newPath);
+        };
         // Folders the whole-path limit needs shorter are known before the first rename.
         PathCaps caps = WorkOutPathCaps(m_settings, m_files, m_host.FolderListPath() + u'/');
         for (int pass = 1; pass <= PassCount; ++pass) {
@@ -354,24 +365,11 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
                 Progress->PassStart = Progress->EntriesDone.load();
                 Progress->Pass = pass;
             }
+            if (settled)
+                settled->StartPass(pass == 1, pass < PassCount);
             const QString root = m_host.FolderListPath() + u'/';
-            RenameRun run{m_settings, m_files, RenamedFiles, root,
-                          [&](const QString& oldPath, const QString& newPath) {
-                              ++outcome.RenameCount;
-                              if (Renamed)
-                                  Renamed(oldPath, newPath);
-                          }};
-            run.Settled = &settled;
-            std::vector<QString> settledLater;
-            if (pass < PassCount)
-                run.SettledLater = &settledLater;
+            RenameRun run{m_settings, m_files, RenamedFiles, root, renamed, shortcuts};
             run.Cache = m_files.CacheControl();
-            if (SkipSettledFolders && run.Cache)
-                run.Folders = &settledFolders;
-            // The first pass renames nearly all that a run renames, most of it to settled names.
-            std::vector<SettlingFolder> settling;
-            if (run.Folders && run.SettledLater && pass == 1)
-                run.Settling = &settling;
             run.Worker = worker ? &*worker : nullptr;
             // The last pass meets every entry under the name it keeps.
             if (pass == PassCount)
@@ -384,20 +382,8 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
             run.StopRequested = StopRequested ? &StopRequested : nullptr;
             run.Caps = caps.Empty() ? nullptr : &caps;
             ProcessFolder(root, run);
-            // A cancelled run has no next pass to spare the work for.
-            if (run.Worker && run.SettledLater && !(Progress && Progress->Cancelled()))
-                run.Worker->TakeSettled(settledLater);
-            // The second pass meets every entry the first one renamed, each most likely
-            // settled then: room for all of them at once spares growing the set step by step.
-            if (pass == 1)
-                settled.reserve(settled.size() + outcome.RenameCount);
-            for (QString& name : settledLater)
-                settled.insert(std::move(name));
-            for (SettlingFolder& folder : settling) {
-                if (std::all_of(folder.NewNames.cbegin(), folder.NewNames.cend(),
-                                [&](const QString& name) { return settled.contains(name); }))
-                    settledFolders.try_emplace(folder.Stamp, std::move(folder.Folder));
-            }
+            if (settled)
+                settled->EndPass(outcome.RenameCount, Progress && Progress->Cancelled());
         }
     } catch (const RunStopped&) {
         stopped = true;

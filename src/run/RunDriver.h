@@ -101,6 +101,10 @@ public:
     // Whether a rename run may hand names to a helper thread to work out ahead of the walk
     // (on a machine with a core to spare); off, the walk works every name out itself.
     bool WorkAhead = true;
+    // Whether a later pass skips the work an earlier one found settled: the names the rules
+    // leave as they are, and (with SkipSettledFolders) folders unchanged since. Off, the walk
+    // works out every entry in every pass, which gives the same names.
+    bool SkipSettledWork = true;
     // Whether a pass goes through a folder that an earlier pass found settled, and that is
     // unchanged since, without working its entries out again (the outcome is the same); off,
     // every pass works out every entry.

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string_view>
+#include <vector>
 #include <functional>
 
 namespace {
@@ -139,6 +140,9 @@ struct RunSetUp {
     std::function<bool(int check, RunProgress&)> Stop;
     // Whether the helper works names out ahead, where the machine has a core to spare for it.
     bool WorkAhead = true;
+    // Whether later passes skip any work an earlier one found settled; off, the plain walk
+    // works every entry out in every pass and skip has no bearing.
+    bool Shortcuts = true;
 };
 
 Seen RunOnce(std::initializer_list<const char*> paths, bool skip, const RunSetUp& setUp = {}) {
@@ -158,6 +162,7 @@ Seen RunOnce(std::initializer_list<const char*> paths, bool skip, const RunSetUp
     CharSetSnapshot snapshot;
     RunDriver driver(settings, files, snapshot, host);
     driver.SkipSettledFolders = skip;
+    driver.SkipSettledWork = setUp.Shortcuts;
     driver.WorkAhead = setUp.WorkAhead;
     driver.Progress = &progress;
     Seen seen;
@@ -306,6 +311,66 @@ INSTANTIATE_TEST_SUITE_P(Trees, SettledTreeTest, testing::ValuesIn(kTrees),
                          [](const testing::TestParamInfo<TreeCase>& info) {
                              return std::string(info.param.Name);
                          });
+
+// Trees where the names a pass gives are taken, so the collision loop cuts or numbers them,
+// in folders of their own and beside settled ones.
+const TreeCase kCollisionTrees[] = {
+    {"Collisions",
+     {"a_b.txt", "A B.txt", "a  b.txt", "Sub/", "Sub/x_y (2001).mp3", "Sub/X Y (2001).mp3",
+      "Sub/Calm.txt", "Calm/", "Calm/Ok.txt", "Calm/Deep/", "Calm/Deep/Fine.txt"},
+     {},
+     false},
+    {"NumberedCollisions",
+     {"a_b.txt", "A B.txt", "a  b.txt", "Sub/", "Sub/x_y.mp3", "Sub/X Y.mp3", "Sub/x  y.mp3",
+      "Calm/", "Calm/Ok.txt"},
+     [](RenameSettings& s) { s.NumberCollisions = 1; },
+     false},
+    {"CollisionsUnderTheWholePathLimit",
+     {"Long Folder Name/", "Long Folder Name/a_b_c_d.txt", "Long Folder Name/A B C D.txt",
+      "Long Folder Name/Quiet.txt", "x_y/", "x_y/p_q.txt"},
+     [](RenameSettings& s) {
+         s.MaxLengthOfFileName = 12;
+         s.MaxPathLength = 24;
+     },
+     false},
+};
+
+// With the shortcuts switched off every pass works out every entry through the plain walk:
+// every tree, with the helper and without, comes out as with them, and the shortcuts did skip
+// work in a later pass.
+TEST(PassShortcutsTest, SwitchedOffTheRunGivesTheSameNames) {
+    std::vector<TreeCase> trees(std::begin(kTrees), std::end(kTrees));
+    trees.insert(trees.end(), std::begin(kCollisionTrees), std::end(kCollisionTrees));
+    for (const bool workAhead : {true, false}) {
+        for (const TreeCase& c : trees) {
+            SCOPED_TRACE(testing::Message() << c.Name << (workAhead ? ", helper" : ", no helper"));
+            RunSetUp setUp{c.Settings, {}, {}};
+            setUp.WorkAhead = workAhead;
+            const Seen shortcuts = RunOnce(c.Paths, true, setUp);
+            setUp.Shortcuts = false;
+            const Seen plain = RunOnce(c.Paths, true, setUp);
+            ExpectSame(shortcuts, plain);
+            EXPECT_EQ(shortcuts.Result, RunOutcome::Kind::Renamed);
+            EXPECT_GT(shortcuts.RenameCount, 0);
+            EXPECT_EQ(shortcuts.Reads[1], plain.Reads[1]);
+            EXPECT_LT(shortcuts.ReadsIn(3), plain.ReadsIn(3));
+        }
+    }
+}
+
+// The collision trees also come out the same with settled folders gone through or worked
+// again.
+TEST(SettledFolderTest, CollisionsComeOutTheSameInSettledFolders) {
+    for (const TreeCase& c : kCollisionTrees) {
+        SCOPED_TRACE(c.Name);
+        const RunSetUp setUp{c.Settings, {}, {}};
+        const Seen skipping = RunOnce(c.Paths, true, setUp);
+        ExpectSame(skipping, RunOnce(c.Paths, false, setUp));
+        EXPECT_EQ(!skipping.KeptNoUsableName.isEmpty() || !skipping.StillTooLong.isEmpty() ||
+                      !skipping.StillInvalid.isEmpty(),
+                  c.Told);
+    }
+}
 
 // A folder whose entry only the third pass finds settled is worked through in the third pass.
 TEST(SettledFolderTest, AFolderRenamedInTheSecondPassIsWorkedAgainInTheThird) {
