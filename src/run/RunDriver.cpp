@@ -98,6 +98,35 @@ private:
     std::function<void()> m_writeAhead;
 };
 
+// Writes the records of a rename run to restoreFile; answers whether it was written. A
+// failure names the restore file and where the renames are kept (journalKept, when the run
+// keeps a journal), after the failure that ended the passes when one did: the user must learn
+// where the renames made are recorded.
+bool WriteRenameRecords(FileSystem& files, const FileCollection& records,
+                        const QString& restoreFile, const std::optional<Failure>& passFailure,
+                        const QString& journalKept) {
+    try {
+        return WriteRestoreFile(files, records, restoreFile);
+    } catch (...) {
+        const Failure writeFailure = CaughtFailure();
+        QString kept;
+        if (!journalKept.isEmpty())
+            kept = QStringLiteral("; the renames are kept in ") + journalKept +
+                   QStringLiteral(" and are added to the restore file at the next start");
+        if (!passFailure) {
+            Failure refused(writeFailure.Number,
+                            writeFailure.Text + QStringLiteral("; the restore file ") +
+                                restoreFile + QStringLiteral(" could not be written") + kept);
+            refused.Path = writeFailure.Path;
+            throw WithFullDiskAdvice(refused);
+        }
+        throw WithFullDiskAdvice(
+            Failure(passFailure->Number,
+                    passFailure->Text + QStringLiteral("; and the restore file ") + restoreFile +
+                        QStringLiteral(" could not be written: ") + writeFailure.Text + kept));
+    }
+}
+
 } // namespace
 
 QString UndoNotes(const RunOutcome& outcome) {
@@ -247,57 +276,7 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
     bool stopped = false;
     HeldRenames held(m_files, journal.get());
     try {
-        const JournaledCaseSteps caseSteps(m_files, journal.get());
-        std::optional<ProposalWorker> worker;
-        if (WorkAhead && ProposalWorker::Worthwhile()) {
-            // The helper only works names out early: when the system refuses it a thread,
-            // the walk works every name out itself.
-            try {
-                worker.emplace(m_settings);
-            } catch (const std::system_error&) {
-                worker.reset();
-            }
-        }
-        PassShortcuts noShortcuts;
-        std::optional<SettledShortcuts> settled;
-        if (SkipSettledWork)
-            settled.emplace(m_settings, m_files.CacheControl(), worker ? &*worker : nullptr,
-                            SkipSettledFolders);
-        PassShortcuts& shortcuts = settled ? *settled : noShortcuts;
-        const auto renamed = [&](const QString& oldPath, const QString& newPath) {
-            ++outcome.RenameCount;
-            if (Renamed)
-                Renamed(oldPath, newPath);
-        };
-        // Folders the whole-path limit needs shorter are known before the first rename.
-        PathCaps caps = WorkOutPathCaps(m_settings, m_files, m_host.FolderListPath() + u'/');
-        for (int pass = 1; pass <= PassCount; ++pass) {
-            if (Progress) {
-                if (Progress->Cancelled())
-                    break;
-                Progress->PassStart = Progress->EntriesDone.load();
-                Progress->Pass = pass;
-            }
-            if (settled)
-                settled->StartPass(pass == 1, pass < PassCount);
-            const QString root = m_host.FolderListPath() + u'/';
-            RenameRun run{m_settings, m_files, RenamedFiles, root, renamed, shortcuts};
-            run.Cache = m_files.CacheControl();
-            run.Worker = worker ? &*worker : nullptr;
-            // The last pass meets every entry under the name it keeps.
-            if (pass == PassCount)
-                run.Summary = &outcome.Names;
-            if (pass == 1)
-                run.LeftAlone = &outcome.Names.LeftAlone;
-            run.Progress = Progress;
-            run.RenameJournal = journal.get();
-            run.IdentityDevice = identityDevice;
-            run.StopRequested = StopRequested ? &StopRequested : nullptr;
-            run.Caps = caps.Empty() ? nullptr : &caps;
-            ProcessFolder(root, run);
-            if (settled)
-                settled->EndPass(outcome.RenameCount, Progress && Progress->Cancelled());
-        }
+        WalkPasses(outcome, journal.get(), identityDevice);
     } catch (const RunStopped&) {
         stopped = true;
     } catch (...) {
@@ -307,30 +286,11 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
     outcome.Cancelled = !passFailure && Progress && Progress->Cancelled();
 
     // Whatever ended the passes, the renames already made are recorded; the journal goes
-    // only once they are safely in the restore file.
-    bool written = false;
-    try {
-        // A run that renamed nothing leaves the restore file as it found it, or without one.
-        written = outcome.RenameCount > 0 && WriteRestoreFile(m_files, RenamedFiles, restoreFile);
-    } catch (...) {
-        const Failure writeFailure = CaughtFailure();
-        QString kept;
-        if (journal)
-            kept = QStringLiteral("; the renames are kept in ") + Journal::PathIn(m_settings.Path) +
-                   QStringLiteral(" and are added to the restore file at the next start");
-        // The user must learn where the renames made are recorded.
-        if (!passFailure) {
-            Failure refused(writeFailure.Number,
-                            writeFailure.Text + QStringLiteral("; the restore file ") +
-                                restoreFile + QStringLiteral(" could not be written") + kept);
-            refused.Path = writeFailure.Path;
-            throw WithFullDiskAdvice(refused);
-        }
-        throw WithFullDiskAdvice(
-            Failure(passFailure->Number,
-                    passFailure->Text + QStringLiteral("; and the restore file ") + restoreFile +
-                        QStringLiteral(" could not be written: ") + writeFailure.Text + kept));
-    }
+    // only once they are safely in the restore file. A run that renamed nothing leaves the
+    // restore file as it found it, or without one.
+    const bool written = outcome.RenameCount > 0 &&
+                         WriteRenameRecords(m_files, RenamedFiles, restoreFile, passFailure,
+                                            journal ? Journal::PathIn(m_settings.Path) : QString());
     // Left behind, it would be recovered at the next start, which sees that its renames are
     // in the restore file already.
     RemoveJournal(journal.get());
@@ -343,4 +303,59 @@ void RunDriver::RenameRunPasses(RunOutcome& outcome) {
         throw WithFullDiskAdvice(*passFailure);
     if (stopped)
         throw RunStopped{};
+}
+
+// The passes of a rename run over the chosen folder, each renaming on what the one before left.
+void RunDriver::WalkPasses(RunOutcome& outcome, Journal* journal, quint64 identityDevice) {
+    const JournaledCaseSteps caseSteps(m_files, journal);
+    std::optional<ProposalWorker> worker;
+    if (WorkAhead && ProposalWorker::Worthwhile()) {
+        // The helper only works names out early: when the system refuses it a thread,
+        // the walk works every name out itself.
+        try {
+            worker.emplace(m_settings);
+        } catch (const std::system_error&) {
+            worker.reset();
+        }
+    }
+    PassShortcuts noShortcuts;
+    std::optional<SettledShortcuts> settled;
+    if (SkipSettledWork)
+        settled.emplace(m_settings, m_files.CacheControl(), worker ? &*worker : nullptr,
+                        SkipSettledFolders);
+    PassShortcuts& shortcuts = settled ? *settled : noShortcuts;
+    const auto renamed = [&](const QString& oldPath, const QString& newPath) {
+        ++outcome.RenameCount;
+        if (Renamed)
+            Renamed(oldPath, newPath);
+    };
+    // Folders the whole-path limit needs shorter are known before the first rename.
+    PathCaps caps = WorkOutPathCaps(m_settings, m_files, m_host.FolderListPath() + u'/');
+    for (int pass = 1; pass <= PassCount; ++pass) {
+        if (Progress) {
+            if (Progress->Cancelled())
+                break;
+            Progress->PassStart = Progress->EntriesDone.load();
+            Progress->Pass = pass;
+        }
+        if (settled)
+            settled->StartPass(pass == 1, pass < PassCount);
+        const QString root = m_host.FolderListPath() + u'/';
+        RenameRun run{m_settings, m_files, RenamedFiles, root, renamed, shortcuts};
+        run.Cache = m_files.CacheControl();
+        run.Worker = worker ? &*worker : nullptr;
+        // The last pass meets every entry under the name it keeps.
+        if (pass == PassCount)
+            run.Summary = &outcome.Names;
+        if (pass == 1)
+            run.LeftAlone = &outcome.Names.LeftAlone;
+        run.Progress = Progress;
+        run.RenameJournal = journal;
+        run.IdentityDevice = identityDevice;
+        run.StopRequested = StopRequested ? &StopRequested : nullptr;
+        run.Caps = caps.Empty() ? nullptr : &caps;
+        ProcessFolder(root, run);
+        if (settled)
+            settled->EndPass(outcome.RenameCount, Progress && Progress->Cancelled());
+    }
 }

@@ -13,6 +13,7 @@
 
 class CharSetSnapshot;
 class FileSystem;
+class Journal;
 class RenameSettings;
 class RunHost;
 class RunProgress;
@@ -119,6 +120,7 @@ public:
 
 private:
     void RenameRunPasses(RunOutcome& outcome);
+    void WalkPasses(RunOutcome& outcome, Journal* journal, quint64 identityDevice);
     void RestoreRun(RunOutcome& outcome);
     QString InFolder(const QString& fileName) const;
 
