@@ -38,8 +38,9 @@ void SettledShortcuts::EndPass(int renameCount, bool cancelled) {
                         [&](const QString& name) { return m_settled.contains(name); }))
             m_folders.try_emplace(folder.Stamp, std::move(folder.Folder));
     }
-    m_settledLater.clear();
-    m_settling.clear();
+    // Given back, not kept for the next pass: the first pass's are by far the largest.
+    m_settledLater = {};
+    m_settling = {};
 }
 
 // The stamp of the listing kept under the folder's path shows whether the folder is still as
