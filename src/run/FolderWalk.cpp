@@ -42,6 +42,16 @@ constexpr QStringView kTrashPrefix = u".Trash-";
 // Where e2fsck puts what it finds, at the root of an ext2/3/4 file system only.
 constexpr QStringView kLostAndFound = u"lost+found";
 
+// The path of the subfolder `name` of folderPath. Made at its size in one go: appended piece by
+// piece it grew two blocks and gave one back for every subfolder in every pass.
+QString SubfolderPath(const QString& folderPath, const QString& name) {
+    QString path(folderPath.size() + name.size() + 1, Qt::Uninitialized);
+    QChar* out = std::copy(folderPath.cbegin(), folderPath.cend(), path.data());
+    out = std::copy(name.cbegin(), name.cend(), out);
+    *out = u'/';
+    return path;
+}
+
 } // namespace
 
 bool IsLeftAlone(const QString& folderPath, const QString& name, RenameRun& run) {
@@ -53,16 +63,6 @@ bool IsLeftAlone(const QString& folderPath, const QString& name, RenameRun& run)
     if (name == kLostAndFound)
         return run.Files.IsMountRoot(folderPath);
     return IsOwnedBySystem(name, false);
-}
-
-// Made at its size in one go: appended piece by piece it grew two blocks and gave one back
-// for every subfolder in every pass.
-QString SubfolderPath(const QString& folderPath, const QString& name) {
-    QString path(folderPath.size() + name.size() + 1, Qt::Uninitialized);
-    QChar* out = std::copy(folderPath.cbegin(), folderPath.cend(), path.data());
-    out = std::copy(name.cbegin(), name.cend(), out);
-    *out = u'/';
-    return path;
 }
 
 namespace {
@@ -174,17 +174,24 @@ void ProcessFolder(const QString& folderPath, RenameRun& run) {
             return;
         if (fs.EntryAttributes(folderPath, name) & FileSystem::DirectoryBit) {
             shortcuts.Subfolder(name);
-            ProcessFolder(SubfolderPath(folderPath, name), run);
-            if (progress) {
-                if (progress->Cancelled())
-                    return;
-                progress->SetFolder(folderPath);
-            }
+            if (!WalkSubfolder(folderPath, name, run))
+                return;
             ++subfolders;
             SeekSubfolder(folderPath, subfolders, run);
         }
     }
     shortcuts.FolderDone(folderPath, subfolders > 0, run);
+}
+
+bool WalkSubfolder(const QString& folderPath, const QString& name, RenameRun& run) {
+    ProcessFolder(SubfolderPath(folderPath, name), run);
+    RunProgress* const progress = run.Progress;
+    if (!progress)
+        return true;
+    if (progress->Cancelled())
+        return false;
+    progress->SetFolder(folderPath);
+    return true;
 }
 
 void SeekSubfolder(const QString& folderPath, int count, RenameRun& run) {

@@ -14,9 +14,10 @@ void ProcessFolder(const QString& folderPath, RenameRun& run);
 // count-th subfolder, so the walk can go on with the entry after it.
 void SeekSubfolder(const QString& folderPath, int count, RenameRun& run);
 
-// The path of the subfolder `name` of folderPath (ending in the separator), ending in the
-// separator.
-QString SubfolderPath(const QString& folderPath, const QString& name);
+// Walks the subfolder `name` of folderPath (ProcessFolder), then tells the progress that the
+// walk is back in folderPath; false when a cancel was asked for meanwhile, which ends the walk
+// of folderPath too.
+bool WalkSubfolder(const QString& folderPath, const QString& name, RenameRun& run);
 
 // Whether the walk leaves the entry `name` of folderPath alone: the run's own files, and what
 // a file system or an operating system owns. Most names are none by their length or first

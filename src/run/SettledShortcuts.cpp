@@ -100,12 +100,8 @@ void SettledShortcuts::WalkSettledFolder(const QString& folderPath, const Settle
     for (const auto& [before, name] : folder.Subfolders) {
         if (!dealWith(before + 1))
             return;
-        ProcessFolder(SubfolderPath(folderPath, name), run);
-        if (progress) {
-            if (progress->Cancelled())
-                return;
-            progress->SetFolder(folderPath);
-        }
+        if (!WalkSubfolder(folderPath, name, run))
+            return;
     }
     dealWith(folder.Entries);
 }
