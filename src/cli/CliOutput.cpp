@@ -150,11 +150,11 @@ void CliOutput::CopyLeftOut(const CopyOutcome& outcome) {
                            {QString::fromUtf8(side), PathText(path)},
                            {QStringLiteral("why"), why}}));
     };
-    for (const PlanSkip& skip : outcome.Unreadable)
+    for (const PlanSkip& skip : outcome.LeftOut.Unreadable)
         line("skip", "source", skip.Path, skip.Why);
-    for (const QString& path : outcome.TooLarge)
+    for (const QString& path : outcome.LeftOut.TooLarge)
         line("skip", "source", path, QStringLiteral("larger than the target takes"));
-    for (const PlanSkip& skip : outcome.InTheWay)
+    for (const PlanSkip& skip : outcome.LeftOut.InTheWay)
         line("leave", "dest", skip.Path, skip.Why);
 }
 
@@ -166,13 +166,14 @@ QJsonObject CopyCounts(const CopyOutcome& o, bool dryRun) {
         {QStringLiteral("unchanged"), o.Kept},
         {QStringLiteral("folders_made"), o.FoldersMade},
         {QStringLiteral("bytes"), o.BytesCopied},
-        {QStringLiteral("in_the_way"), qint64(o.InTheWay.size())},
-        {QStringLiteral("skipped"), qint64(o.Unreadable.size()) + o.TooLarge.size()},
-        {QStringLiteral("unreadable"), qint64(o.Unreadable.size())},
-        {QStringLiteral("too_large"), o.TooLarge.size()},
-        {QStringLiteral("links"), o.Links},
-        {QStringLiteral("specials"), o.Specials},
-        {QStringLiteral("hidden"), o.Hidden},
+        {QStringLiteral("in_the_way"), qint64(o.LeftOut.InTheWay.size())},
+        {QStringLiteral("skipped"),
+         qint64(o.LeftOut.Unreadable.size()) + o.LeftOut.TooLarge.size()},
+        {QStringLiteral("unreadable"), qint64(o.LeftOut.Unreadable.size())},
+        {QStringLiteral("too_large"), o.LeftOut.TooLarge.size()},
+        {QStringLiteral("links"), o.LeftOut.Links},
+        {QStringLiteral("specials"), o.LeftOut.Specials},
+        {QStringLiteral("hidden"), o.LeftOut.Hidden},
         {QStringLiteral("leftovers_removed"), o.LeftoversRemoved},
         {QStringLiteral("dry_run"), dryRun},
     };

@@ -41,13 +41,13 @@ void PrintFailure(const Failure& failure) {
 // in words go to stderr, so that stdout holds the entries' lines alone.
 void PrintSummary(const CopyOutcome& o, bool dry, bool quiet, CliOutput& output) {
     const QString would = dry ? QStringLiteral("would be ") : QString();
-    for (const PlanSkip& skip : o.Unreadable)
+    for (const PlanSkip& skip : o.LeftOut.Unreadable)
         Print(stderr, QStringLiteral("dorvane-cli: skipped ") + EscapeField(skip.Path) +
                           QStringLiteral(": ") + skip.Why);
-    for (const QString& path : o.TooLarge)
+    for (const QString& path : o.LeftOut.TooLarge)
         Print(stderr, QStringLiteral("dorvane-cli: skipped ") + EscapeField(path) +
                           QStringLiteral(": larger than the target takes"));
-    for (const PlanSkip& skip : o.InTheWay)
+    for (const PlanSkip& skip : o.LeftOut.InTheWay)
         Print(stderr, QStringLiteral("dorvane-cli: left ") + EscapeField(skip.Path) +
                           QStringLiteral(": ") + skip.Why);
     output.CopyLeftOut(o);
@@ -60,15 +60,16 @@ void PrintSummary(const CopyOutcome& o, bool dry, bool quiet, CliOutput& output)
                   QString::number(o.Deleted) + u' ' + would + QStringLiteral("deleted, ") +
                   QString::number(o.Kept) + QStringLiteral(" unchanged, ") +
                   Count(o.FoldersMade, "folder ", "folders ") + would + QStringLiteral("made"));
-    Print(to, QString::number(o.InTheWay.size()) +
+    Print(to, QString::number(o.LeftOut.InTheWay.size()) +
                   QStringLiteral(" left because an entry on the destination was in the way; ") +
-                  QString::number(o.Unreadable.size() + o.TooLarge.size()) +
-                  QStringLiteral(" skipped (") + QString::number(o.Unreadable.size()) +
-                  QStringLiteral(" unreadable, ") + QString::number(o.TooLarge.size()) +
+                  QString::number(o.LeftOut.Unreadable.size() + o.LeftOut.TooLarge.size()) +
+                  QStringLiteral(" skipped (") + QString::number(o.LeftOut.Unreadable.size()) +
+                  QStringLiteral(" unreadable, ") + QString::number(o.LeftOut.TooLarge.size()) +
                   QStringLiteral(" too large for the target); not copied: ") +
-                  Count(o.Links, "symbolic link, ", "symbolic links, ") +
-                  QString::number(o.Specials) + QStringLiteral(" devices, sockets or FIFOs, ") +
-                  Count(o.Hidden, "hidden entry", "hidden entries"));
+                  Count(o.LeftOut.Links, "symbolic link, ", "symbolic links, ") +
+                  QString::number(o.LeftOut.Specials) +
+                  QStringLiteral(" devices, sockets or FIFOs, ") +
+                  Count(o.LeftOut.Hidden, "hidden entry", "hidden entries"));
     if (o.LeftoversRemoved > 0)
         Print(to, Count(o.LeftoversRemoved, "temporary file", "temporary files") +
                       QStringLiteral(" of an earlier run removed"));

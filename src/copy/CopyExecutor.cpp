@@ -87,7 +87,7 @@ void CopyExecutor::Drain() {
         } else if (p.Error) {
             error = p.Error;
         } else if (p.Unreadable) {
-            m_outcome.Unreadable.push_back(*p.Unreadable);
+            m_outcome.LeftOut.Unreadable.push_back(*p.Unreadable);
         } else {
             m_pending.push_back(std::move(p));
         }
@@ -316,7 +316,7 @@ void CopyExecutor::Name(std::deque<Pending>& pending) {
                     throw;
                 FileCopier::Discard(p.Written);
                 m_map.Forget(folder.SourceOf(*p.Item));
-                m_outcome.InTheWay.push_back(
+                m_outcome.LeftOut.InTheWay.push_back(
                     {destPath,
                      QStringLiteral("made by someone else while the copy went on; left")});
                 continue;
@@ -380,7 +380,7 @@ bool CopyExecutor::RunFolder(int index) {
                 m_map.Forget(folder.SourceOf(item));
                 if (err != EEXIST)
                     throw NamedFailure(err, path);
-                m_outcome.InTheWay.push_back(
+                m_outcome.LeftOut.InTheWay.push_back(
                     {path, QStringLiteral("made by someone else while the copy went on; its "
                                           "source folder was not copied")});
                 break;
@@ -404,7 +404,7 @@ bool CopyExecutor::RunFolder(int index) {
             if (::rmdir(DiskBytes(path).constData()) != 0 && errno != ENOENT) {
                 if (errno != ENOTEMPTY && errno != EEXIST)
                     throw NamedFailure(errno, path);
-                m_outcome.InTheWay.push_back(
+                m_outcome.LeftOut.InTheWay.push_back(
                     {path, QStringLiteral("holds entries that are not copies; not deleted")});
                 break;
             }

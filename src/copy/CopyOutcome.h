@@ -48,18 +48,13 @@ struct CopyOutcome {
     int Kept = 0;
     int FoldersMade = 0;
     qint64 BytesCopied = 0;
-    // Left as they are: symbolic links, devices, sockets and FIFOs, hidden entries.
-    int Links = 0;
-    int Specials = 0;
-    int Hidden = 0;
-    QStringList TooLarge;
-    // Entries the run could not read (unreadable, or gone while it went), with why.
-    std::vector<PlanSkip> Unreadable;
-    // Entries left because something on the destination was in the way, with why.
-    std::vector<PlanSkip> InTheWay;
+    // What was left as it is: the plan's, and what the run found in the way or could not read.
+    CopyLeftOut LeftOut;
     // Temporary files of an earlier run removed.
     int LeftoversRemoved = 0;
 
     // Something asked for was not copied: the exit status says so.
-    bool SomethingSkipped() const { return !Unreadable.empty() || !TooLarge.isEmpty(); }
+    bool SomethingSkipped() const {
+        return !LeftOut.Unreadable.empty() || !LeftOut.TooLarge.isEmpty();
+    }
 };

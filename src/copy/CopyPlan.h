@@ -59,6 +59,23 @@ struct PlanSkip {
     QString Why;
 };
 
+// What a copy leaves out, counted or listed so that the run can say so.
+struct CopyLeftOut {
+    // Left out on purpose: symbolic links, devices, sockets, FIFOs, and hidden entries (names
+    // starting with "."), which renaming leaves alone too.
+    int Links = 0;
+    int Specials = 0;
+    int Hidden = 0;
+    // Too large for the target: not copied, and the run says so.
+    QStringList TooLarge;
+    // Source entries that could not be read (unreadable, or gone while the copy went; folders
+    // among them), with why.
+    std::vector<PlanSkip> Unreadable;
+    // Entries left because something on the destination is in their way (the user's own, or a
+    // copy changed on the destination), with why.
+    std::vector<PlanSkip> InTheWay;
+};
+
 // Everything a copy run will do, worked out before it touches anything.
 struct CopyPlan {
     // Folders[0] is the destination folder itself.
@@ -68,16 +85,6 @@ struct CopyPlan {
     // Bytes and files to write (copies and updates).
     qint64 BytesToCopy = 0;
     qint64 FilesToCopy = 0;
-    // Left out of the copy on purpose: symbolic links, devices, sockets, FIFOs, and hidden
-    // entries (names starting with "."), which renaming leaves alone too.
-    int Links = 0;
-    int Specials = 0;
-    int Hidden = 0;
-    // Too large for the target: not copied, and the run says so.
-    QStringList TooLarge;
-    // Source entries that could not be read while the plan was made (folders among them).
-    std::vector<PlanSkip> Unreadable;
-    // What the run leaves because an entry on the destination is in its way (the user's own,
-    // or a copy changed on the destination), with why.
-    std::vector<PlanSkip> InTheWay;
+    // What the plan leaves out; the run adds what it finds in the way or cannot read itself.
+    CopyLeftOut LeftOut;
 };

@@ -165,7 +165,7 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
         } catch (const Failure& failure) {
             if (index == 0)
                 throw;
-            plan.Unreadable.push_back({sourcePath, failure.Text});
+            plan.LeftOut.Unreadable.push_back({sourcePath, failure.Text});
             return;
         }
     }
@@ -198,15 +198,15 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
 
     for (DiskEntry& entry : sources) {
         if (Paths::IsHiddenName(entry.Name)) {
-            ++plan.Hidden;
+            ++plan.LeftOut.Hidden;
             continue;
         }
         if (entry.Type == Kind::Link) {
-            ++plan.Links;
+            ++plan.LeftOut.Links;
             continue;
         }
         if (entry.Type == Kind::Special) {
-            ++plan.Specials;
+            ++plan.LeftOut.Specials;
             continue;
         }
         const bool folder = entry.Type == Kind::Folder;
@@ -225,7 +225,7 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
             if (mapped)
                 ForgetUnder(JoinRel(sourceRel, entry.Name));
             if (!folder && m_options.MaxFileSize > 0 && entry.Size > m_options.MaxFileSize) {
-                plan.TooLarge << sourcePath + u'/' + entry.Name;
+                plan.LeftOut.TooLarge << sourcePath + u'/' + entry.Name;
                 continue;
             }
             const QString fitted = m_fittedName(sourcePath + u'/' + entry.Name);
@@ -249,9 +249,10 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
             item.Before.Size = mapped->PrevSize;
             item.Before.DestMtime = mapped->PrevDestMtime;
         } else {
-            plan.InTheWay.push_back({destPath + u'/' + there->Name,
-                                     QStringLiteral("changed on the destination since it was "
-                                                    "copied; left as it is")});
+            plan.LeftOut.InTheWay.push_back(
+                {destPath + u'/' + there->Name,
+                 QStringLiteral("changed on the destination since it was "
+                                "copied; left as it is")});
             continue;
         }
         if (item.Do == Act::Keep && !m_listKept) {
@@ -264,7 +265,7 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
         }
         if (!folder && item.Do == Act::Update && m_options.MaxFileSize > 0 &&
             entry.Size > m_options.MaxFileSize) {
-            plan.TooLarge << sourcePath + u'/' + entry.Name;
+            plan.LeftOut.TooLarge << sourcePath + u'/' + entry.Name;
             continue;
         }
         item.SourceName = std::move(entry.Name);
@@ -289,7 +290,7 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
         if (given[i].isEmpty()) {
             given[i] = FreeName(n.Entry.Name, n.Fitted, folder, destRel, dest);
             if (given[i].isEmpty()) {
-                plan.InTheWay.push_back(
+                plan.LeftOut.InTheWay.push_back(
                     {sourcePath + u'/' + n.Entry.Name, QStringLiteral("no free name for it on the "
                                                                       "destination; not copied")});
                 continue;
@@ -341,9 +342,10 @@ void CopyPlanner::PlanFolder(CopyPlan& plan, int index, bool destExists, bool de
             item.Do = Act::Delete;
             gone.push_back(std::move(item));
         } else {
-            plan.InTheWay.push_back({destPath + u'/' + it->Name,
-                                     QStringLiteral("changed on the destination since it was "
-                                                    "copied; not deleted")});
+            plan.LeftOut.InTheWay.push_back(
+                {destPath + u'/' + it->Name,
+                 QStringLiteral("changed on the destination since it was "
+                                "copied; not deleted")});
         }
     }
 

@@ -155,12 +155,7 @@ CopyOutcome CopyRun::Run(const CopyHooks& hooks) {
         const CopyPlan plan = planner.Make();
         // The planned rename run is done with: what it holds goes before the copy starts.
         names.reset();
-        outcome.Links = plan.Links;
-        outcome.Specials = plan.Specials;
-        outcome.Hidden = plan.Hidden;
-        outcome.TooLarge = plan.TooLarge;
-        outcome.Unreadable = plan.Unreadable;
-        outcome.InTheWay = plan.InTheWay;
+        outcome.LeftOut = plan.LeftOut;
         if (hooks.Progress) {
             hooks.Progress->FilesTotal = plan.FilesToCopy;
             hooks.Progress->BytesTotal = plan.BytesToCopy;

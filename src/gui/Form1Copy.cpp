@@ -32,29 +32,29 @@ QString CountLine(const CopyOutcome& o) {
           << Form1::tr("Files updated: %1").arg(o.Updated) << Form1::tr("Unchanged: %1").arg(o.Kept)
           << Form1::tr("Deleted: %1").arg(o.Deleted)
           << Form1::tr("Folders made: %1").arg(o.FoldersMade);
-    if (!o.InTheWay.empty())
+    if (!o.LeftOut.InTheWay.empty())
         lines << Form1::tr("Left because an entry on the destination was in the way: %1")
-                     .arg(o.InTheWay.size());
-    if (!o.Unreadable.empty() || !o.TooLarge.isEmpty())
+                     .arg(o.LeftOut.InTheWay.size());
+    if (!o.LeftOut.Unreadable.empty() || !o.LeftOut.TooLarge.isEmpty())
         lines << Form1::tr("Skipped: %1 (%2 unreadable, %3 too large for the target)")
-                     .arg(o.Unreadable.size() + size_t(o.TooLarge.size()))
-                     .arg(o.Unreadable.size())
-                     .arg(o.TooLarge.size());
-    if (o.Links + o.Specials + o.Hidden > 0)
+                     .arg(o.LeftOut.Unreadable.size() + size_t(o.LeftOut.TooLarge.size()))
+                     .arg(o.LeftOut.Unreadable.size())
+                     .arg(o.LeftOut.TooLarge.size());
+    if (o.LeftOut.Links + o.LeftOut.Specials + o.LeftOut.Hidden > 0)
         lines << Form1::tr("Not copied: %1 symbolic links, %2 devices, sockets or FIFOs, %3 "
                            "hidden entries")
-                     .arg(o.Links)
-                     .arg(o.Specials)
-                     .arg(o.Hidden);
+                     .arg(o.LeftOut.Links)
+                     .arg(o.LeftOut.Specials)
+                     .arg(o.LeftOut.Hidden);
     constexpr int kNamed = 30;
     int named = 0;
-    for (const PlanSkip& skip : o.Unreadable)
+    for (const PlanSkip& skip : o.LeftOut.Unreadable)
         if (named++ < kNamed)
             lines << Form1::tr("Skipped %1: %2").arg(skip.Path, skip.Why);
-    for (const QString& path : o.TooLarge)
+    for (const QString& path : o.LeftOut.TooLarge)
         if (named++ < kNamed)
             lines << Form1::tr("Skipped %1: larger than the target takes").arg(path);
-    for (const PlanSkip& skip : o.InTheWay)
+    for (const PlanSkip& skip : o.LeftOut.InTheWay)
         if (named++ < kNamed)
             lines << Form1::tr("Left %1: %2").arg(skip.Path, skip.Why);
     return lines.join(u'\n');

@@ -120,10 +120,10 @@ TEST(CopyRunTest, ASourceFileThatGoesAwayMidRunIsSkippedAndNamed) {
     };
     const CopyOutcome outcome = CopyRun(settings, options, disk).Run(hooks);
     EXPECT_EQ(outcome.Result, CopyOutcome::Kind::Done);
-    ASSERT_EQ(outcome.Unreadable.size(), 2u);
-    EXPECT_EQ(outcome.Unreadable[0].Path, source.Path("album/02 - second.mp3"));
-    EXPECT_EQ(outcome.Unreadable[0].Why, u"File not found"_s);
-    EXPECT_EQ(outcome.Unreadable[1].Path, source.Path("zz last.txt"));
+    ASSERT_EQ(outcome.LeftOut.Unreadable.size(), 2u);
+    EXPECT_EQ(outcome.LeftOut.Unreadable[0].Path, source.Path("album/02 - second.mp3"));
+    EXPECT_EQ(outcome.LeftOut.Unreadable[0].Why, u"File not found"_s);
+    EXPECT_EQ(outcome.LeftOut.Unreadable[1].Path, source.Path("zz last.txt"));
     EXPECT_TRUE(outcome.SomethingSkipped());
     EXPECT_EQ(outcome.Copied, 2);
     EXPECT_EQ(dest.Names("Album"), (QList<QByteArray>{"01 - First.mp3", "03 - Third.mp3"}));
@@ -135,7 +135,7 @@ TEST(CopyRunTest, ASourceFileThatGoesAwayMidRunIsSkippedAndNamed) {
     source.MakeFile("album/02 - second.mp3");
     const CopyOutcome again = CopyRun(settings, options, disk).Run({});
     EXPECT_EQ(again.Result, CopyOutcome::Kind::Done);
-    EXPECT_TRUE(again.Unreadable.empty());
+    EXPECT_TRUE(again.LeftOut.Unreadable.empty());
     EXPECT_EQ(again.Copied, 1);
     EXPECT_EQ(again.Kept, 2);
     EXPECT_EQ(dest.Read("Album/02 - Second.mp3"), "album/02 - second.mp3");
