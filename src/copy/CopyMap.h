@@ -11,10 +11,12 @@
 #include <vector>
 
 // What the map knows of one source entry that became an entry on the destination. Paths are
-// relative to the source and the destination folders, "/" between their names.
-struct MapEntry {
+// relative to the source and the destination folders, "/" between their names. The map keeps
+// its entries with the destination path in the bytes of the disk (Path = QByteArray) and gives
+// them out as text.
+template <class Path> struct MapEntryOf {
     bool Folder = false;
-    QString Dest;
+    Path Dest;
     // Of a file: its size and modification time (ns) when it was copied, and the time the
     // destination gave its copy. Prev* tell the copy there before an update began (-1: none):
     // a run stopped within an update leaves one or the other there.
@@ -24,6 +26,7 @@ struct MapEntry {
     qint64 PrevSize = -1;
     qint64 PrevDestMtime = -1;
 };
+using MapEntry = MapEntryOf<QString>;
 
 // The map a copy keeps on its destination, a hidden file in the destination folder: which
 // source entry became which destination entry. On disk it is a log of records, one a line,
@@ -77,15 +80,7 @@ private:
 
     // An entry as kept: its paths in the bytes of the disk, which take half the room of text
     // (a map of 100,000 entries is mostly its paths).
-    struct Stored {
-        bool Folder = false;
-        QByteArray Dest;
-        qint64 Size = 0;
-        qint64 SourceMtime = 0;
-        qint64 DestMtime = 0;
-        qint64 PrevSize = -1;
-        qint64 PrevDestMtime = -1;
-    };
+    using Stored = MapEntryOf<QByteArray>;
     static Stored Keep(const MapEntry& entry);
     static MapEntry Give(const Stored& stored);
     friend bool TakeRecord(QByteArrayView line, std::map<QByteArray, CopyMap::Stored>& map);
