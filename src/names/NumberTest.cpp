@@ -12,6 +12,7 @@
 #include <array>
 #include <charconv>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -58,30 +59,14 @@ constexpr std::array<AsciiRole, 0x80> kAsciiRoles = [] {
     std::array<AsciiRole, 0x80> roles{};
     for (char16_t u = 0; u < 0x80; ++u) {
         const char16_t upper = (u >= u'a' && u <= u'z') ? static_cast<char16_t>(u - 0x20) : u;
-        switch (upper) {
-        case u'V':
-        case u'K':
-        case u'&':
-        case u'(':
-        case u')':
-        case u'.':
-        case u' ':
+        if (std::u16string_view(u"VK&(). ").find(upper) != std::u16string_view::npos)
             roles[u] = AsciiRole::Ignored;
-            break;
-        case u'[':
-        case u']':
-        case u'{':
-        case u'}':
+        else if (std::u16string_view(u"[]{}").find(upper) != std::u16string_view::npos)
             roles[u] = AsciiRole::Bracket;
-            break;
-        case u'-':
-        case u'+':
-        case u'E':
+        else if (std::u16string_view(u"-+E").find(upper) != std::u16string_view::npos)
             roles[u] = AsciiRole::Written;
-            break;
-        default:
+        else
             roles[u] = (upper >= u'0' && upper <= u'9') ? AsciiRole::Digit : AsciiRole::Other;
-        }
     }
     return roles;
 }();
