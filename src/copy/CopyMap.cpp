@@ -60,44 +60,6 @@ QByteArray EntryLine(const QString& source, const MapEntry& e) {
 
 } // namespace
 
-namespace {
-
-// A field read back as the bytes it was written from: the four escapes are ASCII, so they
-// are undone on the bytes as on the text. Nothing when a backslash starts no escape.
-std::optional<QByteArray> UnescapedBytes(QByteArrayView field) {
-    const qsizetype first = field.indexOf('\\');
-    if (first < 0)
-        return field.toByteArray();
-    QByteArray out;
-    out.reserve(field.size());
-    out.append(field.first(first));
-    for (qsizetype i = first; i < field.size(); ++i) {
-        if (field[i] != '\\') {
-            out.append(field[i]);
-            continue;
-        }
-        switch (i + 1 < field.size() ? field[++i] : '\0') {
-        case '\\':
-            out.append('\\');
-            break;
-        case 't':
-            out.append('\t');
-            break;
-        case 'r':
-            out.append('\r');
-            break;
-        case 'n':
-            out.append('\n');
-            break;
-        default:
-            return std::nullopt;
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 // One record read back into map, from its bytes; false when the line is no record.
 bool TakeRecord(QByteArrayView line, std::map<QByteArray, CopyMap::Stored>& map) {
     QByteArray fields[8];
@@ -105,7 +67,7 @@ bool TakeRecord(QByteArrayView line, std::map<QByteArray, CopyMap::Stored>& map)
     for (qsizetype at = 0;;) {
         const qsizetype tab = line.indexOf('\t', at);
         const QByteArrayView raw = line.sliced(at, (tab < 0 ? line.size() : tab) - at);
-        auto value = UnescapedBytes(raw);
+        auto value = UnescapeBytes(raw);
         if (!value || count == 8)
             return false;
         fields[count++] = std::move(*value);

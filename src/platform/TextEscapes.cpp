@@ -228,3 +228,25 @@ std::optional<QString> UnescapeField(const QString& text, qsizetype* errorPositi
     }
     return out;
 }
+
+std::optional<QByteArray> UnescapeBytes(QByteArrayView field) {
+    const qsizetype firstEscape = field.indexOf('\\');
+    if (firstEscape < 0)
+        return field.toByteArray();
+    QByteArray out;
+    out.reserve(field.size());
+    out.append(field.first(firstEscape));
+    for (qsizetype i = firstEscape; i < field.size(); ++i) {
+        if (field[i] != '\\') {
+            out.append(field[i]);
+            continue;
+        }
+        const std::optional<char16_t> unit =
+            i + 1 < field.size() ? UnescapedUnit(char16_t(uchar(field[i + 1]))) : std::nullopt;
+        if (!unit)
+            return std::nullopt;
+        out.append(char(*unit));
+        ++i;
+    }
+    return out;
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -34,3 +35,6 @@ char* EscapeWholeUnitsAt(const char* bytes, qsizetype size, char* out);
 // The field as it was before EscapeField, or nothing when a backslash is not followed by one
 // of "t", "r", "n", "\" (errorPosition then gets the 1-based position of that backslash).
 std::optional<QString> UnescapeField(const QString& text, qsizetype* errorPosition = nullptr);
+// UnescapeField over a field's bytes as the disk holds them: the four escapes are ASCII, so
+// they are undone on the bytes as on the text. Nothing when a backslash starts no escape.
+std::optional<QByteArray> UnescapeBytes(QByteArrayView field);

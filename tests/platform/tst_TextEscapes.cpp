@@ -41,9 +41,25 @@ TEST(TextEscapesTest, EscapesEachOfTheFourAtEveryPlaceAndLength) {
                 ASSERT_EQ(appended, u'x' + PlainEscape(field)) << int(special) << " " << at;
                 ASSERT_EQ(EscapeField(field), PlainEscape(field));
                 ASSERT_EQ(UnescapeField(EscapeField(field)), field);
+                ASSERT_EQ(UnescapeBytes(EscapeField(field).toUtf8()), field.toUtf8());
             }
         }
     }
+}
+
+TEST(TextEscapesTest, ABackslashThatStartsNoEscapeIsRefusedInTextAndBytes) {
+    // A damaged line must not be read as some other name.
+    const struct {
+        const char* Field;
+        qsizetype Position;
+    } bad[] = {{"a\\x", 2}, {"end\\", 4}, {"\\T", 1}, {"\\\\\\", 3}, {"ok\\n\\0", 5}};
+    for (const auto& c : bad) {
+        qsizetype position = 0;
+        EXPECT_EQ(UnescapeField(QString::fromUtf8(c.Field), &position), std::nullopt) << c.Field;
+        EXPECT_EQ(position, c.Position) << c.Field;
+        EXPECT_EQ(UnescapeBytes(QByteArrayView(c.Field)), std::nullopt) << c.Field;
+    }
+    EXPECT_EQ(UnescapeBytes(QByteArrayView("a\\\\b\\tc\\r\\n")), QByteArray("a\\b\tc\r\n"));
 }
 
 TEST(TextEscapesTest, UnitsNearTheFourAreKeptAndRandomFieldsGoBothWays) {
