@@ -204,25 +204,21 @@ CopyOutcome CopyRun::Run(const CopyHooks& hooks) {
         });
         try {
             executor.Run();
-        } catch (const RunStopped&) {
-            outcome.Result = CopyOutcome::Kind::Stopped;
         } catch (...) {
-            outcome.Result = CopyOutcome::Kind::Failed;
-            outcome.Error = CaughtFailure();
-            try {
-                map.CloseLog();
-            } catch (...) {
+            EndByCaught(outcome);
+            if (outcome.Result == CopyOutcome::Kind::Failed) {
+                try {
+                    map.CloseLog();
+                } catch (...) {
+                }
+                SyncDest(dest);
+                return outcome;
             }
-            SyncDest(dest);
-            return outcome;
         }
         map.CloseLog();
         SyncDest(dest);
-    } catch (const RunStopped&) {
-        outcome.Result = CopyOutcome::Kind::Stopped;
     } catch (...) {
-        outcome.Result = CopyOutcome::Kind::Failed;
-        outcome.Error = CaughtFailure();
+        EndByCaught(outcome);
     }
     return outcome;
 }

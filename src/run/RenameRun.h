@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,19 @@ struct PathCaps;
 // Thrown when a run is asked to stop (RunDriver::StopRequested): it ends the walk after the
 // entry it was at, and the run driver records what was renamed.
 struct RunStopped {};
+
+// Called in a catch block: ends a run's outcome as the exception in flight tells, Stopped for
+// a RunStopped, Failed with the failure for anything else.
+template <class Outcome> void EndByCaught(Outcome& outcome) {
+    try {
+        throw;
+    } catch (const RunStopped&) {
+        outcome.Result = Outcome::Kind::Stopped;
+    } catch (...) {
+        outcome.Result = Outcome::Kind::Failed;
+        outcome.Error = CaughtFailure();
+    }
+}
 
 // What one rename run works with: the settings it reads, the file system it renames on, the
 // records it adds to and the chosen folder it walks.

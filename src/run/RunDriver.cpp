@@ -218,11 +218,8 @@ RunOutcome RunDriver::Button1_Click() {
             RestoreRun(outcome);
         else
             RenameRunPasses(outcome);
-    } catch (const RunStopped&) {
-        outcome.Result = RunOutcome::Kind::Stopped;
     } catch (...) {
-        outcome.Result = RunOutcome::Kind::Failed;
-        outcome.Error = CaughtFailure();
+        EndByCaught(outcome);
     }
 
     try {
