@@ -69,15 +69,13 @@ void TellPlan(const CopyPlan& plan, int index, const QString& source, const QStr
         const char16_t* what = nullptr;
         switch (item.Do) {
         case Act::Copy:
-            what = u"copy";
-            ++outcome.Copied;
+        case Act::Update: {
+            const bool update = item.Do == Act::Update;
+            what = update ? u"update" : u"copy";
+            ++(update ? outcome.Updated : outcome.Copied);
             outcome.BytesCopied += item.Size;
             break;
-        case Act::Update:
-            what = u"update";
-            ++outcome.Updated;
-            outcome.BytesCopied += item.Size;
-            break;
+        }
         case Act::Keep:
             what = u"keep";
             ++outcome.Kept;
