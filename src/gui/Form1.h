@@ -218,9 +218,10 @@ private:
     // Finds the restore file of the folder list's folder; the restore box follows it, and is
     // unticked when it is disabled, so that the rules never stay out of reach.
     void UpdateRestoreBox();
-    // When a line other than the chosen folder's is highlighted, asks which one is meant and
-    // chooses the highlighted one if that is the answer. Answers whether to go on.
-    bool ConfirmFolder();
+    // With no folder chosen, shows noFolder and answers false. When a line other than the
+    // chosen folder's is highlighted, asks which one is meant and chooses the highlighted one if
+    // that is the answer. Answers whether to go on.
+    bool ConfirmFolder(const QString& noFolder);
     // Runs the run driver on a worker thread behind the progress dialog, then refreshes the
     // folder list and tells how the run ended.
     void StartRun();

@@ -93,11 +93,7 @@ std::optional<CopyOutcome> Form1::CopyInBackground(
 }
 
 void Form1::CopyButton_Click() try {
-    if (DirListBox1->Path().isEmpty()) {
-        ShowMessage(tr("No folder is chosen: there is nothing to copy."));
-        return;
-    }
-    if (!ConfirmFolder())
+    if (!ConfirmFolder(tr("No folder is chosen: there is nothing to copy.")))
         return;
     const QString source = Settings.Path;
     QString dest = CopyDestSeam ? CopyDestSeam(this, QDir::homePath())

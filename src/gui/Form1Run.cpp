@@ -23,17 +23,13 @@
 // Nothing thrown may cross the slot into Qt's event loop: whatever the run driver itself did
 // not turn into an outcome (the refresh of the folder list, say) is shown like a failure.
 void Form1::Button1_Click() try {
-    // Without a folder the walk would start at "/": nothing runs.
-    if (DirListBox1->Path().isEmpty()) {
-        ShowMessage(tr("No folder is chosen: nothing was renamed or restored."));
-        return;
-    }
     if (IsSystemRoot(DirListBox1->Path())) {
         ShowMessage(tr("The system's root folder \"/\" is never renamed or "
                        "restored: choose a folder below it."));
         return;
     }
-    if (!ConfirmFolder())
+    // Without a folder the walk would start at "/": nothing runs.
+    if (!ConfirmFolder(tr("No folder is chosen: nothing was renamed or restored.")))
         return;
     // A restore run gives names back and asks nothing; a rename run asks first.
     if (CheckBox11->isChecked())
@@ -114,11 +110,7 @@ void Form1::ShowCaughtFailure() {
 }
 
 void Form1::PreviewButton_Click() try {
-    if (DirListBox1->Path().isEmpty()) {
-        ShowMessage(tr("No folder is chosen: there is nothing to preview."));
-        return;
-    }
-    if (!ConfirmFolder())
+    if (!ConfirmFolder(tr("No folder is chosen: there is nothing to preview.")))
         return;
     const std::optional<RunPreview> preview = PreviewInBackground();
     if (!preview)
@@ -130,7 +122,11 @@ void Form1::PreviewButton_Click() try {
     ShowCaughtFailure();
 }
 
-bool Form1::ConfirmFolder() {
+bool Form1::ConfirmFolder(const QString& noFolder) {
+    if (DirListBox1->Path().isEmpty()) {
+        ShowMessage(noFolder);
+        return false;
+    }
     const QTreeWidgetItem* line = DirListBox1->currentItem();
     const QString highlighted = line ? DirListBox::LinePath(line) : QString();
     const QString chosen = DirListBox1->Path();
