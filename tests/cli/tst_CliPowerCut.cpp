@@ -10,7 +10,9 @@
 // makes ext4 commit the renames made so far to its own journal.
 //
 // DORVANE_POWER_CUT_TRIALS sets the number of trials of each kind (20 when not set), and
-// DORVANE_POWER_CUT_CLI another dorvane-cli to try (an older build, say).
+// DORVANE_POWER_CUT_CLI another dorvane-cli to try (an older build, say). DORVANE_POWER_CUT_KEEP
+// names a folder where each failed trial leaves the image as the cut left it (before the check
+// and the restore), the image after the restore, and what the run and the restore said.
 
 #include "support/Tools.h"
 
@@ -298,6 +300,14 @@ TEST_P(PowerCutTest, OneRestoreGivesEveryNameBackWhereverTheRunWasCut) {
         ASSERT_TRUE(RunTool(m_tools[u"cp"_s], {u"--reflink=always"_s, m_work, cut}));
         cutAt = timer.elapsed();
         EndRun(run);
+        const QString runSaid =
+            QString::fromUtf8(run.readAllStandardOutput() + run.readAllStandardError());
+        const QString keep = qEnvironmentVariable("DORVANE_POWER_CUT_KEEP");
+        const QString asCut = m_xfs + u"/as-cut.img"_s;
+        QFile::remove(asCut);
+        if (!keep.isEmpty()) {
+            ASSERT_TRUE(RunTool(m_tools[u"cp"_s], {u"--reflink=always"_s, cut, asCut}));
+        }
 
         // The stick as the cut left it, checked, mounted where the run worked, restored.
         m_device = Attach(cut);
@@ -316,10 +326,30 @@ TEST_P(PowerCutTest, OneRestoreGivesEveryNameBackWhereverTheRunWasCut) {
         const std::map<QString, QByteArray> now = TreeOf(m_mount + u"/tree"_s);
         Unmount();
         Detach(m_device);
-        QFile::remove(cut);
 
-        if (now == m_original)
+        if (now == m_original) {
+            QFile::remove(cut);
+            QFile::remove(asCut);
             continue;
+        }
+        if (!keep.isEmpty()) {
+            const QString prefix = QStringLiteral("%1/%2-trial%3-")
+                                       .arg(keep, QString::fromLatin1(GetParam().Name))
+                                       .arg(trial + 1);
+            QDir().mkpath(keep);
+            RunTool(m_tools[u"cp"_s], {asCut, prefix + u"cut.img"_s});
+            RunTool(m_tools[u"cp"_s], {cut, prefix + u"restored.img"_s});
+            QFile notes(prefix + u"said.txt"_s);
+            if (notes.open(QIODevice::WriteOnly))
+                notes.write(QStringLiteral("cut at %1 ms of a %2 ms run\nthe check said:\n%3\n"
+                                           "the run said:\n%4\nthe restore said:\n%5\n")
+                                .arg(cutAt)
+                                .arg(runMs)
+                                .arg(check.Out, runSaid, said)
+                                .toUtf8());
+        }
+        QFile::remove(cut);
+        QFile::remove(asCut);
         ++failedTrials;
         int lost = 0;
         QStringList examples;
