@@ -274,6 +274,7 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
     };
     try {
         std::vector<bool> batchMadeAt(batch.size(), false);
+        std::vector<bool> vanishedAt(batch.size(), false);
         for (size_t k = batch.size(); k-- > 0;) {
             const OriginalFile& rename = batch[k];
             if (rename.OriginalFileName.isEmpty())
@@ -286,11 +287,16 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
                     newPath = movedBy(newPath, batch[j]);
                 }
             }
-            batchMadeAt[k] = !holdsInBatch(oldPath) && holdsInBatch(newPath);
+            const bool atOld = holdsInBatch(oldPath);
+            const bool atNew = holdsInBatch(newPath);
+            batchMadeAt[k] = !atOld && atNew;
+            vanishedAt[k] = !atOld && !atNew;
         }
         for (size_t k = 0; k < batch.size(); ++k) {
             if (batchMadeAt[k])
                 made.push_back(batch[k]);
+            else if (vanishedAt[k])
+                read.Vanished.push_back(batch[k]);
         }
     } catch (const Failure& failure) {
         return refuse(batchLine,
@@ -320,8 +326,11 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
                     throw;
                 made.push_back(OriginalFile{oldPath, tempPath});
             }
-        } else if (!holds(oldPath) && holds(newPath)) {
-            made.push_back(OriginalFile{oldPath, newPath});
+        } else if (!holds(oldPath)) {
+            if (holds(newPath))
+                made.push_back(OriginalFile{oldPath, newPath});
+            else
+                read.Vanished.push_back(OriginalFile{oldPath, newPath});
         }
     } catch (const Failure& failure) {
         return refuse(pendingLine,
@@ -443,6 +452,18 @@ QString RecoveryText(const JournalRecovery& recovery) {
                      .arg(QString::number(recovery.Recovered), restoreFile);
     }
     const JournalReading& reading = recovery.Reading;
+    if (!reading.Vanished.empty()) {
+        const OriginalFile& first = reading.Vanished.front();
+        parts << QStringLiteral("%1 entries that the journal names bear neither their earlier "
+                                "name nor their new one (the file system lost them when the "
+                                "run was cut, or they were removed since), %2 under neither "
+                                "\"%3\" nor \"%4\": their records stay in %5, and the restore "
+                                "reports them as failed.")
+                     .arg(QString::number(reading.Vanished.size()),
+                          reading.Vanished.size() == 1 ? QStringLiteral("it")
+                                                       : QStringLiteral("the first"),
+                          first.OriginalFileName, first.CurrentFileName, restoreFile);
+    }
     if (!reading.DamagedLines.empty())
         parts << QStringLiteral("Lines %1 of the journal were damaged and were left out.")
                      .arg(LineList(reading.DamagedLines));
@@ -513,19 +534,23 @@ JournalRecovery RecoverJournal(FileSystem& fs, const QString& folder) {
 
     // A run that wrote its restore file and was stopped before it removed the journal left
     // the journal's renames as the newest records already: they are not added twice.
+    // A rename whose entry bears neither name keeps its record too: the restore then fails it
+    // and says so, and gives the name back should the entry turn up under its new one.
+    std::vector<OriginalFile> kept = made;
+    kept.insert(kept.end(), reading.Vanished.begin(), reading.Vanished.end());
     const int count = records.Count();
-    const int k = int(made.size());
+    const int k = int(kept.size());
     bool folded = k <= count;
     for (int i = 0; folded && i < k; ++i) {
         const OriginalFile& record = *records.Item(count - k + 1 + i);
-        folded = record.OriginalFileName == made[size_t(i)].OriginalFileName &&
-                 record.CurrentFileName == made[size_t(i)].CurrentFileName;
+        folded = record.OriginalFileName == kept[size_t(i)].OriginalFileName &&
+                 record.CurrentFileName == kept[size_t(i)].CurrentFileName;
     }
     if (!folded) {
-        for (const OriginalFile& record : made)
+        for (const OriginalFile& record : kept)
             records.Append(record);
         WriteRestoreFile(fs, records, restoreFile);
-        recovery.Recovered = k;
+        recovery.Recovered = int(made.size());
         recovery.RestoreFile = restoreFile;
     }
     done();

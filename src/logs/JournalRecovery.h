@@ -27,6 +27,10 @@ struct JournalReading {
     // of its renames counts, and nothing on disk is touched for it.
     qsizetype RefusedLine = 0;
     QString RefusedProblem;
+    // Renames looked up on the disk (the last batch's, the last one announced) whose entry
+    // bears neither its old name nor its new one: lost by the file system in a cut between its
+    // writes of the two, or gone since. They are no renames made: their records stay.
+    std::vector<OriginalFile> Vanished;
 };
 
 // What recovering a folder's journal found.

@@ -619,6 +619,69 @@ TEST_F(JournalTest, DamagedAndTornLinesAreReportedByNumber) {
     EXPECT_FALSE(tree.Exists(".dorvane-journal"));
 }
 
+// A file system may lose an entry in a cut mid-rename: exFAT through FUSE erases the old
+// name's entries before it writes the new ones, and a flush between the two leaves the entry
+// under neither name. Such a rename is neither made nor not made: its record is kept (the
+// restore then fails it, and reports it, rather than saying every name came back), and the
+// message names it.
+TEST_F(JournalTest, ARenameWhoseEntryIsUnderNeitherNameKeepsItsRecord) {
+    const struct {
+        const char* Name;
+        bool Batch;
+    } cases[] = {{"in the last batch", true}, {"the last rename announced", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempTree disk;
+        disk.Make({"a", "c"});
+        const QString folder = disk.Root().chopped(1);
+        {
+            Journal journal(folder);
+            if (c.Batch) {
+                journal.Hold(disk.Path("a"), disk.Path("b"));
+                journal.Hold(disk.Path("c"), disk.Path("d"));
+                journal.MakeDurable();
+                ASSERT_EQ(::rename(disk.Bytes("a").constData(), disk.Bytes("b").constData()), 0);
+            } else {
+                journal.Intend(disk.Path("a"), disk.Path("b"));
+                ASSERT_EQ(::rename(disk.Bytes("a").constData(), disk.Bytes("b").constData()), 0);
+                journal.Intend(disk.Path("c"), disk.Path("d"));
+            }
+            // Lost by the file system between its two writes.
+            ASSERT_EQ(::unlink(disk.Bytes("c").constData()), 0);
+        }
+        // A file system of its own: the folder may bear the last case's folder's inode.
+        LinuxFileSystem files;
+        const JournalRecovery recovery = RecoverJournal(files, folder);
+        EXPECT_EQ(recovery.Recovered, 1);
+        EXPECT_EQ(Pairs(recovery.Reading.Vanished),
+                  QStringList{disk.Path("c") + u" > "_s + disk.Path("d")});
+        EXPECT_EQ(disk.Read("restore.ini"), disk.Bytes("c") + '\t' + disk.Bytes("d") + "\r\n" +
+                                                disk.Bytes("a") + '\t' + disk.Bytes("b") + "\r\n");
+        const QString text = RecoveryText(recovery);
+        EXPECT_TRUE(text.contains(disk.Path("d")) && text.contains(u"neither"_s))
+            << text.toStdString();
+    }
+
+    // A restore run's journal: the record whose entry is lost stays in the restore file.
+    tree.Make({"a", "c"});
+    FileCollection records;
+    RecordRename(fs, records, P("a"), P("b"));
+    RecordRename(fs, records, P("c"), P("d"));
+    WriteRestoreFile(fs, records, P("restore.ini"));
+    {
+        Journal journal(Folder(), Journal::Purpose::Restores);
+        journal.Hold(P("d"), P("c"));
+        journal.Hold(P("b"), P("a"));
+        journal.MakeDurable();
+        Move("b", "a");
+        ASSERT_EQ(::unlink(tree.Bytes("d").constData()), 0);
+    }
+    const JournalRecovery restore = RecoverJournal(fs, Folder());
+    EXPECT_EQ(restore.Recovered, 1);
+    EXPECT_EQ(Pairs(restore.Reading.Vanished), QStringList{P("d") + u" > "_s + P("c")});
+    EXPECT_EQ(tree.Read("restore.ini"), tree.Bytes("c") + '\t' + tree.Bytes("d") + "\r\n");
+}
+
 // A long journal: the bytes on the disk while the run goes on (what a kill leaves) hold every
 // line, and the file kept at the end holds nothing but its lines.
 TEST_F(JournalTest, ALongJournalHoldsEveryLine) {
