@@ -287,10 +287,33 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
                     newPath = movedBy(newPath, batch[j]);
                 }
             }
-            const bool atOld = holdsInBatch(oldPath);
-            const bool atNew = holdsInBatch(newPath);
-            batchMadeAt[k] = !atOld && atNew;
-            vanishedAt[k] = !atOld && !atNew;
+            batchMadeAt[k] = !holdsInBatch(oldPath) && holdsInBatch(newPath);
+        }
+        // A rename not made may lie below a folder whose rename, earlier in the batch, was not
+        // made either (a run goes on into a folder under its new path): it is looked for under
+        // the folder's old path before it is taken for an entry lost.
+        const auto movedBack = [&movedBy](const QString& path, const OriginalFile& rename) {
+            return movedBy(path, OriginalFile{rename.CurrentFileName, rename.OriginalFileName});
+        };
+        for (size_t k = 0; k < batch.size(); ++k) {
+            const OriginalFile& rename = batch[k];
+            if (batchMadeAt[k] || rename.OriginalFileName.isEmpty())
+                continue;
+            QString oldPath = rename.OriginalFileName;
+            QString newPath = rename.CurrentFileName;
+            for (size_t j = k + 1; j < batch.size(); ++j) {
+                if (batchMadeAt[j]) {
+                    oldPath = movedBy(oldPath, batch[j]);
+                    newPath = movedBy(newPath, batch[j]);
+                }
+            }
+            for (size_t i = k; i-- > 0;) {
+                if (!batchMadeAt[i] && !batch[i].OriginalFileName.isEmpty()) {
+                    oldPath = movedBack(oldPath, batch[i]);
+                    newPath = movedBack(newPath, batch[i]);
+                }
+            }
+            vanishedAt[k] = !holdsInBatch(oldPath) && !holdsInBatch(newPath);
         }
         for (size_t k = 0; k < batch.size(); ++k) {
             if (batchMadeAt[k])
@@ -452,17 +475,21 @@ QString RecoveryText(const JournalRecovery& recovery) {
                      .arg(QString::number(recovery.Recovered), restoreFile);
     }
     const JournalReading& reading = recovery.Reading;
-    if (!reading.Vanished.empty()) {
+    if (reading.Vanished.size() == 1) {
+        const OriginalFile& lost = reading.Vanished.front();
+        parts << QStringLiteral("The entry %1 bears neither that name nor its new one, %2 (the "
+                                "file system lost it when the run was cut, or it was removed "
+                                "since): its record stays in %3, and the restore reports it as "
+                                "failed.")
+                     .arg(lost.OriginalFileName, lost.CurrentFileName, restoreFile);
+    } else if (!reading.Vanished.empty()) {
         const OriginalFile& first = reading.Vanished.front();
-        parts << QStringLiteral("%1 entries that the journal names bear neither their earlier "
-                                "name nor their new one (the file system lost them when the "
-                                "run was cut, or they were removed since), %2 under neither "
-                                "\"%3\" nor \"%4\": their records stay in %5, and the restore "
-                                "reports them as failed.")
-                     .arg(QString::number(reading.Vanished.size()),
-                          reading.Vanished.size() == 1 ? QStringLiteral("it")
-                                                       : QStringLiteral("the first"),
-                          first.OriginalFileName, first.CurrentFileName, restoreFile);
+        parts << QStringLiteral("%1 entries bear neither their earlier name nor their new one "
+                                "(the file system lost them when the run was cut, or they were "
+                                "removed since), the first %2 (new name %3): their records stay "
+                                "in %4, and the restore reports them as failed.")
+                     .arg(QString::number(reading.Vanished.size()), first.OriginalFileName,
+                          first.CurrentFileName, restoreFile);
     }
     if (!reading.DamagedLines.empty())
         parts << QStringLiteral("Lines %1 of the journal were damaged and were left out.")

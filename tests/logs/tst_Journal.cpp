@@ -121,7 +121,12 @@ TEST_F(JournalTest, EachRenameOfTheLastBatchIsLookedUpOnTheDisk) {
                 expected << disk.Path("g") + u" > "_s + disk.Path("h");
             }
         }
-        EXPECT_EQ(Pairs(MadeRenames(fs, disk.Read(".dorvane-journal"), folder)), expected);
+        // A rename not made below a folder's rename not made is found under the folder's
+        // old path: it is not taken for an entry lost.
+        JournalReading reading;
+        EXPECT_EQ(Pairs(MadeRenames(fs, disk.Read(".dorvane-journal"), folder, nullptr, &reading)),
+                  expected);
+        EXPECT_EQ(Pairs(reading.Vanished), QStringList());
     }
 }
 
@@ -658,7 +663,8 @@ TEST_F(JournalTest, ARenameWhoseEntryIsUnderNeitherNameKeepsItsRecord) {
         EXPECT_EQ(disk.Read("restore.ini"), disk.Bytes("c") + '\t' + disk.Bytes("d") + "\r\n" +
                                                 disk.Bytes("a") + '\t' + disk.Bytes("b") + "\r\n");
         const QString text = RecoveryText(recovery);
-        EXPECT_TRUE(text.contains(disk.Path("d")) && text.contains(u"neither"_s))
+        EXPECT_TRUE(text.contains(disk.Path("c")) && text.contains(disk.Path("d")) &&
+                    text.contains(u"neither"_s))
             << text.toStdString();
     }
 
