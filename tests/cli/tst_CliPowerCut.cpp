@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -318,6 +319,11 @@ TEST_P(PowerCutTest, OneRestoreGivesEveryNameBackWhereverTheRunWasCut) {
         // e2fsck answers 1 or 2 when it corrected something, which a cut may ask for.
         EXPECT_LT(check.Status, 4) << "the check of the cut failed: " << check.Out.toStdString();
         ASSERT_NO_FATAL_FAILURE(Mount());
+        // What the cut left, before the restore: a file whose content is nowhere in it was
+        // lost before the restore could give anything back.
+        QSet<QByteArray> leftContents;
+        for (const auto& [path, content] : TreeOf(m_mount + u"/tree"_s))
+            leftContents.insert(content);
         QProcess restore;
         restore.start(CliPath(), {u"--restore"_s, m_mount + u"/tree"_s});
         ASSERT_TRUE(restore.waitForFinished(300000));
@@ -352,12 +358,15 @@ TEST_P(PowerCutTest, OneRestoreGivesEveryNameBackWhereverTheRunWasCut) {
         QFile::remove(asCut);
         ++failedTrials;
         int lost = 0;
+        int lostInCut = 0;
         QStringList examples;
         for (const auto& [path, content] : m_original) {
             const auto it = now.find(path);
             if (it != now.end() && it->second == content)
                 continue;
             ++lost;
+            if (!path.endsWith(u'/') && !leftContents.contains(content))
+                ++lostInCut;
             if (examples.size() < 3)
                 examples << path;
         }
@@ -368,7 +377,9 @@ TEST_P(PowerCutTest, OneRestoreGivesEveryNameBackWhereverTheRunWasCut) {
         }
         ADD_FAILURE() << "trial " << trial + 1 << ", cut at " << cutAt << " ms of a " << runMs
                       << " ms run: " << lost << " of " << m_original.size()
-                      << " original entries not back, e.g. " << examples.join(u", "_s).toStdString()
+                      << " original entries not back (" << lostInCut
+                      << " files of them were in the cut under no name at all), e.g. "
+                      << examples.join(u", "_s).toStdString()
                       << "; entries not there before: " << extra.join(u", "_s).toStdString()
                       << "; the restore said: " << said.trimmed().toStdString();
     }
