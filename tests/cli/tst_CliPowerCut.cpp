@@ -65,7 +65,7 @@ QString NameFor(std::mt19937& rng, int index, bool file) {
 
 // Every entry below root as "path" (folders end in "/") with each file's content, hidden ones
 // too (an entry left at a temporary name is a name lost), the run's own files at the root
-// aside.
+// aside (the identities beside a restore file that keeps records among them).
 std::map<QString, QByteArray> TreeOf(const QString& root) {
     std::map<QString, QByteArray> tree;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -76,7 +76,7 @@ std::map<QString, QByteArray> TreeOf(const QString& root) {
         // The temporary file a cut left behind while the restore file was being written is
         // the run's too (the hidden ".dorvane-" name of a case-only rename is an entry's).
         if (relative == u"restore.ini"_s || relative == u"error.txt"_s ||
-            relative.startsWith(u".dorvane-journal"_s) ||
+            relative == u".dorvane-identities"_s || relative.startsWith(u".dorvane-journal"_s) ||
             (relative.startsWith(u".dorvane-"_s) && relative.endsWith(u".tmp"_s) &&
              !relative.contains(u'/')))
             continue;
