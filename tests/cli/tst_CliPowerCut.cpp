@@ -7,7 +7,9 @@
 // must come back, on every file, in every trial. The same again with the device's buffers
 // flushed at a random moment before the copy (as the kernel's writeback or another program's
 // sync would), and, on ext4, with another program's fsync on the same file system, which
-// makes ext4 commit the renames made so far to its own journal.
+// makes ext4 commit the renames made so far to its own journal. The one loss allowed is
+// exFAT's own: a file caught mid-rename under no name at all, whose record the restore must
+// then keep and report as failed.
 //
 // DORVANE_POWER_CUT_TRIALS sets the number of trials of each kind (20 when not set), and
 // DORVANE_POWER_CUT_CLI another dorvane-cli to try (an older build, say). DORVANE_POWER_CUT_KEEP
@@ -30,6 +32,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <map>
 #include <random>
 
@@ -330,6 +333,8 @@ TEST_P(PowerCutTest, OneRestoreGivesEveryNameBackWhereverTheRunWasCut) {
         const QString said =
             QString::fromUtf8(restore.readAllStandardOutput() + restore.readAllStandardError());
         const std::map<QString, QByteArray> now = TreeOf(m_mount + u"/tree"_s);
+        const bool recordsKept = QFile::exists(m_mount + u"/tree/restore.ini"_s) &&
+                                 QFile::exists(m_mount + u"/tree/error.txt"_s);
         Unmount();
         Detach(m_device);
 
@@ -356,7 +361,6 @@ TEST_P(PowerCutTest, OneRestoreGivesEveryNameBackWhereverTheRunWasCut) {
         }
         QFile::remove(cut);
         QFile::remove(asCut);
-        ++failedTrials;
         int lost = 0;
         int lostInCut = 0;
         QStringList examples;
@@ -375,6 +379,22 @@ TEST_P(PowerCutTest, OneRestoreGivesEveryNameBackWhereverTheRunWasCut) {
             if (!m_original.count(path) && extra.size() < 3)
                 extra << path;
         }
+        // exFAT through FUSE renames by erasing the old entry and then writing the new one, so
+        // a cut between the two leaves a file under no name at all, which no program on top can
+        // prevent or undo. Such a trial passes only when that is all it lost (files, each gone
+        // from the cut under every name, nothing in their place) and the restore said so:
+        // those records failed, kept in restore.ini and listed in error.txt.
+        if (GetParam().FileSystem != Kind::Ext4 && lost > 0 && lost == lostInCut &&
+            extra.isEmpty() && recordsKept &&
+            said.contains(QStringLiteral(" %1 failed").arg(lost))) {
+            std::cout << "trial " << trial + 1 << ": the file system lost " << lost
+                      << " file(s) in the cut under no name at all (e.g. "
+                      << examples.join(u", "_s).toStdString()
+                      << "); the restore kept their records and said: "
+                      << said.trimmed().toStdString() << "\n";
+            continue;
+        }
+        ++failedTrials;
         ADD_FAILURE() << "trial " << trial + 1 << ", cut at " << cutAt << " ms of a " << runMs
                       << " ms run: " << lost << " of " << m_original.size()
                       << " original entries not back (" << lostInCut
