@@ -172,11 +172,17 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
             lastSoundLine = lineNumber;
             continue;
         }
-        if (kind == u"H" && fields->size() == 3) {
+        // Held renames and renames within the old path's folder give the new name alone.
+        if ((kind == u"H" || kind == u"N") && fields->size() == 3) {
             const std::optional<QString> newPath = InFolderOf(fields->at(1), fields->at(2));
             if (!newPath)
                 return refuse(lineNumber, NoName(fields->at(2)));
-            OriginalFile held{map(fields->at(1)), map(*newPath)};
+            (*fields)[2] = *newPath;
+            if (kind == u"N")
+                kind = QStringLiteral("R");
+        }
+        if (kind == u"H" && fields->size() == 3) {
+            OriginalFile held{map(fields->at(1)), map(fields->at(2))};
             const QString problem =
                 PathsProblem({&held.OriginalFileName, &held.CurrentFileName}, folder);
             if (!problem.isEmpty())
@@ -193,14 +199,6 @@ std::vector<OriginalFile> MadeRenames(FileSystem& fs, const QByteArray& journal,
                 batch[*at] = OriginalFile{};
             lastSoundLine = lineNumber;
             continue;
-        }
-        // A rename within the old path's folder gives the new name alone.
-        if (kind == u"N" && fields->size() == 3) {
-            const std::optional<QString> newPath = InFolderOf(fields->at(1), fields->at(2));
-            if (!newPath)
-                return refuse(lineNumber, NoName(fields->at(2)));
-            (*fields)[2] = *newPath;
-            kind = QStringLiteral("R");
         }
         if ((kind == u"R" && fields->size() == 3) || (kind == u"T" && fields->size() == 4)) {
             QStringList renamed =
