@@ -281,6 +281,22 @@ protected:
 
     void KillAtSeveralMomentsThenCopy();
 
+    // Source folders named folderPrefix and a number, each holding files named filePrefix, a
+    // number and ".mp3", of about 16 KB each and each with its own content.
+    void MakeAlbums(int folders, int files, const QByteArray& folderPrefix,
+                    const QByteArray& filePrefix, char fill) {
+        const QByteArray block(16 * 1024, fill);
+        for (int f = 0; f < folders; ++f) {
+            const QByteArray folder = folderPrefix + QByteArray::number(f);
+            m_source.MakeFolder(folder);
+            for (int i = 0; i < files; ++i) {
+                const QByteArray name = folder + filePrefix + QByteArray::number(i) + ".mp3";
+                const QByteArray content = name + block;
+                m_source.MakeFile(name, &content);
+            }
+        }
+    }
+
     QString Source() const { return m_source.Root().chopped(1); }
     QByteArray Dest() const { return m_mount.toUtf8(); }
 
@@ -547,20 +563,9 @@ TEST_F(CopyExfatTest, ALaterRunSyncsChangesAndLeavesTheUsersOwnFiles) {
 }
 
 // Killed outright at several moments (told by how far the map has grown), then one run: the
-// device holds every file whole, once, with no temporary file left.
-// SIGKILL at several moments of a copy, then one more run: the destination holds every file
-// whole, under its name, and nothing else.
+// device holds every file whole, once, under its name, with no temporary file left.
 void CopyExfatTest::KillAtSeveralMomentsThenCopy() {
-    const QByteArray block(16 * 1024, 'b');
-    for (int f = 0; f < 4; ++f) {
-        const QByteArray folder = "folder_" + QByteArray::number(f);
-        m_source.MakeFolder(folder);
-        for (int i = 0; i < 150; ++i) {
-            const QByteArray name = folder + "/track_" + QByteArray::number(i) + ".mp3";
-            const QByteArray content = name + block;
-            m_source.MakeFile(name, &content);
-        }
-    }
+    MakeAlbums(4, 150, "folder_", "/track_", 'b');
     const Tree source = TreeOf(m_source.Bytes(""));
     const QByteArray map = Dest() + "/.dorvane-map";
     // The map grows by a group of copies at a time (up to 256).
@@ -623,16 +628,7 @@ TEST_F(CopyPlainTest, KilledAtAnyMomentOneMoreRunLeavesTheCopyWhole) {
 // SIGTERM stops the run after the file it is at: exit status 143, every file copied whole and
 // in the map, nothing left in the staging folder.
 TEST_F(CopyExfatTest, SigtermStopsAfterTheCurrentFile) {
-    const QByteArray block(16 * 1024, 't');
-    for (int f = 0; f < 10; ++f) {
-        const QByteArray folder = "album " + QByteArray::number(f);
-        m_source.MakeFolder(folder);
-        for (int i = 0; i < 100; ++i) {
-            const QByteArray name = folder + "/track " + QByteArray::number(i) + ".mp3";
-            const QByteArray content = name + block;
-            m_source.MakeFile(name, &content);
-        }
-    }
+    MakeAlbums(10, 100, "album ", "/track ", 't');
     const Child child = Spawn({u"--target"_s, u"fat"_s, u"--copy-to"_s, m_mount, Source()});
     ASSERT_GT(child.Pid, 0);
     bool sent = false;

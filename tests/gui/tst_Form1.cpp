@@ -2,25 +2,26 @@
 // The main window driven as a user drives it: clicks, typed keys, pasted text and chosen list
 // entries, on the offscreen platform, with whole runs over small trees built for each test.
 
-#include "gui/Form1.h"
-#include "logs/Journal.h"
-#include "gui/Form1WrappedCheckBox.h"
-#include "settings/RenameSettings.h"
-#include "settings/CharSetSnapshot.h"
-#include "gui/Form2.h"
-#include "gui/FormMoreOptions.h"
 #include "gui/DirListBox.h"
 #include "gui/DriveListBox.h"
 #include "gui/ElidedPathLabel.h"
+#include "gui/Form1.h"
+#include "gui/Form1WrappedCheckBox.h"
+#include "gui/Form2.h"
+#include "gui/FormMoreOptions.h"
 #include "gui/FormPreview.h"
 #include "gui/RunProgressDialog.h"
 #include "gui/StartFolder.h"
+#include "gui/WidgetTwips.h"
+#include "logs/Journal.h"
 #include "platform/Failure.h"
 #include "platform/LinuxFileSystem.h"
-#include "gui/WidgetTwips.h"
+#include "settings/CharSetSnapshot.h"
+#include "settings/RenameSettings.h"
 #include "support/CharSetChecks.h"
 #include "support/IsolatedHome.h"
 #include "support/LayoutChecks.h"
+#include "support/ModalAnswer.h"
 #include "support/PlannedDrives.h"
 #include "support/TempTree.h"
 
@@ -259,18 +260,6 @@ void WhenDialogShows(std::function<void(Form2&)> answer, int triesLeft = 200) {
             answer(*dialog);
         else if (triesLeft > 0)
             WhenDialogShows(std::move(answer), triesLeft - 1);
-    });
-}
-
-// Answers the first visible modal window of type Dialog as soon as it shows.
-template <typename Dialog>
-void WhenModalShows(std::function<void(Dialog&)> answer, int triesLeft = 1000) {
-    QTimer::singleShot(10, qApp, [answer = std::move(answer), triesLeft]() mutable {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible())
-            answer(*dialog);
-        else if (triesLeft > 0)
-            WhenModalShows<Dialog>(std::move(answer), triesLeft - 1);
     });
 }
 

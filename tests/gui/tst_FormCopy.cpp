@@ -11,6 +11,7 @@
 #include "settings/CharSetSnapshot.h"
 #include "settings/RenameSettings.h"
 #include "support/IsolatedHome.h"
+#include "support/ModalAnswer.h"
 #include "support/TempTree.h"
 
 #include <QApplication>
@@ -61,18 +62,6 @@ struct Session {
 
 QString Folder(const TempTree& tree) {
     return tree.Root().chopped(1);
-}
-
-// Answers the first visible modal window of type Dialog as soon as it shows.
-template <typename Dialog>
-void WhenModalShows(std::function<void(Dialog&)> answer, int triesLeft = 1000) {
-    QTimer::singleShot(10, qApp, [answer = std::move(answer), triesLeft]() mutable {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible())
-            answer(*dialog);
-        else if (triesLeft > 0)
-            WhenModalShows<Dialog>(std::move(answer), triesLeft - 1);
-    });
 }
 
 // The entries on the destination a user sees: Dorvane's own hidden files left out.

@@ -8,6 +8,7 @@
 #include "gui/WindowSettings.h"
 #include "support/IsolatedHome.h"
 #include "support/MainWindowShell.h"
+#include "support/ModalAnswer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,18 +33,6 @@ QList<std::pair<QWidget*, QRect>> Places(const Form1& form) {
     for (QWidget* control : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         places.append({control, control->geometry()});
     return places;
-}
-
-// Answers the first visible modal window of type Dialog as soon as it shows.
-template <typename Dialog>
-void WhenModalShows(std::function<void(Dialog&)> answer, int triesLeft = 1000) {
-    QTimer::singleShot(10, qApp, [answer = std::move(answer), triesLeft]() mutable {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible())
-            answer(*dialog);
-        else if (triesLeft > 0)
-            WhenModalShows<Dialog>(std::move(answer), triesLeft - 1);
-    });
 }
 
 } // namespace
